@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs what Pricelume needs to build, test and run on Debian 12, and only what is missing.
+# Idempotent: a second run installs nothing. Also generates the en_US.UTF-8 and de_DE.UTF-8 locales
+# that the tests format dates and numbers in.
+set -eu
+
+packages="build-essential cmake ninja-build pkg-config
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
+libcurl4-openssl-dev libssl-dev zlib1g-dev libsimdjson-dev libcpp-httplib-dev libbenchmark-dev libxcb1-dev
+locales ca-certificates fonts-dejavu-core hicolor-icon-theme
+xvfb xauth imagemagick xdotool"
+
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+fi
+
+need_locale=""
+for l in en_US de_DE; do
+    locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8$" || need_locale="$need_locale $l"
+done
+if [ -n "$need_locale" ]; then
+    for l in $need_locale; do
+        $SUDO sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    done
+    $SUDO locale-gen
+fi

@@ -1,0 +1,1 @@
+#include "coincatalogue.h"

@@ -1,0 +1,1 @@
+#include "timestamptotext.h"

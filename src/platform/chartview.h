@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <vector>
+
+/// One chart with one series of (X, Y) points kept in ascending X, drawn with QPainter.
+///
+/// The price chart is a smoothed line with square markers, optional 3D (an oblique depth), mouse zoom
+/// (drag a rectangle from top-left to bottom-right; any other drag direction undoes it) and scroll
+/// (drag with the right button); the market-cap chart is a grey smoothed area with its minimum at zero.
+/// The value axis labels sit in a fixed band on the left; the title is bold in an opaque rounded box.
+class ChartView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class SeriesKind { Line, Area };
+
+    explicit ChartView(QWidget *parent = nullptr);
+    ~ChartView() override;
+
+    // Series
+    void setSeriesKind(SeriesKind kind);
+    SeriesKind seriesKind() const { return m_kind; }
+    void clearPoints();
+    /// Inserts the point at its place by X (after points of equal X); appending in order is O(1).
+    void addPoint(double x, double y);
+    /// Replaces all points; xs need not be sorted.
+    void setPoints(std::vector<double> xs, std::vector<double> ys);
+    int count() const { return int(m_xs.size()); }
+    double xValue(int i) const { return m_xs[size_t(i)]; }
+    double yValue(int i) const { return m_ys[size_t(i)]; }
+    const std::vector<double> &xValues() const { return m_xs; }
+    const std::vector<double> &yValues() const { return m_ys; }
+
+    // Look
+    void setTitle(const QString &text);
+    QString title() const { return m_title; }
+    void setTitleVisible(bool visible);
+    void setPointsVisible(bool visible);          ///< square markers of the line
+    bool pointsVisible() const { return m_pointsVisible; }
+    void setView3D(bool on);
+    bool view3D() const { return m_view3D; }
+    void setLeftAxisLabelSize(int pixels);        ///< fixed width of the value-label band
+    void setAxisLabelsVisible(bool visible);      ///< value labels and grid (off for the market-cap chart)
+    void setAxisMinimumZero(bool on);             ///< value axis starts at 0 (market-cap chart)
+    void setMarginsPercent(double top, double bottom);
+    void setBackgroundGradient(bool visible, const QColor &start, const QColor &middle, const QColor &end);
+    void setAxisLabelColor(const QColor &color);
+    void setLineGradient(const QColor &start, const QColor &end);  ///< the line's pen, top to bottom
+    void setAreaColor(const QColor &color);
+
+    // Mouse
+    void setZoomEnabled(bool on);
+    void setScrollEnabled(bool on);
+    /// Back to automatic scaling on both axes: undoes any zoom and scroll.
+    void resetZoom();
+    bool isZoomed() const;
+
+    /// The point under a position in widget coordinates, as drawn (zoom, scroll and 3D applied), or -1.
+    /// Markers shown: within 4 px both ways; else exactly on the point's pixel; else within 1 px of the
+    /// segment from the previous point, which reports the previous point. Points from one before the
+    /// first visible one take part, in series order; the first hit wins.
+    int hitTest(const QPoint &pos) const;
+
+    /// The pixel at which point i is drawn (for tests and the read-out).
+    QPointF pointPosition(int i) const;
+
+    /// The tooltip shown while the pointer rests on the chart; off hides it.
+    void setToolTipEnabled(bool on);
+    void setToolTipText(const QString &text);
+
+signals:
+    void mouseMoved(const QPoint &pos);
+    /// A right click without a drag: the place to open the pop-up menu.
+    void contextMenuWanted(const QPoint &globalPos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    SeriesKind m_kind = SeriesKind::Line;
+    std::vector<double> m_xs;
+    std::vector<double> m_ys;
+    QString m_title;
+    bool m_pointsVisible = true;
+    bool m_view3D = false;
+    // The implementation keeps the rest (axes, zoom state, colours, caches) in a private struct.
+    struct Private;
+    Private *d;
+};

@@ -1,0 +1,1 @@
+#include "windowstacking.h"
