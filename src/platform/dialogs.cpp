@@ -1,1 +1,161 @@
 #include "dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QPointer>
+#include <deque>
+
+namespace Dialogs {
+namespace {
+
+std::deque<QMessageBox::StandardButton> nextMessageAnswers;
+std::deque<std::optional<QString>> nextInputAnswers;
+std::deque<QString> nextSaveFileNames;
+QList<Shown> shown;
+
+template<typename T>
+std::optional<T> takeNext(std::deque<T> &queue)
+{
+    if (queue.empty())
+        return std::nullopt;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+
+// "CSV File (*.csv)|*.csv|..." -> the description of each choice, which QFileDialog reads as its filter
+// ("CSV File (*.csv)"), and the pattern of each, for the default extension.
+struct FilterChoice
+{
+    QString description;
+    QString pattern;
+};
+
+QList<FilterChoice> parseFilter(const QString &filter)
+{
+    QList<FilterChoice> choices;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        choices.append({parts[i], parts[i + 1]});
+    return choices;
+}
+
+QString suffixOfPattern(const QString &pattern)
+{
+    // "*.csv" -> "csv"; "*.*" and "*" have none.
+    const qsizetype dot = pattern.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    const QString suffix = pattern.mid(dot + 1);
+    return suffix.contains(u'*') ? QString() : suffix;
+}
+
+} // namespace
+
+QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    shown.append({QStringLiteral("message"), title, text});
+    if (auto answer = takeNext(nextMessageAnswers))
+        return *answer;
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void openMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                 std::function<void()> onClosed)
+{
+    shown.append({QStringLiteral("message"), title, text});
+    if (takeNext(nextMessageAnswers)) {
+        if (onClosed)
+            onClosed();
+        return;
+    }
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, box, [onClosed = std::move(onClosed)] {
+        if (onClosed)
+            onClosed();
+    });
+    box->open();
+}
+
+void setNextMessageAnswer(QMessageBox::StandardButton answer)
+{
+    nextMessageAnswers.push_back(answer);
+}
+
+std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &prompt, const QString &value)
+{
+    shown.append({QStringLiteral("input"), title, prompt});
+    if (auto answer = takeNext(nextInputAnswers))
+        return *answer;
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+void setNextInputAnswer(std::optional<QString> answer)
+{
+    nextInputAnswers.push_back(std::move(answer));
+}
+
+QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter,
+                     const QString &defaultSuffix, int *selectedFilter)
+{
+    shown.append({QStringLiteral("save"), QString(), filter});
+    if (auto answer = takeNext(nextSaveFileNames))
+        return *answer;
+
+    const QList<FilterChoice> choices = parseFilter(filter);
+    QStringList nameFilters;
+    for (const FilterChoice &choice : choices)
+        nameFilters.append(choice.description);
+
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setNameFilters(nameFilters);
+    int index = selectedFilter ? qBound(0, *selectedFilter, int(qMax<qsizetype>(0, choices.size() - 1))) : 0;
+    if (index < choices.size())
+        dialog.selectNameFilter(nameFilters[index]);
+    auto suffixFor = [&](int i) {
+        const QString fromFilter = i < choices.size() ? suffixOfPattern(choices[i].pattern) : QString();
+        return fromFilter.isEmpty() ? defaultSuffix : fromFilter;
+    };
+    dialog.setDefaultSuffix(suffixFor(index));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &nameFilter) {
+        dialog.setDefaultSuffix(suffixFor(int(nameFilters.indexOf(nameFilter))));
+    });
+    if (!proposedName.isEmpty()) {
+        const QFileInfo info(proposedName);
+        if (info.isAbsolute())
+            dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (selectedFilter)
+        *selectedFilter = qMax(0, int(nameFilters.indexOf(dialog.selectedNameFilter())));
+    return dialog.selectedFiles().constFirst();
+}
+
+void setNextSaveFileName(const QString &path)
+{
+    nextSaveFileNames.push_back(path);
+}
+
+QList<Shown> takeShown()
+{
+    return std::exchange(shown, {});
+}
+
+} // namespace Dialogs

@@ -3,9 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 
 /// Hands steps from a worker thread to the main thread and waits for them, as a worker that must not
 /// touch windows does. Unlike a blocking queued call it can't deadlock at exit: cancel() wakes every
@@ -23,13 +22,13 @@ public:
     /// Shorthand for a step that is done when it returns.
     bool runOnMain(std::function<void()> step);
 
+    /// Thread-safe. Steps not yet run are skipped; a waiting runOnMain() returns false.
     void cancel();
-    bool isCancelled() const { return m_cancelled.load(); }
-    const std::atomic<bool> *cancelFlag() const { return &m_cancelled; }
+    bool isCancelled() const { return m_cancelled->load(); }
+    const std::atomic<bool> *cancelFlag() const { return m_cancelled.get(); }
 
 private:
     QPointer<QObject> m_context;
-    std::atomic<bool> m_cancelled{false};
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
+    // Shared with queued steps, which may run after this object is gone.
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
