@@ -1,1 +1,186 @@
 #pragma once
+
+#include "app/endpoints.h"
+#include "app/versioninfo.h"
+#include "chart/chartquery.h"
+#include "platform/localeformats.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ChartView;
+class CoinCatalogue;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class Settings;
+class TFormCoins;
+class TGetAPI;
+struct ChartReply;
+
+/// How the main window is started. The program uses the defaults; tests point the data folder at a
+/// temporary one, hold the first refresh back, and fake the start of a new instance.
+struct AppStartOptions
+{
+    QString dataFolder;              ///< empty: chosen as usual (the program's folder, else the config folder)
+    bool startFirstRefresh = true;   ///< run the start timer
+    LocaleFormats locale = LocaleFormats::system();
+    /// Starts the program again, detached (Reset to Defaults). Returns false when it couldn't.
+    std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+    /// Opens a web address in the desktop's browser.
+    std::function<void(const QUrl &url)> openUrl;
+    /// Quits the application (Exit, Reset to Defaults).
+    std::function<void()> quit;
+};
+
+/// The main window: the selection bar, the price and market-cap charts, the status line, the menus.
+class TAppForm final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TAppForm(AppStartOptions options = {}, QWidget *parent = nullptr);
+    ~TAppForm() override;
+
+    // The program's state, for the picker and for tests.
+    QString dataFolder() const { return m_dataFolder; }
+    Settings &settings() { return *m_settings; }
+    const Endpoints &endpoints() const { return m_endpoints; }
+    const VersionStrings &version() const { return m_version; }
+    QString coinId() const { return CoinId; }
+    QString vsCurrency() const { return VsCurrency; }
+    QString daysText() const { return DaysText; }
+    const FavoriteLists &favoriteLists() const { return m_favorites; }
+    bool savePlacement() const { return SavePlacement; }
+    bool darkLook() const { return m_dark; }
+    int runningFetches() const;
+
+    // Controls, named as in the window design.
+    QComboBox *ComboBox1 = nullptr;
+    QToolButton *Button1 = nullptr;
+    QSpinBox *SpinEdit1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QPushButton *ButtonRefresh = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label4 = nullptr;
+    QWidget *PanelCharts = nullptr;
+    ChartView *Chart1 = nullptr;
+    ChartView *Chart2 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    QTimer *TimerStart = nullptr;
+    QTimer *TimerRefresh = nullptr;
+    QTimer *TimerStayOnTop = nullptr;
+
+    QAction *SaveasCSV1 = nullptr, *SaveasBMP1 = nullptr, *SaveasJPEG1 = nullptr, *Exit1 = nullptr;
+    QAction *ResetZoom2 = nullptr, *Automatic1 = nullptr, *Dark1 = nullptr, *Light1 = nullptr;
+    QAction *N3DChart1 = nullptr, *Points1 = nullptr, *MarketCapitalization1 = nullptr, *StayonTop1 = nullptr;
+    QAction *Coins1 = nullptr, *AutoRefreshChart1 = nullptr, *MinimizeToSystemTray1 = nullptr;
+    QAction *ResettoDefaults1 = nullptr, *Help2 = nullptr, *UpdateNotifications1 = nullptr;
+    QAction *Language1 = nullptr, *SendFeedback1 = nullptr, *About1 = nullptr, *ResetZoom1 = nullptr;
+
+public slots:
+    // Chart query and refresh
+    void FavoriArrayOlustur();
+    void ComboBox1Degisti();
+    void ComboBox2Degisti();
+    void SpinEdit1Degisti();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void SpinEdit1KeyDown();
+    void ButtonRefreshClick();
+    void TimerRefreshTimer();
+    void TimerStartTimer();
+
+    // View and window commands
+    void N3DChart1Click();
+    void Points1Click();
+    void MarketCapitalization1Click();
+    void ResetZoom1Click();
+    void ResetZoom2Click();
+    void StayonTop1Click();
+    void TimerStayOnTopTimer();
+    void MinimizeToSystemTray1Click();
+    void ApplicationEvents1Minimize();
+    void TrayIcon1Click();
+    void AutoRefreshChart1Click();
+    void ResettoDefaults1Click();
+    void Help2Click();
+    void Exit1Click();
+
+    // Themes
+    void Dark1Click();
+    void Light1Click();
+    void Automatic1Click();
+    void DarkModYap();
+    void LightModYap();
+
+    // Other windows and exports
+    void Coins1Click();
+    void Button1Click();
+    void Language1Click();
+    void SendFeedback1Click();
+    void About1Click();
+    void SaveasCSV1Click();
+    void SaveasBMP1Click();
+    void SaveasJPEG1Click();
+
+    // The hover read-out
+    void Chart1MouseMove(const QPoint &pos);
+
+    /// The picker's "OK": store the favourites in the order symbols, ids, names, then chart the first coin.
+    void SaveFavorites(const QString &symbols, const QString &ids, const QString &names);
+
+protected:
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildWindow();
+    void buildMenus();
+    void applyStoredOptions();
+    void restorePlacement();
+    void applyTheme(bool dark);
+    void startFetch();
+    void showChartReply(const ChartReply &reply, const QString &text, std::function<void()> done);
+    void reapFinishedFetches();
+    void OnMove();
+    void FormResize();
+    /// Writes the settings file; on failure shows the system's reason and answers false.
+    bool save();
+    void setAutoRefreshInterval(qint64 seconds);
+
+    AppStartOptions m_options;
+    VersionStrings m_version;
+    QString m_dataFolder;
+    Endpoints m_endpoints;
+    std::unique_ptr<Settings> m_settings;
+    LocaleFormats m_locale;
+
+    QString FavoriteIds, FavoriteNames, FavoriteSymbols;
+    FavoriteLists m_favorites;
+    QString CoinId = QStringLiteral("bitcoin");
+    QString VsCurrency = QStringLiteral("usd");
+    QString DaysText = QStringLiteral("7");
+
+    bool SavePlacement = false;
+    bool m_dark = false;
+    QString m_lastPictureName;
+    QString m_lastCsvName;
+
+    std::unique_ptr<CoinCatalogue> m_catalogue;
+    QPointer<TFormCoins> m_coinForm;
+    std::vector<std::unique_ptr<TGetAPI>> m_fetches;
+};

@@ -1,1 +1,24 @@
-int main() { return 0; }
+#include "app/main.h"
+#include "app/versioninfo.h"
+
+#include <QApplication>
+#include <clocale>
+
+int main(int argc, char *argv[])
+{
+    // Dates and numbers follow the user's locale (the C library's, from the environment).
+    std::setlocale(LC_ALL, "");
+    QApplication app(argc, argv);
+    const VersionStrings version = VersionStrings::current();
+    QApplication::setApplicationName(version.productName);
+    QApplication::setApplicationDisplayName(version.productName);
+    QApplication::setOrganizationName(version.companyName);
+    QApplication::setApplicationVersion(version.versionText);
+    QApplication::setDesktopFileName(QStringLiteral("pricelume"));
+    // Closing the coin picker must not end the program; the main window's close does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TAppForm form;
+    form.show();
+    return app.exec();
+}

@@ -1,1 +1,60 @@
 #include "getapi.h"
+
+TGetAPI::TGetAPI(QObject *context, Steps steps, HttpOptions options)
+    : m_handOver(context)
+    , m_steps(std::move(steps))
+    , m_options(options)
+{
+    m_options.cancel = m_handOver.cancelFlag();
+    m_thread = std::thread([this] { Execute(); });
+}
+
+TGetAPI::~TGetAPI()
+{
+    m_handOver.cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString TGetAPI::DownloadChartText(const QString &url, const HttpOptions &options)
+{
+    HttpOptions compressed = options;
+    compressed.acceptCompressed = true;
+    return HttpClient::decodeTextLines(HttpClient::get(url, compressed));
+}
+
+void TGetAPI::Execute()
+{
+    Guncelle();
+    m_done = true;
+}
+
+void TGetAPI::Guncelle()
+{
+    QString myurl;
+    if (!m_handOver.runOnMain([&] { myurl = m_steps.buildUrl(); }))
+        return;
+
+    QString str;
+    ChartReply reply;
+    try {
+        str = DownloadChartText(myurl, m_options);
+        // Reading is pure and can take milliseconds on a long history: do it here, off the main thread.
+        if (!str.isEmpty())
+            reply = ReadChartReply(str);
+    } catch (const HttpError &error) {
+        if (error.kind() == HttpError::Kind::Cancelled)
+            return;
+        const QString message = error.message();
+        if (!m_handOver.runOnMain([&] { m_steps.showError(message); }))
+            return;
+    }
+
+    if (!str.isEmpty()) {
+        if (!m_handOver.runOnMain([&](std::function<void()> done) { m_steps.showReply(reply, str, std::move(done)); }))
+            return;
+    }
+    str.clear();
+
+    m_handOver.runOnMain([&] { m_steps.finished(); });
+}

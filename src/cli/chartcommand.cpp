@@ -1,1 +1,167 @@
 #include "chartcommand.h"
+
+#include "app/settings.h"
+#include "chart/chartquery.h"
+#include "chart/chartreader.h"
+#include "chart/getapi.h"
+#include "chart/pricecsv.h"
+#include "platform/httpclient.h"
+#include "platform/localeformats.h"
+
+#include <QFile>
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The coin's item text from the default favourites ("Bitcoin (btc)"), or the id itself.
+QString coinItemText(const QString &coinId)
+{
+    const FavoriteLists defaults = FavoriteLists::build(Settings::defaultFavoriteIds(), Settings::defaultFavoriteNames(),
+                                                        Settings::defaultFavoriteSymbols());
+    const qsizetype index = defaults.ids.indexOf(coinId);
+    return index >= 0 ? defaults.itemTexts().at(index) : coinId;
+}
+
+QString currencyItemText(const QString &code)
+{
+    for (const Currency &currency : Currencies()) {
+        if (currency.code == code)
+            return currency.text;
+    }
+    return code.toUpper();
+}
+
+} // namespace
+
+QString ChartCommandHelp()
+{
+    return QStringLiteral(
+        "Usage: pricelume-cli chart [COIN] [--vs CODE] [--days N] [--from-file FILE] [--api URL]\n"
+        "\n"
+        "Fetches a coin's market chart from CoinGecko as the Pricelume window does and prints the chart\n"
+        "title, then one line per price point as \"Save as CSV...\" writes it (UTC date and time, price),\n"
+        "in your locale's formats.\n"
+        "\n"
+        "  COIN              CoinGecko coin id (default: bitcoin)\n"
+        "  --vs CODE         quote currency: usd, eur, gbp, cad, try, btc, bnb (default: usd)\n"
+        "  --days N          days of history, 1 to 999999 (default: 365)\n"
+        "  --from-file FILE  read a saved market_chart reply instead of downloading; COIN and --vs\n"
+        "                    then only name what it is\n"
+        "  --api URL         CoinGecko API address (default: from endpoints.ini, else\n"
+        "                    https://api.coingecko.com)\n"
+        "\n"
+        "Exit status: 0 success, 1 the reply holds no usable price list, 2 the download failed,\n"
+        "64 wrong usage.\n");
+}
+
+int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE *out, FILE *err)
+{
+    QString coin = QStringLiteral("bitcoin");
+    QString vs = QStringLiteral("usd");
+    int days = 365;
+    QString fromFile;
+    QString apiBase = defaultApiBase;
+    bool coinGiven = false;
+
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        auto value = [&](QString &target) {
+            if (i + 1 >= args.size()) {
+                print(err, QStringLiteral("pricelume-cli chart: %1 needs a value\n").arg(arg));
+                return false;
+            }
+            target = args[++i];
+            return true;
+        };
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            print(out, ChartCommandHelp());
+            return 0;
+        } else if (arg == QLatin1String("--vs")) {
+            if (!value(vs))
+                return 64;
+        } else if (arg == QLatin1String("--days")) {
+            QString text;
+            if (!value(text))
+                return 64;
+            bool ok = false;
+            days = text.toInt(&ok);
+            if (!ok || days < 1 || days > 999999) {
+                print(err, QStringLiteral("pricelume-cli chart: --days takes a whole number from 1 to 999999\n"));
+                return 64;
+            }
+        } else if (arg == QLatin1String("--from-file")) {
+            if (!value(fromFile))
+                return 64;
+        } else if (arg == QLatin1String("--api")) {
+            if (!value(apiBase))
+                return 64;
+        } else if (arg.startsWith(u'-') || coinGiven) {
+            print(err, QStringLiteral("pricelume-cli chart: unexpected argument '%1' (see --help)\n").arg(arg));
+            return 64;
+        } else {
+            coin = arg;
+            coinGiven = true;
+        }
+    }
+
+    QString text;
+    if (!fromFile.isEmpty()) {
+        QFile file(fromFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            print(err, QStringLiteral("pricelume-cli chart: cannot read %1: %2\n").arg(fromFile, file.errorString()));
+            return 1;
+        }
+        text = HttpClient::decodeTextLines(file.readAll());
+    } else {
+        try {
+            text = TGetAPI::DownloadChartText(ChartRequestUrl(apiBase, coin, vs, DaysTextFor(days)), HttpOptions{});
+        } catch (const HttpError &error) {
+            print(err, QStringLiteral("Connection Error! ") + error.message() + u'\n');
+            return 2;
+        }
+    }
+    if (text.isEmpty()) {
+        print(err, QStringLiteral("pricelume-cli chart: the reply is empty\n"));
+        return 1;
+    }
+
+    const ChartReply reply = ReadChartReply(text);
+    if (reply.status == ChartReply::Status::Unusable) {
+        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + text);
+        return 1;
+    }
+    if (reply.status == ChartReply::Status::NotAnObject) {
+        print(err, QStringLiteral("ERROR: the reply is not a JSON object\n"));
+        return 1;
+    }
+
+    const LocaleFormats locale = LocaleFormats::system();
+    if (!reply.pricesComplete) {
+        print(err, QStringLiteral("pricelume-cli chart: the reading stopped at price element %1 (not a [time, price] "
+                                  "pair); the points before it follow\n")
+                       .arg(reply.priceX.size()));
+    }
+    const QString title =
+        reply.pricesComplete ? ChartTitle(coinItemText(coin), reply.lastPriceText, currencyItemText(vs), locale) : QString();
+    print(out, title + QStringLiteral("\r\n"));
+    // The chart keeps its points in ascending time, and the file is written from the chart.
+    std::vector<size_t> order(reply.priceX.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return reply.priceX[a] < reply.priceX[b]; });
+    std::vector<double> xs, ys;
+    xs.reserve(order.size());
+    ys.reserve(order.size());
+    for (size_t i : order) {
+        xs.push_back(reply.priceX[i]);
+        ys.push_back(reply.priceY[i]);
+    }
+    const QByteArray csv = PriceCsv(xs, ys, locale);
+    std::fwrite(csv.constData(), 1, size_t(csv.size()), out);
+    return 0;
+}
