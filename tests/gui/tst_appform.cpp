@@ -1,0 +1,532 @@
+// The main window against a fake CoinGecko: start-up, refreshes and their failures, the view commands,
+// the auto-refresh prompt, placement, Reset to Defaults and the theme chosen at start-up.
+
+#include "app/main.h"
+#include "app/settings.h"
+#include "chart/formatprice.h"
+#include "platform/chartview.h"
+#include "platform/dialogs.h"
+#include "platform/inifile.h"
+#include "platform/systemtheme.h"
+#include "support/fakeserver.h"
+#include "support/samplereplies.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
+
+QByteArray chartReply(std::initializer_list<std::pair<qint64, double>> prices)
+{
+    QByteArray prs, caps;
+    for (const auto &[t, v] : prices) {
+        const QByteArray time = QByteArray::number(t);
+        prs += (prs.isEmpty() ? "" : ",") + QByteArray("[") + time + "," + QByteArray::number(v, 'g', 17) + "]";
+        caps += (caps.isEmpty() ? "" : ",") + QByteArray("[") + time + "," + QByteArray::number(v * 19.6e6, 'g', 17) + "]";
+    }
+    return "{\"prices\":[" + prs + "],\"market_caps\":[" + caps + "],\"total_volumes\":[]}";
+}
+
+QString storedValue(const QString &dataFolder, const QString &key)
+{
+    IniFile ini(dataFolder + QStringLiteral("settings.ini"));
+    if (!ini.load())
+        return QStringLiteral("<unreadable>");
+    return ini.readString(QStringLiteral("Settings"), key, QStringLiteral("<absent>"));
+}
+
+void writeSettings(const QString &dataFolder, const QByteArray &lines)
+{
+    QFile file(dataFolder + QStringLiteral("settings.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Settings]\r\n" + lines);
+}
+
+} // namespace
+
+class TestAppForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer *m_server = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+    int m_quits = 0;
+    QStringList m_started;
+    QList<QUrl> m_opened;
+
+    std::unique_ptr<TAppForm> makeForm(bool firstRefresh)
+    {
+        AppStartOptions options;
+        options.dataFolder = m_folder;
+        options.startFirstRefresh = firstRefresh;
+        options.locale = LocaleFormats::enUS();
+        options.quit = [this] { ++m_quits; };
+        options.startDetached = [this](const QString &program, const QStringList &) {
+            m_started.append(program);
+            return true;
+        };
+        options.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        return std::make_unique<TAppForm>(options);
+    }
+
+private slots:
+    void init()
+    {
+        m_server = new FakeServer;
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_folder = m_dir->path() + u'/';
+        QFile endpoints(m_folder + QStringLiteral("endpoints.ini"));
+        QVERIFY(endpoints.open(QIODevice::WriteOnly));
+        endpoints.write(("[Endpoints]\r\nCoinGeckoApi=" + m_server->baseUrl() + "\r\nMakerSite=" + m_server->baseUrl()
+                         + "\r\n")
+                            .toUtf8());
+        endpoints.close();
+        m_quits = 0;
+        m_started.clear();
+        m_opened.clear();
+        Dialogs::takeShown();
+        SetSystemPrefersDarkOverride(false);
+    }
+
+    void cleanup()
+    {
+        delete m_server;
+        m_server = nullptr;
+        m_dir.reset();
+        SetSystemPrefersDarkOverride(std::nullopt);
+    }
+
+    void firstStartChartsBitcoin()
+    {
+        const QByteArray reply = SampleReplies::marketChart(365, 365, 43000, 7, 1700000000000);
+        m_server->setReply(ChartPath, {200, reply});
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+
+        auto form = makeForm(true);
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+
+        const QList<FakeServer::Request> requests = m_server->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].path, ChartPath);
+        QCOMPARE(requests[0].query, QStringLiteral("vs_currency=usd&days=365"));
+        QVERIFY(requests[0].headers.value(QStringLiteral("accept-encoding")).contains(QLatin1String("gzip")));
+
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Bitcoin (btc)"));
+        QVERIFY(form->Chart1->count() > 300);
+        QCOMPARE(form->Chart2->count(), form->Chart1->count());
+        const double last = form->Chart1->yValue(form->Chart1->count() - 1);
+        QVERIFY(form->Chart1->title().startsWith(QStringLiteral("Bitcoin (btc): ")));
+        QVERIFY(form->Chart1->title().endsWith(QStringLiteral(" USD")));
+        Q_UNUSED(last);
+        QVERIFY(form->Label5->text().startsWith(QStringLiteral("Last updated: ")));
+        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("365"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("QUORVEL - Pricelume"));
+    }
+
+    void titleShowsTheLastPrice()
+    {
+        m_server->setReply(ChartPath, {200, chartReply({{1700000000000, 42000.1}, {1700003600000, 43012.5234}})});
+        auto form = makeForm(true);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 43012.52 USD"), 5000);
+        QCOMPARE(form->Chart1->yValue(1), 43012.52);
+    }
+
+    void emptyPricesShowsTheErrorBoxAndChangesNothing()
+    {
+        m_server->setReplySequence(ChartPath, {{200, chartReply({{1700000000000, 10.0}})},
+                                               {200, QByteArray("{\"prices\":[],\"market_caps\":[]}")}});
+        auto form = makeForm(true);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 1, 5000);
+        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
+        const QString title = form->Chart1->title();
+        const QString updated = form->Label5->text();
+        Dialogs::takeShown();
+
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        form->ButtonRefreshClick();
+        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 5000);
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("ERROR"));
+        QCOMPARE(shown[0].text, QStringLiteral("{\"prices\":[],\"market_caps\":[]}\r\n"));
+        QCOMPARE(form->Chart1->count(), 1);
+        QCOMPARE(form->Chart1->title(), title);
+        QCOMPARE(form->Label5->text(), updated);
+    }
+
+    void downloadFailures_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("HTTP 500") << 0 << QStringLiteral("Connection Error! HTTP/1.1 500 Internal Server Error");
+        QTest::newRow("refused") << 1 << QStringLiteral("Connection Error! ");
+        QTest::newRow("stalled") << 2 << QStringLiteral("Connection Error! ");
+    }
+
+    void downloadFailures()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        if (kind == 0) {
+            m_server->setReply(ChartPath, {500, QByteArray("oops")});
+        } else if (kind == 1) {
+            m_server->stop();
+        } else {
+            FakeServer::Reply stalled{200, chartReply({{1700000000000, 1.0}})};
+            stalled.stall = true;
+            m_server->setReply(ChartPath, stalled);
+        }
+        auto form = makeForm(false);
+        form->ButtonRefreshClick();
+        QVERIFY(!form->ButtonRefresh->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 8000);
+        QVERIFY2(form->Label5->text().startsWith(message), qPrintable(form->Label5->text()));
+        if (kind == 0)
+            QCOMPARE(form->Label5->text(), message);
+        QCOMPARE(form->Chart1->title(), QStringLiteral("QUORVEL - Pricelume"));
+        QCOMPARE(form->Label4->text(), QString());
+    }
+
+    void gzipReplyIsDecoded()
+    {
+        FakeServer::Reply reply{200, chartReply({{1700000000000, 2.125}, {1700086400000, 0.0000123}})};
+        reply.encoding = FakeServer::Reply::Encoding::Gzip;
+        m_server->setReply(ChartPath, reply);
+        auto form = makeForm(true);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 1.2E-005 USD"), 5000);
+        QCOMPARE(form->Chart1->yValue(0), 2.13);
+    }
+
+    void overlappingFetchesLastReplyWins()
+    {
+        // The first request answers late, the second at once: the late one is drawn last and stays.
+        FakeServer::Reply slow{200, chartReply({{1700000000000, 111.0}})};
+        slow.delayMs = 1200;
+        FakeServer::Reply fast{200, chartReply({{1700000000000, 222.0}})};
+        m_server->setReplySequence(ChartPath, {slow, fast});
+        auto form = makeForm(false);
+        form->ButtonRefreshClick();
+        QVERIFY(m_server->waitForRequests(ChartPath, 1, 3000));
+        form->ButtonRefreshClick();
+        QCOMPARE(form->runningFetches(), 2);
+
+        // The first fetch to end enables the button while the other still runs.
+        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 5000);
+        QCOMPARE(form->Chart1->yValue(0), 222.0);
+        QTRY_COMPARE_WITH_TIMEOUT(form->runningFetches(), 0, 5000);
+        QCOMPARE(form->Chart1->yValue(0), 111.0);
+        QCOMPARE(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 111.00 USD"));
+    }
+
+    void closingDuringAFetchCancelsIt()
+    {
+        FakeServer::Reply stalled{200, chartReply({{1700000000000, 1.0}})};
+        stalled.stall = true;
+        m_server->setReply(ChartPath, stalled);
+        auto form = makeForm(false);
+        form->ButtonRefreshClick();
+        form->ButtonRefreshClick();
+        QVERIFY(m_server->waitForRequests(ChartPath, 2, 3000));
+        form.reset(); // joins both threads; must neither hang nor crash
+        QVERIFY(true);
+    }
+
+    void coinCurrencyAndDaysChangesRefresh()
+    {
+        m_server->setHandler([](const FakeServer::Request &request) -> std::optional<FakeServer::Reply> {
+            if (request.path.endsWith(QLatin1String("/market_chart")))
+                return FakeServer::Reply{200, chartReply({{1700000000000, 5.0}})};
+            return std::nullopt;
+        });
+        auto form = makeForm(false);
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(QStringLiteral("Ethereum (eth)")));
+        form->ComboBox1Change();
+        QVERIFY(m_server->waitForRequests(QStringLiteral("/api/v3/coins/ethereum/market_chart"), 1, 3000));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
+
+        form->ComboBox2->setCurrentIndex(5);
+        form->ComboBox2Change();
+        QTRY_VERIFY(m_server->requests().size() == 2);
+        QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=btc&days=365"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Price")), QStringLiteral("Bitcoin (Btc)"));
+
+        form->SpinEdit1->setValue(30);
+        QTest::keyClick(form->SpinEdit1, Qt::Key_Return);
+        QTRY_VERIFY(m_server->requests().size() == 3);
+        QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=btc&days=30"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("30"));
+        QTRY_COMPARE(form->runningFetches(), 0);
+    }
+
+    void storedSelectionIsRestored()
+    {
+        writeSettings(m_folder, "Days=0\r\nCryptocurrency=Solana (sol)\r\nPrice=EUR\r\n");
+        auto form = makeForm(false);
+        QCOMPARE(form->SpinEdit1->value(), 1);
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Solana (sol)"));
+        QCOMPARE(form->coinId(), QStringLiteral("solana"));
+        QCOMPARE(form->vsCurrency(), QStringLiteral("eur"));
+        QCOMPARE(form->daysText(), QStringLiteral("1"));
+    }
+
+    void unknownStoredCoinKeepsBitcoin()
+    {
+        writeSettings(m_folder, "Cryptocurrency=Nothing (zzz)\r\nPrice=XYZ\r\n");
+        auto form = makeForm(false);
+        QCOMPARE(form->ComboBox1->currentIndex(), -1);
+        QCOMPARE(form->coinId(), QStringLiteral("bitcoin"));
+        QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("USD"));
+    }
+
+    void shortFavouriteListsDoNotCrash()
+    {
+        writeSettings(m_folder, "FavoriteIds=a,b,c\r\nFavoriteNames=A\r\nFavoriteSymbols=x,y\r\n");
+        auto form = makeForm(false);
+        QCOMPARE(form->ComboBox1->count(), 3);
+        QCOMPARE(form->ComboBox1->itemText(0), QStringLiteral("A (x)"));
+    }
+
+    // --- View commands: check mark, effect, key and value on disk ---
+
+    void viewCommands()
+    {
+        auto form = makeForm(false);
+        form->N3DChart1->trigger();
+        QVERIFY(form->N3DChart1->isChecked());
+        QVERIFY(form->Chart1->view3D());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("ON"));
+        form->N3DChart1->trigger();
+        QVERIFY(!form->Chart1->view3D());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("OFF"));
+
+        form->Points1->trigger();
+        QVERIFY(!form->Points1->isChecked());
+        QVERIFY(!form->Chart1->pointsVisible());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Points")), QStringLiteral("OFF"));
+
+        form->show();
+        form->MarketCapitalization1->trigger();
+        QVERIFY(!form->Chart2->isVisible());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("MarketCapitalization")), QStringLiteral("OFF"));
+        QCOMPARE(form->Chart1->height(), form->PanelCharts->height());
+
+        form->StayonTop1->trigger();
+        QVERIFY(form->TimerStayOnTop->isActive());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("StayOnTop")), QStringLiteral("ON"));
+        form->StayonTop1->trigger();
+        QVERIFY(!form->TimerStayOnTop->isActive());
+        QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("StayOnTop")), QStringLiteral("OFF"));
+
+        form->MinimizeToSystemTray1->trigger();
+        QCOMPARE(storedValue(m_folder, QStringLiteral("MinimizeToSystemTray")), QStringLiteral("ON"));
+    }
+
+    void autoRefreshPrompt_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("letters count as 60") << QVariant(QStringLiteral("abc")) << true << 60000 << QStringLiteral("60");
+        QTest::newRow("five seconds") << QVariant(QStringLiteral("5")) << true << 5000 << QStringLiteral("5");
+        QTest::newRow("below one second") << QVariant(QStringLiteral("0")) << true << 1000 << QStringLiteral("1");
+        QTest::newRow("cancel") << QVariant() << false << 60000 << QStringLiteral("<absent>");
+    }
+
+    void autoRefreshPrompt()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, on);
+        QFETCH(int, intervalMs);
+        QFETCH(QString, stored);
+        auto form = makeForm(false);
+        Dialogs::setNextInputAnswer(answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt);
+        form->AutoRefreshChart1->trigger();
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Auto-Refresh"));
+        QCOMPARE(shown[0].text, QStringLiteral("Interval (seconds):"));
+        QCOMPARE(form->AutoRefreshChart1->isChecked(), on);
+        QCOMPARE(form->TimerRefresh->isActive(), on);
+        QCOMPARE(form->TimerRefresh->interval(), intervalMs);
+        // Cancel still writes the file.
+        QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefreshInterval")), stored);
+        QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefresh")), on ? QStringLiteral("ON") : QStringLiteral("<absent>"));
+
+        if (on) {
+            form->AutoRefreshChart1->trigger();
+            QVERIFY(!form->TimerRefresh->isActive());
+            QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefresh")), QStringLiteral("OFF"));
+            QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefreshInterval")), stored);
+        }
+    }
+
+    void startUpAppliesEveryOption()
+    {
+        writeSettings(m_folder, "StayOnTop=ON\r\n3D=ON\r\nPoints=OFF\r\nMarketCapitalization=OFF\r\n"
+                                "MinimizeToSystemTray=ON\r\nAutoRefresh=ON\r\nAutoRefreshInterval=5\r\nTheme=Dark\r\n");
+        auto form = makeForm(false);
+        QVERIFY(form->StayonTop1->isChecked());
+        QVERIFY(form->TimerStayOnTop->isActive());
+        QVERIFY(form->N3DChart1->isChecked());
+        QVERIFY(form->Chart1->view3D());
+        QVERIFY(!form->Points1->isChecked());
+        QVERIFY(!form->Chart1->pointsVisible());
+        QVERIFY(!form->MarketCapitalization1->isChecked());
+        QVERIFY(form->Chart2->isHidden());
+        QVERIFY(form->MinimizeToSystemTray1->isChecked());
+        QVERIFY(form->AutoRefreshChart1->isChecked());
+        QCOMPARE(form->TimerRefresh->interval(), 5000);
+        QVERIFY(form->TimerRefresh->isActive());
+        QVERIFY(form->darkLook());
+        QVERIFY(form->Dark1->isChecked());
+        QVERIFY(form->savePlacement());
+    }
+
+    void startUpWithoutSettingsWritesNothing()
+    {
+        auto form = makeForm(false);
+        QVERIFY(!form->StayonTop1->isChecked());
+        QVERIFY(form->Points1->isChecked());
+        QVERIFY(form->MarketCapitalization1->isChecked());
+        QCOMPARE(form->SpinEdit1->value(), 365);
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("placedAtStored");
+        QTest::addColumn<int>("width");
+        QTest::newRow("left without top stays centred") << QByteArray("Left=7\r\n") << false << 712;
+        QTest::newRow("both placed") << QByteArray("Left=7\r\nTop=9\r\n") << true << 712;
+        QTest::newRow("too wide keeps design width") << QByteArray("Width=50000\r\nHeight=300\r\n") << false << 712;
+        QTest::newRow("narrower width applied") << QByteArray("Width=600\r\n") << false << 600;
+    }
+
+    void placement()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, placedAtStored);
+        QFETCH(int, width);
+        writeSettings(m_folder, lines);
+        auto form = makeForm(false);
+        QCOMPARE(form->pos() == QPoint(7, 9), placedAtStored);
+        if (!placedAtStored)
+            QVERIFY(form->pos() != QPoint(7, 0));
+        QCOMPARE(form->width(), width);
+        if (lines.contains("Height=300"))
+            QCOMPARE(form->height(), 300);
+    }
+
+    void maximiseAndRestoreAreStored()
+    {
+        auto form = makeForm(false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->showMaximized();
+        QTRY_COMPARE(storedValue(m_folder, QStringLiteral("WindowState")), QStringLiteral("Maximized"));
+        form->showNormal();
+        QTRY_COMPARE(storedValue(m_folder, QStringLiteral("WindowState")), QStringLiteral("Normal"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Width")), QString::number(form->width()));
+    }
+
+    void resetToDefaults()
+    {
+        writeSettings(m_folder, "Days=30\r\n");
+        auto form = makeForm(false);
+        Dialogs::setNextMessageAnswer(QMessageBox::No);
+        form->ResettoDefaults1->trigger();
+        QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        QVERIFY(m_started.isEmpty());
+        QCOMPARE(m_quits, 0);
+
+        Dialogs::setNextMessageAnswer(QMessageBox::Yes);
+        form->ResettoDefaults1->trigger();
+        QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Restart Application?"));
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        QCOMPARE(m_started.size(), 1);
+        QCOMPARE(m_quits, 1);
+        QVERIFY(!form->savePlacement());
+        form->move(form->pos() + QPoint(5, 5)); // a move after the reset writes nothing
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+    }
+
+    void onlineHelpAddress()
+    {
+        auto form = makeForm(false);
+        form->Help2->trigger();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened[0].toString(), m_server->baseUrl() + QStringLiteral("/help/pricelume/"));
+        QCOMPARE(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
+    }
+
+    void themeAtStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("systemDark");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("absent, system light") << QByteArray() << false << false << QStringLiteral("Automatic");
+        QTest::newRow("absent, system dark") << QByteArray() << true << true << QStringLiteral("Automatic");
+        QTest::newRow("Auto, system dark") << QByteArray("Theme=Auto\r\n") << true << true << QStringLiteral("Automatic");
+        QTest::newRow("Light, system dark") << QByteArray("Theme=Light\r\n") << true << false << QStringLiteral("Light");
+        QTest::newRow("Dark, system light") << QByteArray("Theme=Dark\r\n") << false << true << QStringLiteral("Dark");
+        QTest::newRow("lower-case dark keeps the design marks")
+            << QByteArray("Theme=dark\r\n") << true << false << QStringLiteral("Dark");
+    }
+
+    void themeAtStartUp()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, systemDark);
+        QFETCH(bool, dark);
+        QFETCH(QString, checked);
+        if (!lines.isEmpty())
+            writeSettings(m_folder, lines);
+        SetSystemPrefersDarkOverride(systemDark);
+        auto form = makeForm(false);
+        QCOMPARE(form->darkLook(), dark);
+        QCOMPARE(form->Automatic1->isChecked(), checked == QLatin1String("Automatic"));
+        QCOMPARE(form->Dark1->isChecked(), checked == QLatin1String("Dark"));
+        QCOMPARE(form->Light1->isChecked(), checked == QLatin1String("Light"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")),
+                 lines.isEmpty() ? QStringLiteral("<absent>") : QString::fromLatin1(lines.mid(6, lines.size() - 8)));
+    }
+
+    void themeCommands()
+    {
+        SetSystemPrefersDarkOverride(true);
+        auto form = makeForm(false);
+        form->Light1->trigger();
+        QVERIFY(!form->darkLook());
+        QVERIFY(form->Light1->isChecked() && !form->Dark1->isChecked() && !form->Automatic1->isChecked());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Light"));
+        form->Automatic1->trigger();
+        QVERIFY(form->darkLook());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Auto"));
+        form->Dark1->trigger();
+        form->Dark1->trigger(); // choosing the checked item again keeps it
+        QVERIFY(form->Dark1->isChecked());
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Dark"));
+    }
+};
+
+QTEST_MAIN(TestAppForm)
+#include "tst_appform.moc"
