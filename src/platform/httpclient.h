@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <atomic>
 #include <stdexcept>
@@ -25,9 +27,9 @@ private:
 
 struct HttpOptions
 {
-    bool acceptCompressed = false;  ///< offer gzip and deflate and decode the body
+    bool acceptCompressed = false; ///< offer gzip and deflate and decode the body
     int connectTimeoutMs = 3000;
-    int readTimeoutMs = 3000;       ///< the longest wait for further data
+    int readTimeoutMs = 3000; ///< the longest wait for further data
     /// Set from another thread to abandon the transfer; checked at least every 100 ms.
     const std::atomic<bool> *cancel = nullptr;
 };
@@ -42,7 +44,11 @@ QByteArray get(const QString &url, const HttpOptions &options = {});
 
 /// POST of name=value form fields (percent-encoded, in the given order). Throws HttpError as get() does.
 QByteArray postForm(const QString &url, const QList<QPair<QString, QString>> &fields, int timeoutMs,
-                    const std::atomic<bool> *cancel = nullptr);
+    const std::atomic<bool> *cancel = nullptr);
+
+/// The application/x-www-form-urlencoded body of the fields: UTF-8, percent-encoded, spaces as "+",
+/// name=value pairs joined by "&" in the given order.
+QByteArray formBody(const QList<QPair<QString, QString>> &fields);
 
 /// Bytes of a reply as text: UTF-8 (a byte-order mark skipped) when valid; otherwise UTF-16 when a
 /// UTF-16 byte-order mark starts it, else Windows-1252.

@@ -1,1 +1,241 @@
 #include "fakeserver.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+std::string compress(const QByteArray &data, bool gzip)
+{
+    z_stream zs {};
+    // 31 = a gzip wrapper, 15 = the zlib wrapper that HTTP's "deflate" names.
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&zs, uLong(data.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+
+bool offers(const httplib::Request &req, const char *coding)
+{
+    const QByteArray accepted = QByteArray::fromStdString(req.get_header_value("Accept-Encoding")).toLower();
+    for (const QByteArray &item : accepted.split(',')) {
+        if (item.split(';').first().trimmed() == coding)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct FakeServer::Private
+{
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<bool> stopping { false };
+
+    mutable std::mutex mutex;
+    QMap<QString, QList<Reply>> replies;
+    QMap<QString, int> answered;
+    Handler handler;
+    QList<Request> requests;
+
+    void handle(const httplib::Request &req, httplib::Response &res);
+    std::optional<Reply> replyFor(const Request &request);
+    // Sleeps in short steps; false when the server is stopping.
+    bool pause(int ms) const;
+};
+
+bool FakeServer::Private::pause(int ms) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (stopping)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !stopping;
+}
+
+std::optional<FakeServer::Reply> FakeServer::Private::replyFor(const Request &request)
+{
+    Handler h;
+    {
+        std::lock_guard lock(mutex);
+        h = handler;
+    }
+    if (h) {
+        if (auto reply = h(request))
+            return reply;
+    }
+    std::lock_guard lock(mutex);
+    const auto it = replies.constFind(request.path);
+    if (it == replies.constEnd() || it->isEmpty())
+        return std::nullopt;
+    const int index = answered[request.path]++;
+    return it->at(std::min<qsizetype>(index, it->size() - 1));
+}
+
+void FakeServer::Private::handle(const httplib::Request &req, httplib::Response &res)
+{
+    Request request;
+    request.method = QString::fromStdString(req.method);
+    request.path = QString::fromStdString(req.path);
+    const auto question = req.target.find('?');
+    if (question != std::string::npos)
+        request.query = QString::fromStdString(req.target.substr(question + 1));
+    for (const auto &[name, value] : req.headers)
+        request.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+    request.body = QByteArray::fromStdString(req.body);
+    {
+        std::lock_guard lock(mutex);
+        requests.append(request);
+    }
+
+    Reply notFound;
+    notFound.status = 404;
+    notFound.body = R"({"error":"Not Found"})";
+    const Reply reply = replyFor(request).value_or(notFound);
+    if (reply.delayMs > 0 && !pause(reply.delayMs)) {
+        res.status = 503;
+        return;
+    }
+
+    res.status = reply.status;
+    for (auto it = reply.headers.constBegin(); it != reply.headers.constEnd(); ++it)
+        res.set_header(it.key().toStdString(), it.value().toStdString());
+
+    auto body = std::make_shared<std::string>(reply.body.toStdString());
+    if (reply.encoding != Reply::Encoding::Identity && !reply.body.isEmpty()) {
+        const bool gzip = reply.encoding == Reply::Encoding::Gzip;
+        if (!reply.onlyIfAccepted || offers(req, gzip ? "gzip" : "deflate")) {
+            *body = compress(reply.body, gzip);
+            res.set_header("Content-Encoding", gzip ? "gzip" : "deflate");
+        }
+    }
+    const std::string contentType = reply.contentType.toStdString();
+
+    if (reply.stall) {
+        // Announces the whole length, sends half of it and then waits for the server to stop.
+        const size_t total = std::max<size_t>(body->size(), 2);
+        if (body->size() < total)
+            body->resize(total, ' ');
+        res.set_content_provider(total, contentType, [this, body](size_t offset, size_t, httplib::DataSink &sink) {
+            if (offset == 0)
+                return sink.write(body->data(), body->size() / 2);
+            pause(120000);
+            return false;
+        });
+        return;
+    }
+    if (body->empty()) {
+        res.set_content(std::string(), contentType);
+        return;
+    }
+    // A provider with a known length keeps httplib from compressing the body on its own.
+    res.set_content_provider(body->size(), contentType, [body](size_t offset, size_t length, httplib::DataSink &sink) {
+        return sink.write(body->data() + offset, length);
+    });
+}
+
+FakeServer::FakeServer()
+    : d(std::make_unique<Private>())
+{
+    auto route = [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, res); };
+    d->server.Get(".*", route);
+    d->server.Post(".*", route);
+    // One request per connection: no idle keep-alive connection can hold up stop().
+    d->server.set_keep_alive_max_count(1);
+    d->port = d->server.bind_to_any_port("127.0.0.1");
+    if (d->port <= 0)
+        throw std::runtime_error("FakeServer: no free port on 127.0.0.1");
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // stop() before the loop runs would be lost, so wait until it does.
+    while (!d->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeServer::~FakeServer()
+{
+    stop();
+}
+
+void FakeServer::stop()
+{
+    if (!d->thread.joinable())
+        return;
+    d->stopping = true;
+    d->server.stop();
+    d->thread.join();
+}
+
+QString FakeServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(d->port);
+}
+
+int FakeServer::port() const
+{
+    return d->port;
+}
+
+void FakeServer::setReply(const QString &path, const Reply &reply)
+{
+    setReplySequence(path, { reply });
+}
+
+void FakeServer::setReplySequence(const QString &path, const QList<Reply> &replies)
+{
+    std::lock_guard lock(d->mutex);
+    d->replies.insert(path, replies);
+    d->answered.remove(path);
+}
+
+void FakeServer::setHandler(Handler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->handler = std::move(handler);
+}
+
+QList<FakeServer::Request> FakeServer::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+int FakeServer::requestCount(const QString &path) const
+{
+    std::lock_guard lock(d->mutex);
+    return int(
+        std::count_if(d->requests.cbegin(), d->requests.cend(), [&](const Request &r) { return r.path == path; }));
+}
+
+bool FakeServer::waitForRequests(const QString &path, int count, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (requestCount(path) < count) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}

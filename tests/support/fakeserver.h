@@ -31,7 +31,7 @@ public:
         QString method;
         QString path; ///< decoded path, without the query
         QString query; ///< the raw query string after "?", as sent
-        QMap<QString, QString> headers; ///< names as sent
+        QMap<QString, QString> headers; ///< names in lower case, e.g. "accept-encoding"
         QByteArray body;
     };
     using Handler = std::function<std::optional<Reply>(const Request &)>;
