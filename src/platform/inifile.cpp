@@ -1,1 +1,340 @@
 #include "inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cerrno>
+#include <limits>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
+bool IsValidUtf8(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0; // overlong below U+0800
+            else if (c == 0xED)
+                hi = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90; // overlong below U+10000
+            else if (c == 0xF4)
+                hi = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + extra >= size)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k) {
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QString TrimEnd(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && IsBlank(text.at(end - 1)))
+        --end;
+    return text.left(end);
+}
+
+QString TrimStart(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && IsBlank(text.at(start)))
+        ++start;
+    return text.mid(start);
+}
+
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString TrimIniText(const QString &text)
+{
+    return TrimStart(TrimEnd(text));
+}
+
+std::optional<int> ParseIniInteger(const QString &text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text.at(i) == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size())
+        return std::nullopt;
+
+    // The magnitude may reach 2^31 for the most negative int.
+    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return std::nullopt;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return std::nullopt;
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{ }
+
+IniFile::Entry *IniFile::Section::find(const QString &key)
+{
+    for (Entry &e : entries) {
+        if (SameName(e.key, key))
+            return &e;
+    }
+    return nullptr;
+}
+
+const IniFile::Entry *IniFile::Section::find(const QString &key) const
+{
+    return const_cast<Section *>(this)->find(key);
+}
+
+IniFile::Section *IniFile::findSection(const QString &name)
+{
+    for (Section &s : m_sections) {
+        if (SameName(s.name, name))
+            return &s;
+    }
+    return nullptr;
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    return const_cast<IniFile *>(this)->findSection(name);
+}
+
+bool IniFile::load()
+{
+    m_sections.clear();
+    m_error.clear();
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_error = file.errorString();
+        return false;
+    }
+    if (!parse(bytes)) {
+        m_error = QStringLiteral("The file is not valid UTF-8 text");
+        return false;
+    }
+    return true;
+}
+
+bool IniFile::parse(const QByteArray &bytes)
+{
+    m_sections.clear();
+    const qsizetype skip = bytes.startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
+    if (!IsValidUtf8(bytes.constData() + skip, bytes.size() - skip))
+        return false;
+    const QString text = QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
+
+    Section *current = nullptr;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = pos;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        const QString line = TrimIniText(text.mid(pos, end - pos));
+        pos = end + 1;
+        if (end < text.size() && text.at(end) == u'\r' && pos < text.size() && text.at(pos) == u'\n')
+            ++pos;
+
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
+            const QString name = TrimIniText(line.mid(1, line.size() - 2));
+            current = findSection(name);
+            if (!current) {
+                m_sections.push_back({ name, {} });
+                current = &m_sections.back();
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq < 0)
+            continue;
+        const QString key = TrimEnd(line.left(eq));
+        if (current->find(key))
+            continue; // the first occurrence wins
+        current->entries.push_back({ key, TrimStart(line.mid(eq + 1)) });
+    }
+    return true;
+}
+
+QByteArray IniFile::serialize() const
+{
+    QByteArray out = Utf8Bom;
+    for (const Section &s : m_sections) {
+        out += '[' + s.name.toUtf8() + "]\r\n";
+        for (const Entry &e : s.entries)
+            out += e.key.toUtf8() + '=' + e.value.toUtf8() + "\r\n";
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool IniFile::flush()
+{
+    m_error.clear();
+    QSaveFile file(m_path);
+    // Unbuffered, and written straight to the descriptor: a buffered QSaveFile can miss a failed
+    // write (a full disk) and commit a cut-off file; errno also gives the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = serialize();
+    const int fd = file.handle();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_error = qt_error_string(n < 0 ? errno : ENOSPC);
+            file.cancelWriting();
+            return false;
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0) {
+        m_error = qt_error_string(errno);
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        m_error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    return s && s->find(key);
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Section *s = findSection(section);
+    const Entry *e = s ? s->find(key) : nullptr;
+    return e ? e->value : defaultValue;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const Section *s = findSection(section);
+    const Entry *e = s ? s->find(key) : nullptr;
+    if (!e)
+        return defaultValue;
+    return ParseIniInteger(e->value).value_or(defaultValue);
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    QString clean = value;
+    clean.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    clean.replace(u'\r', u' ');
+    clean.replace(u'\n', u' ');
+
+    Section *s = findSection(section);
+    if (!s) {
+        m_sections.push_back({ section, {} });
+        s = &m_sections.back();
+    }
+    if (Entry *e = s->find(key))
+        e->value = clean;
+    else
+        s->entries.push_back({ key, clean });
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (const Section &s : m_sections)
+        names << s.name;
+    return names;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList names;
+    if (const Section *s = findSection(section)) {
+        for (const Entry &e : s->entries)
+            names << e.key;
+    }
+    return names;
+}
+
+void IniFile::clear()
+{
+    m_sections.clear();
+}
