@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 /// One chart with one series of (X, Y) points kept in ascending X, drawn with QPainter.
@@ -10,6 +11,11 @@
 /// (drag a rectangle from top-left to bottom-right; any other drag direction undoes it) and scroll
 /// (drag with the right button); the market-cap chart is a grey smoothed area with its minimum at zero.
 /// The value axis labels sit in a fixed band on the left; the title is bold in an opaque rounded box.
+///
+/// Points with a non-finite X or Y are not taken in: they could not be ordered or placed.
+/// With more points than pixel columns the line is drawn from each column's first, lowest, highest
+/// and last point, which looks the same and stays fast. Markers are drawn only while they stay apart
+/// (fewer points than about a third of the plot width); the hit test follows setPointsVisible() alone.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -26,7 +32,8 @@ public:
     void clearPoints();
     /// Inserts the point at its place by X (after points of equal X); appending in order is O(1).
     void addPoint(double x, double y);
-    /// Replaces all points; xs need not be sorted.
+    /// Replaces all points; xs need not be sorted (pairs are sorted by X, stably). Extra values of the
+    /// longer vector are ignored.
     void setPoints(std::vector<double> xs, std::vector<double> ys);
     int count() const { return int(m_xs.size()); }
     double xValue(int i) const { return m_xs[size_t(i)]; }
@@ -38,18 +45,23 @@ public:
     void setTitle(const QString &text);
     QString title() const { return m_title; }
     void setTitleVisible(bool visible);
-    void setPointsVisible(bool visible);          ///< square markers of the line
+    void setPointsVisible(bool visible); ///< square markers of the line
     bool pointsVisible() const { return m_pointsVisible; }
     void setView3D(bool on);
     bool view3D() const { return m_view3D; }
-    void setLeftAxisLabelSize(int pixels);        ///< fixed width of the value-label band
-    void setAxisLabelsVisible(bool visible);      ///< value labels and grid (off for the market-cap chart)
-    void setAxisMinimumZero(bool on);             ///< value axis starts at 0 (market-cap chart)
+    void setLeftAxisLabelSize(int pixels); ///< fixed width of the value-label band
+    void setAxisLabelsVisible(bool visible); ///< value labels and grid (off for the market-cap chart)
+    void setAxisMinimumZero(bool on); ///< value axis starts at 0 (market-cap chart)
     void setMarginsPercent(double top, double bottom);
     void setBackgroundGradient(bool visible, const QColor &start, const QColor &middle, const QColor &end);
     void setAxisLabelColor(const QColor &color);
-    void setLineGradient(const QColor &start, const QColor &end);  ///< the line's pen, top to bottom
+    void setLineGradient(const QColor &start, const QColor &end); ///< the line's pen, top to bottom
     void setAreaColor(const QColor &color);
+    /// The decimal separator of the value labels ("." until set; the user's locale's in the program).
+    void setDecimalSeparator(QChar separator);
+
+    /// A value label: up to seven decimals, trailing zeros and an unneeded separator dropped.
+    static QString axisLabelText(double value, QChar decimalSeparator = u'.');
 
     // Mouse
     void setZoomEnabled(bool on);
@@ -61,15 +73,19 @@ public:
     /// The point under a position in widget coordinates, as drawn (zoom, scroll and 3D applied), or -1.
     /// Markers shown: within 4 px both ways; else exactly on the point's pixel; else within 1 px of the
     /// segment from the previous point, which reports the previous point. Points from one before the
-    /// first visible one take part, in series order; the first hit wins.
+    /// first visible one (to one after the last visible one, whose segment is drawn up to the edge) take
+    /// part, in series order; the first hit wins.
     int hitTest(const QPoint &pos) const;
 
-    /// The pixel at which point i is drawn (for tests and the read-out).
+    /// The pixel at which point i is drawn (for tests and the read-out); the front edge in 3D.
     QPointF pointPosition(int i) const;
+    /// The plotting area in widget coordinates (in 3D its front face).
+    QRect plotRect() const;
 
     /// The tooltip shown while the pointer rests on the chart; off hides it.
     void setToolTipEnabled(bool on);
     void setToolTipText(const QString &text);
+    bool toolTipEnabled() const;
 
 signals:
     void mouseMoved(const QPoint &pos);
@@ -85,13 +101,19 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    struct Private;
+
+    void dataChanged();
+    void viewChanged();
+    void lookChanged();
+    void showToolTipNow();
+
     SeriesKind m_kind = SeriesKind::Line;
     std::vector<double> m_xs;
     std::vector<double> m_ys;
     QString m_title;
     bool m_pointsVisible = true;
     bool m_view3D = false;
-    // The implementation keeps the rest (axes, zoom state, colours, caches) in a private struct.
-    struct Private;
-    Private *d;
+    // Axes, zoom state, colours and caches.
+    std::unique_ptr<Private> d;
 };
