@@ -1,1 +1,114 @@
 #include "coinexport.h"
+
+#include "coincatalogue.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString HtmlEscaped(const QString &value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (QChar c : value) {
+        if (c == u'&')
+            text += QLatin1String("&amp;");
+        else if (c == u'<')
+            text += QLatin1String("&lt;");
+        else if (c == u'>')
+            text += QLatin1String("&gt;");
+        else
+            text += c;
+    }
+    return text;
+}
+
+QString Cell(const QString &value)
+{
+    return QLatin1String("<td>") + HtmlEscaped(value) + QLatin1String("</td>");
+}
+
+} // namespace
+
+QString CsvQuote(const QString &value, const QString &separator)
+{
+    const bool holdsSeparator = !separator.isEmpty() && value.contains(separator);
+    if (!holdsSeparator && !value.contains(u'"'))
+        return value;
+    QString quoted = value;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QStringList CoinListHtmlLines(const QList<TMyRecord> &rows)
+{
+    QStringList lines {
+        QStringLiteral("<html><body>"),
+        QStringLiteral("<table>"),
+        QStringLiteral("<tr>"),
+        QStringLiteral("<td><strong>ID</strong></td>"),
+        QStringLiteral("<td><strong>Name</strong></td>"),
+        QStringLiteral("<td><strong>Symbol</strong></td>"),
+        QStringLiteral("</tr>"),
+    };
+    lines.reserve(lines.size() + 5 * rows.size() + 2);
+    for (const TMyRecord &row : rows) {
+        lines.append(QStringLiteral("<tr>"));
+        lines.append(Cell(row.FColumn1));
+        lines.append(Cell(row.FColumn2));
+        lines.append(Cell(row.FColumn3));
+        lines.append(QStringLiteral("</tr>"));
+    }
+    lines.append(QStringLiteral("</table>"));
+    lines.append(QStringLiteral("</body></html>"));
+    return lines;
+}
+
+QStringList CoinListCsvLines(const QList<TMyRecord> &rows, const QString &separator)
+{
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const TMyRecord &row : rows) {
+        lines.append(CsvQuote(row.FColumn1, separator) + separator + CsvQuote(row.FColumn2, separator) + separator
+            + CsvQuote(row.FColumn3, separator));
+    }
+    return lines;
+}
+
+bool IsHtmlExportName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && QStringView(name).mid(dot) == QLatin1String(".html");
+}
+
+QByteArray JoinExportLines(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool WriteCoinList(
+    const QString &path, const QList<TMyRecord> &rows, bool html, const QString &separator, QString *error)
+{
+    const QByteArray bytes = JoinExportLines(html ? CoinListHtmlLines(rows) : CoinListCsvLines(rows, separator));
+    QSaveFile file(path);
+    // Where no temporary file can be made beside the target, write the target itself.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ExportCoinList(const QString &path, const QList<TMyRecord> &rows, const QString &separator, QString *error)
+{
+    return WriteCoinList(path, rows, IsHtmlExportName(path), separator, error);
+}

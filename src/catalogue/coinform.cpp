@@ -1,1 +1,334 @@
 #include "coinform.h"
+
+#include "coincatalogue.h"
+#include "coinexport.h"
+#include "coinlistmodel.h"
+#include "platform/dialogs.h"
+#include "platform/httpclient.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Exposes the option the delegate paints with, so a press can be tested against the drawn tick box.
+class TickDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::initStyleOption;
+    using QStyledItemDelegate::QStyledItemDelegate;
+};
+
+// The list: a press on a row's tick box or Space on the selected row asks for a toggle.
+class CoinListView final : public QTableView
+{
+public:
+    CoinListView(std::function<void(int)> onToggle, QWidget *parent)
+        : QTableView(parent)
+        , m_onToggle(std::move(onToggle))
+        , m_delegate(new TickDelegate(this))
+    {
+        setItemDelegate(m_delegate);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Space) {
+            QTableView::keyPressEvent(event);
+            return;
+        }
+        // Space toggles whatever the modifiers; with no row selected it does nothing.
+        event->accept();
+        const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        if (!rows.isEmpty())
+            m_onToggle(rows.first().row());
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const int row = tickRowAt(event->position().toPoint());
+        QTableView::mousePressEvent(event);
+        if (row >= 0)
+            m_onToggle(row);
+    }
+
+    // The second press of a double click is a press too.
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        const int row = tickRowAt(event->position().toPoint());
+        QTableView::mouseDoubleClickEvent(event);
+        if (row >= 0)
+            m_onToggle(row);
+    }
+
+private:
+    int tickRowAt(const QPoint &pos)
+    {
+        const QModelIndex index = indexAt(pos);
+        if (!index.isValid() || !index.data(Qt::CheckStateRole).isValid())
+            return -1;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        m_delegate->initStyleOption(&option, index);
+        const QRect tick = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+        return tick.contains(pos) ? index.row() : -1;
+    }
+
+    std::function<void(int)> m_onToggle;
+    TickDelegate *m_delegate;
+};
+
+// The application-starting cursor for as long as a catalogue update runs, on every path out.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+QWidget *ButtonStrip(QWidget *parent, const QString &name)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(name);
+    panel->setFixedHeight(41);
+    return panel;
+}
+
+QPushButton *Button(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFixedSize(150, 35);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::function<QStringList()> favoriteIds,
+    const LocaleFormats &locale, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_catalogue(catalogue)
+    , m_apiBase(apiBase)
+    , m_favoriteIds(std::move(favoriteIds))
+    , m_lookup([](const QString &text) { return text; })
+    , m_locale(locale)
+    , m_csvSeparator(locale.listSeparator())
+{
+    setObjectName(QStringLiteral("FormCoins"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Coins"));
+
+    m_model = new CoinListModel(m_catalogue, this);
+
+    auto *panel1 = ButtonStrip(this, QStringLiteral("Panel1"));
+    m_button1 = Button(panel1, QStringLiteral("Button1"), QStringLiteral("Update List"));
+    m_button1->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    m_button4 = Button(panel1, QStringLiteral("Button4"), QStringLiteral("Export List..."));
+    m_button4->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
+    auto *panel1Layout = new QHBoxLayout(panel1);
+    panel1Layout->setContentsMargins(3, 3, 3, 3);
+    panel1Layout->addWidget(m_button1);
+    panel1Layout->addWidget(m_button4);
+    panel1Layout->addStretch();
+
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(QStringLiteral("SearchBox1"));
+    m_searchBox->setClearButtonEnabled(true);
+    const QIcon findIcon = QIcon::fromTheme(QStringLiteral("edit-find"));
+    if (!findIcon.isNull()) {
+        QAction *search = m_searchBox->addAction(findIcon, QLineEdit::TrailingPosition);
+        connect(search, &QAction::triggered, this, &TFormCoins::SearchBox1InvokeSearch);
+    }
+
+    m_listView = new CoinListView([this](int k) { toggleRow(k); }, this);
+    m_listView->setObjectName(QStringLiteral("ListView1"));
+    m_listView->setModel(m_model);
+    m_listView->setShowGrid(true);
+    m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView->setWordWrap(false);
+    m_listView->verticalHeader()->hide();
+    // Fixed row heights keep a list of many thousands of rows cheap to lay out and scroll.
+    m_listView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_listView->verticalHeader()->setDefaultSectionSize(m_listView->fontMetrics().height() + 6);
+    m_listView->horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < 3; ++column)
+        m_listView->setColumnWidth(column, 150);
+
+    auto *panel2 = ButtonStrip(this, QStringLiteral("Panel2"));
+    m_button2 = Button(panel2, QStringLiteral("Button2"), QStringLiteral("OK"));
+    QFont bold = m_button2->font();
+    bold.setBold(true);
+    m_button2->setFont(bold);
+    m_button3 = Button(panel2, QStringLiteral("Button3"), QStringLiteral("Cancel"));
+    auto *panel2Layout = new QHBoxLayout(panel2);
+    panel2Layout->setContentsMargins(3, 3, 3, 3);
+    panel2Layout->addStretch();
+    panel2Layout->addWidget(m_button2);
+    panel2Layout->addWidget(m_button3);
+
+    auto *statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusPanel = new QLabel(statusBar);
+    m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel"));
+    m_statusPanel->setMinimumWidth(50);
+    statusBar->addWidget(m_statusPanel, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel1);
+    layout->addWidget(m_searchBox);
+    layout->addWidget(m_listView, 1);
+    layout->addWidget(panel2);
+    layout->addWidget(statusBar);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(50);
+    m_timer1->setSingleShot(true);
+
+    connect(m_timer1, &QTimer::timeout, this, &TFormCoins::Timer1Timer);
+    connect(m_button1, &QPushButton::clicked, this, &TFormCoins::Button1Click);
+    connect(m_button4, &QPushButton::clicked, this, &TFormCoins::Button4Click);
+    connect(m_button2, &QPushButton::clicked, this, &TFormCoins::Button2Click);
+    connect(m_button3, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_searchBox, &QLineEdit::textChanged, this, &TFormCoins::SearchBox1InvokeSearch);
+    connect(m_searchBox, &QLineEdit::returnPressed, this, &TFormCoins::SearchBox1InvokeSearch);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_button3, &QPushButton::click);
+
+    resize(506, 358);
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_timer1->start();
+}
+
+TFormCoins::~TFormCoins() = default;
+
+void TFormCoins::setTextLookup(std::function<QString(const QString &)> lookup)
+{
+    if (lookup)
+        m_lookup = std::move(lookup);
+}
+
+QString TFormCoins::statusText() const
+{
+    return m_statusPanel->text();
+}
+
+void TFormCoins::DataYenile()
+{
+    m_model->rebuild([this] { m_catalogue.DataYenile(m_favoriteIds ? m_favoriteIds() : QStringList()); });
+}
+
+void TFormCoins::ListYenile(const QString &ara)
+{
+    m_model->rebuild([this, &ara] { m_catalogue.ListYenile(ara); });
+    m_statusPanel->setText(CoinCountText(m_catalogue.ShownRecords().size(), m_locale));
+}
+
+void TFormCoins::Timer1Timer()
+{
+    m_timer1->stop();
+    m_button1->click();
+}
+
+void TFormCoins::Button1Click()
+{
+    const QPointer<TFormCoins> alive(this);
+    const BusyCursor busy;
+    m_button1->setEnabled(false);
+    // Show the disabled button now; the download below blocks until it ends.
+    m_button1->repaint();
+
+    try {
+        m_catalogue.setCoinListReply(HttpClient::get(m_apiBase + QStringLiteral("/api/v3/coins/list"), HttpOptions {}));
+    } catch (const HttpError &error) {
+        showError(m_lookup(QStringLiteral("Connection Error!")), error.message());
+        if (!alive)
+            return;
+    }
+
+    if (!m_catalogue.CoinListText().isEmpty()) {
+        QString readError;
+        try {
+            DataYenile();
+        } catch (const CoinListError &error) {
+            readError = error.message();
+        }
+        // Also after a failed read: the list then shows the (empty) catalogue it really has.
+        ListYenile(QString());
+        if (!readError.isEmpty()) {
+            showError(QGuiApplication::applicationDisplayName(), readError);
+            if (!alive)
+                return;
+        }
+    }
+    m_button1->setEnabled(true);
+}
+
+void TFormCoins::SearchBox1InvokeSearch()
+{
+    m_catalogue.setSearchText(m_searchBox->text());
+    ListYenile(m_catalogue.SearchText());
+}
+
+void TFormCoins::toggleRow(int k)
+{
+    if (k < 0 || k >= m_model->rowCount())
+        return;
+    if (m_catalogue.toggleShown(k))
+        m_model->rowChanged(k);
+}
+
+void TFormCoins::Button2Click()
+{
+    const QPointer<TFormCoins> alive(this);
+    const FavoriteTexts favorites = m_catalogue.favoriteTexts();
+    emit favoritesSaved(favorites.symbols, favorites.ids, favorites.names);
+    if (alive)
+        close();
+}
+
+void TFormCoins::Button4Click()
+{
+    int filterIndex = 0;
+    const QString path = Dialogs::saveFileName(this, QString(),
+        QStringLiteral("HTML (*.html)|*.html|CSV (*.csv)|*.csv"), QStringLiteral("html"), &filterIndex);
+    if (path.isEmpty())
+        return;
+    // The rows the list shows (a new window shows none before its first read).
+    const QList<TMyRecord> rows = m_catalogue.ShownRecords().mid(0, m_model->rowCount());
+    QString error;
+    if (!ExportCoinList(path, rows, m_csvSeparator, &error))
+        showError(QGuiApplication::applicationDisplayName(), error);
+}
+
+void TFormCoins::showError(const QString &title, const QString &text)
+{
+    Dialogs::message(this, QMessageBox::Critical, title, text);
+}

@@ -1,1 +1,74 @@
 #pragma once
+
+#include "platform/localeformats.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class CoinCatalogue;
+class CoinListModel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+/// The coin picker: the whole coin catalogue in a searchable list with tick boxes; "OK" makes the
+/// ticked coins the favourites. A top-level window, deleted on close. Its catalogue state is shared
+/// with the program and outlives the window.
+class TFormCoins : public QWidget
+{
+    Q_OBJECT
+public:
+    /// favoriteIds is read at every catalogue read (DataYenile): the current FavoriteIdList.
+    /// apiBase is the CoinGecko API address without a trailing path ("https://api.coingecko.com").
+    TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::function<QStringList()> favoriteIds,
+        const LocaleFormats &locale, QWidget *parent = nullptr);
+    ~TFormCoins() override;
+
+    /// The text lookup of the program's language file, for the error box's title. Default: unchanged.
+    void setTextLookup(std::function<QString(const QString &)> lookup);
+
+    /// Reads the catalogue's CoinListText into its records, ticked from the favourites.
+    void DataYenile();
+    /// Shows the catalogue's records that match ara, and their count.
+    void ListYenile(const QString &ara);
+
+    /// The list separator of the user's locale, taken when the window was made.
+    QString CsvSeparator() const { return m_csvSeparator; }
+    QTableView *listView() const { return m_listView; }
+    QString statusText() const;
+
+signals:
+    /// "OK": the new favourite texts (already joined with ","). The receiver stores them and updates
+    /// the main window before the picker closes.
+    void favoritesSaved(const QString &symbols, const QString &ids, const QString &names);
+
+private:
+    void Timer1Timer();
+    void Button1Click();
+    void SearchBox1InvokeSearch();
+    void toggleRow(int k);
+    void Button2Click();
+    void Button4Click();
+    void showError(const QString &title, const QString &text);
+
+    CoinCatalogue &m_catalogue;
+    QString m_apiBase;
+    std::function<QStringList()> m_favoriteIds;
+    std::function<QString(const QString &)> m_lookup;
+    LocaleFormats m_locale;
+    QString m_csvSeparator;
+
+    CoinListModel *m_model = nullptr;
+    QTableView *m_listView = nullptr;
+    QPushButton *m_button1 = nullptr;
+    QPushButton *m_button4 = nullptr;
+    QPushButton *m_button2 = nullptr;
+    QPushButton *m_button3 = nullptr;
+    QLineEdit *m_searchBox = nullptr;
+    QLabel *m_statusPanel = nullptr;
+    QTimer *m_timer1 = nullptr;
+};
