@@ -1,1 +1,56 @@
 #include "datafolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+} // namespace
+
+bool IsFolderWritable(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(WithSlash(folder) + QStringLiteral("chk.tmp"));
+    // O_EXCL: an existing chk.tmp (or a symlink of that name) counts as not writable.
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::unlink(path.constData());
+    ::close(fd);
+    return true;
+}
+
+QString ChooseDataFolder(
+    const QString &executableFolder, const QString &configHome, const QString &company, const QString &product)
+{
+    if (IsFolderWritable(executableFolder) || configHome.isEmpty())
+        return WithSlash(executableFolder);
+    const QString folder = WithSlash(configHome) + company + u'/' + product;
+    // Failures are left to show as failed writes of settings.ini.
+    QDir().mkpath(folder);
+    return folder + u'/';
+}
+
+QString UserConfigHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(xdg))
+        return xdg;
+    QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home)) {
+        const passwd *pw = ::getpwuid(::getuid());
+        home = pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
+        if (!QDir::isAbsolutePath(home))
+            return QString();
+    }
+    return WithSlash(home) + QStringLiteral(".config");
+}

@@ -1,1 +1,17 @@
 #pragma once
+
+#include <QString>
+
+/// True when a new file "chk.tmp" can be created in folder (exclusively: false when one exists already);
+/// the file is removed again at once.
+bool IsFolderWritable(const QString &folder);
+
+/// The folder that holds settings.ini: executableFolder when IsFolderWritable() says so (a portable
+/// install), else configHome/company/product, created on demand. Always ends with "/". An empty
+/// configHome (no home folder known) leaves the executable folder, where writing then fails visibly.
+QString ChooseDataFolder(
+    const QString &executableFolder, const QString &configHome, const QString &company, const QString &product);
+
+/// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config
+/// (the password database's home when $HOME is not absolute); empty when no home is known.
+QString UserConfigHome();

@@ -1,1 +1,28 @@
 #include "endpoints.h"
+
+#include "platform/inifile.h"
+
+namespace {
+
+void ReadAddress(const IniFile &ini, const QString &key, QString &address)
+{
+    QString value = TrimIniText(ini.readString(QStringLiteral("Endpoints"), key, QString()));
+    while (value.endsWith(u'/'))
+        value.chop(1);
+    if (!value.isEmpty())
+        address = value;
+}
+
+} // namespace
+
+Endpoints Endpoints::load(const QString &dataFolder)
+{
+    Endpoints endpoints;
+    const QString folder = dataFolder.isEmpty() || dataFolder.endsWith(u'/') ? dataFolder : dataFolder + u'/';
+    IniFile ini(folder + QStringLiteral("endpoints.ini"));
+    if (!ini.load())
+        return endpoints; // unreadable: the defaults, and the file is left alone
+    ReadAddress(ini, QStringLiteral("CoinGeckoApi"), endpoints.coinGeckoApi);
+    ReadAddress(ini, QStringLiteral("MakerSite"), endpoints.makerSite);
+    return endpoints;
+}

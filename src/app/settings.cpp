@@ -1,1 +1,154 @@
 #include "settings.h"
+
+#include <QFile>
+#include <iterator>
+
+namespace {
+
+const char DefaultIds[] = "avalanche-2,binancecoin,bitcoin,cardano,dogecoin,ethereum,ethereum-classic,litecoin,"
+                          "polkadot,ripple,solana,tether,usd-coin";
+const char DefaultNames[] = "Avalanche,BNB,Bitcoin,Cardano,Dogecoin,Ethereum,Ethereum Classic,Litecoin,Polkadot,XRP,"
+                            "Solana,Tether,USD Coin";
+const char DefaultSymbols[] = "avax,bnb,btc,ada,doge,eth,etc,ltc,dot,xrp,sol,usdt,usdc";
+
+struct KeyInfo
+{
+    SettingKey key;
+    const char *name;
+    const char *defaultText;
+};
+
+// In enum order, so that a key indexes its row.
+constexpr KeyInfo Keys[] = {
+    { SettingKey::Days, "Days", "365" },
+    { SettingKey::Cryptocurrency, "Cryptocurrency", "Bitcoin (btc)" },
+    { SettingKey::Price, "Price", "" },
+    { SettingKey::FavoriteIds, "FavoriteIds", DefaultIds },
+    { SettingKey::FavoriteNames, "FavoriteNames", DefaultNames },
+    { SettingKey::FavoriteSymbols, "FavoriteSymbols", DefaultSymbols },
+    { SettingKey::Theme, "Theme", "Auto" },
+    { SettingKey::StayOnTop, "StayOnTop", "OFF" },
+    { SettingKey::View3D, "3D", "OFF" },
+    { SettingKey::Points, "Points", "ON" },
+    { SettingKey::MarketCapitalization, "MarketCapitalization", "ON" },
+    { SettingKey::MinimizeToSystemTray, "MinimizeToSystemTray", "OFF" },
+    { SettingKey::AutoRefresh, "AutoRefresh", "OFF" },
+    { SettingKey::AutoRefreshInterval, "AutoRefreshInterval", "60" },
+    { SettingKey::Left, "Left", "0" },
+    { SettingKey::Top, "Top", "0" },
+    { SettingKey::Width, "Width", "0" },
+    { SettingKey::Height, "Height", "0" },
+    { SettingKey::WindowState, "WindowState", "Normal" },
+};
+
+static_assert(std::size(Keys) == static_cast<size_t>(SettingKey::WindowState) + 1);
+
+constexpr bool TableInEnumOrder()
+{
+    for (size_t i = 0; i < std::size(Keys); ++i) {
+        if (static_cast<size_t>(Keys[i].key) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(TableInEnumOrder());
+
+const KeyInfo &Info(SettingKey key)
+{
+    return Keys[static_cast<size_t>(key)];
+}
+
+QString Section()
+{
+    return QString::fromLatin1(Settings::SectionName);
+}
+
+} // namespace
+
+Settings::Settings(const QString &filePath)
+    : m_ini(filePath)
+{ }
+
+void Settings::open()
+{
+    if (m_ini.load())
+        return;
+    // An unreadable or garbled file is dropped; the run starts with defaults.
+    QFile::remove(m_ini.path());
+    if (!m_ini.load())
+        m_ini.clear(); // still unreadable (e.g. a folder of that name): run on the in-memory document
+}
+
+QString Settings::keyName(SettingKey key)
+{
+    return QString::fromLatin1(Info(key).name);
+}
+
+QString Settings::defaultText(SettingKey key)
+{
+    return QString::fromUtf8(Info(key).defaultText);
+}
+
+bool Settings::contains(SettingKey key) const
+{
+    return m_ini.contains(Section(), keyName(key));
+}
+
+QString Settings::text(SettingKey key) const
+{
+    return m_ini.readString(Section(), keyName(key), defaultText(key));
+}
+
+int Settings::integer(SettingKey key) const
+{
+    return m_ini.readInteger(Section(), keyName(key), ParseIniInteger(defaultText(key)).value_or(0));
+}
+
+bool Settings::isOn(SettingKey key) const
+{
+    const QString value = m_ini.readString(Section(), keyName(key), QString());
+    if (defaultText(key) == QLatin1String("ON"))
+        return value != QLatin1String("OFF");
+    return value == QLatin1String("ON");
+}
+
+QString Settings::favorites(SettingKey key) const
+{
+    const QString value = m_ini.readString(Section(), keyName(key), QString());
+    return TrimIniText(value).isEmpty() ? defaultText(key) : value;
+}
+
+void Settings::setText(SettingKey key, const QString &value)
+{
+    m_ini.writeString(Section(), keyName(key), value);
+}
+
+void Settings::setInteger(SettingKey key, int value)
+{
+    m_ini.writeInteger(Section(), keyName(key), value);
+}
+
+void Settings::setOn(SettingKey key, bool on)
+{
+    setText(key, on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
+bool Settings::flush()
+{
+    return m_ini.flush();
+}
+
+QString Settings::defaultFavoriteIds()
+{
+    return QString::fromLatin1(DefaultIds);
+}
+
+QString Settings::defaultFavoriteNames()
+{
+    return QString::fromLatin1(DefaultNames);
+}
+
+QString Settings::defaultFavoriteSymbols()
+{
+    return QString::fromLatin1(DefaultSymbols);
+}

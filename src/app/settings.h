@@ -1,1 +1,78 @@
 #pragma once
+
+#include "platform/inifile.h"
+
+#include <QString>
+
+/// Every key of section "Settings" of settings.ini.
+enum class SettingKey {
+    Days,
+    Cryptocurrency,
+    Price,
+    FavoriteIds,
+    FavoriteNames,
+    FavoriteSymbols,
+    Theme,
+    StayOnTop,
+    View3D, // key "3D"
+    Points,
+    MarketCapitalization,
+    MinimizeToSystemTray,
+    AutoRefresh,
+    AutoRefreshInterval,
+    Left,
+    Top,
+    Width,
+    Height,
+    WindowState,
+};
+
+/// The settings store: the in-memory document of settings.ini, section "Settings", and the one table
+/// that knows every key with its default. Reads and writes change only the document; flush() writes it.
+class Settings
+{
+public:
+    static constexpr const char *SectionName = "Settings";
+
+    explicit Settings(const QString &filePath);
+
+    /// Opens the store: a missing file gives an empty document; a file that can't be read or is not valid
+    /// UTF-8 is deleted and the store starts empty (if it can't even be opened then, it runs in memory).
+    void open();
+
+    /// The key's name in the file ("3D" for SettingKey::View3D).
+    static QString keyName(SettingKey key);
+    /// The key's default as text: "365", "Bitcoin (btc)", "" for Price, "Auto" for Theme (an absent
+    /// Theme follows the system), "ON"/"OFF" for switches, "0" for Left, Top, Width and Height.
+    static QString defaultText(SettingKey key);
+
+    bool contains(SettingKey key) const;
+    /// The stored text, or the key's default when absent.
+    QString text(SettingKey key) const;
+    /// The stored integer (decimal, "0x" or "$" hexadecimal), or the default when absent or not an integer.
+    int integer(SettingKey key) const;
+    /// A switch that is off by default is on only for the exact value "ON"; one that is on by default
+    /// is off only for the exact value "OFF".
+    bool isOn(SettingKey key) const;
+    /// One of the three favourite lists as stored, or its default when blank after trimming spaces.
+    QString favorites(SettingKey key) const;
+
+    void setText(SettingKey key, const QString &value);
+    void setInteger(SettingKey key, int value);
+    /// Stores "ON" or "OFF".
+    void setOn(SettingKey key, bool on);
+
+    /// Writes the whole document atomically; false with errorString() when the file can't be written.
+    bool flush();
+    QString errorString() const { return m_ini.errorString(); }
+    QString filePath() const { return m_ini.path(); }
+    IniFile &document() { return m_ini; }
+    const IniFile &document() const { return m_ini; }
+
+    static QString defaultFavoriteIds();
+    static QString defaultFavoriteNames();
+    static QString defaultFavoriteSymbols();
+
+private:
+    IniFile m_ini;
+};

@@ -1,0 +1,242 @@
+#include "app/datafolder.h"
+#include "app/endpoints.h"
+#include "app/versioninfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class EnvOverride
+{
+public:
+    EnvOverride(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+class TestDataFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void writableFolderLeavesNoTrace();
+    void existingCheckFileMeansNotWritable();
+    void unusableFolders_data();
+    void unusableFolders();
+    void choosesExecutableFolderWhenWritable();
+    void fallsBackToConfigHome_data();
+    void fallsBackToConfigHome();
+    void userConfigHome_data();
+    void userConfigHome();
+
+    void versionStrings();
+
+    void endpointsDefaultWithoutFile();
+    void endpointsFromFile_data();
+    void endpointsFromFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString sub(const QString &name) const { return m_dir->filePath(name); }
+};
+
+void TestDataFolder::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestDataFolder::writableFolderLeavesNoTrace()
+{
+    QVERIFY(IsFolderWritable(m_dir->path()));
+    QVERIFY(IsFolderWritable(m_dir->path() + u'/'));
+    QVERIFY(QDir(m_dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+void TestDataFolder::existingCheckFileMeansNotWritable()
+{
+    const QString check = sub(QStringLiteral("chk.tmp"));
+    WriteAll(check, "someone else's");
+    QVERIFY(!IsFolderWritable(m_dir->path()));
+    QFile file(check);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("someone else's"));
+}
+
+void TestDataFolder::unusableFolders_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("regular file") << "plain";
+    QTest::newRow("below a regular file") << "plain/inner";
+    QTest::newRow("empty path") << "";
+}
+
+void TestDataFolder::unusableFolders()
+{
+    QFETCH(QString, name);
+    WriteAll(sub(QStringLiteral("plain")), "x");
+    QVERIFY(!IsFolderWritable(name.isEmpty() ? QString() : sub(name)));
+}
+
+void TestDataFolder::choosesExecutableFolderWhenWritable()
+{
+    const QString exe = sub(QStringLiteral("bin"));
+    const QString config = sub(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(exe));
+    QCOMPARE(ChooseDataFolder(exe, config, QStringLiteral("QUORVEL"), QStringLiteral("Pricelume")), exe + u'/');
+    QCOMPARE(ChooseDataFolder(exe + u'/', config, QStringLiteral("QUORVEL"), QStringLiteral("Pricelume")), exe + u'/');
+    QVERIFY(!QFileInfo::exists(config));
+}
+
+void TestDataFolder::fallsBackToConfigHome_data()
+{
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<bool>("configExists");
+
+    QTest::newRow("chk.tmp already there") << "bin" << true;
+    QTest::newRow("folder inside a regular file") << "plain/bin" << true;
+    QTest::newRow("config home not made yet") << "plain/bin" << false;
+}
+
+void TestDataFolder::fallsBackToConfigHome()
+{
+    QFETCH(QString, exe);
+    QFETCH(bool, configExists);
+
+    WriteAll(sub(QStringLiteral("plain")), "x");
+    QVERIFY(QDir().mkpath(sub(QStringLiteral("bin"))));
+    WriteAll(sub(QStringLiteral("bin/chk.tmp")), "");
+    const QString config = sub(QStringLiteral("home/.config"));
+    if (configExists)
+        QVERIFY(QDir().mkpath(config));
+
+    const QString chosen = ChooseDataFolder(sub(exe), config, QStringLiteral("QUORVEL"), QStringLiteral("Pricelume"));
+    QCOMPARE(chosen, config + QStringLiteral("/QUORVEL/Pricelume/"));
+    QVERIFY(QFileInfo(chosen).isDir());
+    QVERIFY(IsFolderWritable(chosen));
+    // A second start finds the folder in place.
+    QCOMPARE(ChooseDataFolder(sub(exe), config + u'/', QStringLiteral("QUORVEL"), QStringLiteral("Pricelume")), chosen);
+}
+
+void TestDataFolder::userConfigHome_data()
+{
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("absolute XDG_CONFIG_HOME") << QByteArray("/x/cfg") << QByteArray("/home/u") << "/x/cfg";
+    QTest::newRow("relative XDG_CONFIG_HOME ignored")
+        << QByteArray("cfg") << QByteArray("/home/u") << "/home/u/.config";
+    QTest::newRow("empty XDG_CONFIG_HOME") << QByteArray() << QByteArray("/home/u") << "/home/u/.config";
+    QTest::newRow("HOME with slash") << QByteArray() << QByteArray("/home/u/") << "/home/u/.config";
+}
+
+void TestDataFolder::userConfigHome()
+{
+    QFETCH(QByteArray, xdg);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+
+    EnvOverride xdgVar("XDG_CONFIG_HOME", xdg);
+    EnvOverride homeVar("HOME", home);
+    QCOMPARE(UserConfigHome(), expected);
+}
+
+void TestDataFolder::versionStrings()
+{
+    const TEXEVersionData data = GetEXEVersionData();
+    QCOMPARE(data.CompanyName, QStringLiteral("QUORVEL"));
+    QCOMPARE(data.ProductName, QStringLiteral("Pricelume"));
+    QCOMPARE(data.FileVersion, QStringLiteral("2.4.0.0"));
+    QCOMPARE(data.ProductVersion, QStringLiteral("2.4"));
+    QCOMPARE(data.FileDescription, QStringLiteral("Pricelume"));
+    QCOMPARE(data.InternalName, QStringLiteral("pricelume"));
+    QCOMPARE(data.OriginalFileName, QStringLiteral("pricelume"));
+    QCOMPARE(data.LegalCopyright, QStringLiteral("Copyright (C) QUORVEL"));
+    QVERIFY(data.LegalTrademarks.isEmpty());
+    QVERIFY(data.Comments.isEmpty());
+
+    const VersionStrings strings = VersionStrings::current();
+    QCOMPARE(strings.companyName, QStringLiteral("QUORVEL"));
+    QCOMPARE(strings.productName, QStringLiteral("Pricelume"));
+    QCOMPARE(strings.captionText, QStringLiteral("QUORVEL - Pricelume"));
+    QCOMPARE(strings.versionText, QStringLiteral("2.4"));
+}
+
+void TestDataFolder::endpointsDefaultWithoutFile()
+{
+    const Endpoints endpoints = Endpoints::load(m_dir->path() + u'/');
+    QCOMPARE(endpoints.coinGeckoApi, QStringLiteral("https://api.coingecko.com"));
+    QCOMPARE(endpoints.makerSite, QStringLiteral("https://quorvel.example"));
+}
+
+void TestDataFolder::endpointsFromFile_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("api");
+    QTest::addColumn<QString>("maker");
+
+    const QString api = QStringLiteral("https://api.coingecko.com");
+    const QString maker = QStringLiteral("https://quorvel.example");
+    QTest::newRow("both, trailing slashes") << QByteArray("[Endpoints]\r\nCoinGeckoApi=http://127.0.0.1:8080/\r\n"
+                                                          "MakerSite=http://127.0.0.1:9090//\r\n")
+                                            << "http://127.0.0.1:8080"
+                                            << "http://127.0.0.1:9090";
+    QTest::newRow("one key, names in other case")
+        << QByteArray("[endpoints]\r\nmakersite = http://127.0.0.1:1\r\n") << api << "http://127.0.0.1:1";
+    QTest::newRow("blank value keeps default")
+        << QByteArray("[Endpoints]\r\nCoinGeckoApi=\r\nMakerSite=/\r\n") << api << maker;
+    QTest::newRow("other section only") << QByteArray("[Settings]\r\nCoinGeckoApi=http://x\r\n") << api << maker;
+    QTest::newRow("not UTF-8") << QByteArray("[Endpoints]\r\nCoinGeckoApi=http://\xFF\r\n") << api << maker;
+}
+
+void TestDataFolder::endpointsFromFile()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, api);
+    QFETCH(QString, maker);
+
+    WriteAll(sub(QStringLiteral("endpoints.ini")), text);
+    // The data folder may come with or without its trailing slash.
+    for (const QString &folder : { m_dir->path(), m_dir->path() + u'/' }) {
+        const Endpoints endpoints = Endpoints::load(folder);
+        QCOMPARE(endpoints.coinGeckoApi, api);
+        QCOMPARE(endpoints.makerSite, maker);
+    }
+    QVERIFY(QFile::exists(sub(QStringLiteral("endpoints.ini"))));
+}
+
+QTEST_GUILESS_MAIN(TestDataFolder)
+#include "tst_datafolder.moc"
