@@ -1,1 +1,37 @@
 #pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+struct LocaleFormats;
+
+/// What one market-chart reply holds for the two chart series; the main window applies it.
+struct ChartReply
+{
+    enum class Status {
+        Unusable, ///< not JSON, no "prices" array, or an empty one: the ERROR box shows the raw text
+        NotAnObject, ///< valid JSON whose top level is not an object: nothing changes, nothing is shown
+        Read, ///< the price series is replaced by priceX/priceY
+    };
+    Status status = Status::Unusable;
+    std::vector<double> priceX, priceY; ///< the price series in reply order; Y is RoundedPrice of the value
+    bool pricesComplete = false; ///< false: an element stopped the reading; title, market caps and labels stay
+    QString lastPriceText; ///< value text of the last price element read ("" when none)
+    bool hasMarketCaps = false; ///< a non-empty "market_caps" array: the market-cap series is replaced
+    std::vector<double> capX, capY; ///< the market-cap series in reply order, values as read
+    bool marketCapsComplete = false; ///< false: prices or a market-cap element stopped the reading; axis
+                                     ///< labels and status labels stay
+};
+
+/// Reads a market-chart reply ({"prices":[[t,v],...],"market_caps":[...]}). Each element of the two arrays
+/// counts by its compact JSON text: 2 characters or fewer is skipped; otherwise the text without its first and
+/// last character splits at its first comma into a time and a value that must both read as numbers ("."
+/// decimal), or the reading of the reply stops there. A leading UTF-8 byte-order mark is ignored.
+ChartReply ReadChartReply(const QByteArray &utf8);
+ChartReply ReadChartReply(const QString &text);
+
+/// The price chart's title, e.g. "Bitcoin (btc): 43012.52 USD"; "" when lastPriceText is empty or no number.
+QString ChartTitle(
+    const QString &coinText, const QString &lastPriceText, const QString &currencyText, const LocaleFormats &locale);
