@@ -1,1 +1,104 @@
 #include "theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <optional>
+
+namespace {
+
+struct StartupLook
+{
+    QString styleName;
+    QPalette palette;
+};
+
+// Taken before the first change of style or palette, so the light look can return to it.
+const StartupLook &Startup()
+{
+    static const StartupLook look { QApplication::style()->name(), QApplication::palette() };
+    return look;
+}
+
+QPalette SlatePalette()
+{
+    const QColor window(0x2b, 0x30, 0x38);
+    const QColor base(0x23, 0x27, 0x2e);
+    const QColor alternateBase(0x2f, 0x34, 0x3d);
+    const QColor button(0x35, 0x3b, 0x45);
+    const QColor text(0xe6, 0xe9, 0xee);
+    const QColor disabledText(0x7d, 0x85, 0x91);
+    const QColor highlight(0x3d, 0x78, 0xb8);
+
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, alternateBase);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x93, 0xa1));
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    // Fusion draws its bevels and frames from these.
+    p.setColor(QPalette::Light, QColor(0x4b, 0x53, 0x60));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x47, 0x53));
+    p.setColor(QPalette::Mid, QColor(0x2a, 0x2e, 0x35));
+    p.setColor(QPalette::Dark, QColor(0x1c, 0x1f, 0x24));
+    p.setColor(QPalette::Shadow, QColor(0x12, 0x14, 0x17));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x7c, 0xb6, 0xf2));
+    p.setColor(QPalette::LinkVisited, QColor(0xb3, 0x9d, 0xdb));
+    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x41, 0x4d));
+    p.setColor(QPalette::ToolTipText, text);
+
+    p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0x36, 0x5a, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x27, 0x2b, 0x32));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x30, 0x35, 0x3e));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x51, 0x5c));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(0xa0, 0xa6, 0xb0));
+    p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x35, 0x3b, 0x45));
+    return p;
+}
+
+} // namespace
+
+void ApplyDarkLook(QApplication &app)
+{
+    Startup();
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setPalette(SlatePalette());
+}
+
+void ApplyLightLook(QApplication &app)
+{
+    const StartupLook &startup = Startup();
+    if (app.style()->name().compare(startup.styleName, Qt::CaseInsensitive) != 0) {
+        if (QStyle *style = QStyleFactory::create(startup.styleName))
+            app.setStyle(style);
+    }
+    app.setPalette(startup.palette);
+}
+
+ChartLook ChartLookFor(bool dark)
+{
+    const QColor lime(0, 255, 0);
+    if (dark)
+        return { true, Qt::white, Qt::white, lime };
+    return { false, Qt::black, Qt::black, lime };
+}
+
+ChartGradient PriceChartGradient()
+{
+    return { QColor(50, 50, 50), QColor(30, 30, 30), Qt::black };
+}
+
+ChartGradient MarketCapChartGradient()
+{
+    return { QColor(50, 50, 50), QColor(), QColor(50, 50, 50) };
+}

@@ -1,1 +1,157 @@
 #include "icons.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+static void InitIconResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace {
+
+// Renders one of our SVG drawings at the exact size asked for, so it stays sharp at any scale. The
+// drawings paint their outlines in "currentColor", which takes the palette's text colour at the time of
+// drawing: a switch between the dark and light looks recolours every icon already in a menu.
+class PaletteSvgIconEngine final : public QIconEngine
+{
+public:
+    explicit PaletteSvgIconEngine(QByteArray svg)
+        : m_svg(std::move(svg))
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = pixmap(rect.size() * ratio, mode, state);
+        image.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), image);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        if (size.isEmpty())
+            return {};
+        const QColor color = colorFor(mode);
+        const QString key = QStringLiteral("%1x%2/%3").arg(size.width()).arg(size.height()).arg(color.rgba());
+        if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
+            return *cached;
+
+        QByteArray svg = m_svg;
+        svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+        QSvgRenderer renderer(svg);
+        QPixmap image(size);
+        image.fill(Qt::transparent);
+        if (renderer.isValid()) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter, fitted(renderer.defaultSize(), size));
+        }
+        if (mode == QIcon::Disabled)
+            image = dimmed(image);
+        // Palette changes make new keys; a handful of sizes and two looks stay well below this.
+        if (m_cache.size() > 64)
+            m_cache.clear();
+        m_cache.insert(key, image);
+        return image;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine *clone() const override { return new PaletteSvgIconEngine(m_svg); }
+    QString key() const override { return QStringLiteral("PaletteSvgIconEngine"); }
+
+private:
+    static QColor colorFor(QIcon::Mode mode)
+    {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+        case QIcon::Disabled:
+            return palette.color(QPalette::Disabled, QPalette::WindowText);
+        case QIcon::Selected:
+            return palette.color(QPalette::Active, QPalette::HighlightedText);
+        case QIcon::Normal:
+        case QIcon::Active:
+            break;
+        }
+        return palette.color(QPalette::Active, QPalette::WindowText);
+    }
+
+    // Keeps the drawing's proportions, centred.
+    static QRectF fitted(QSize drawing, const QSize &target)
+    {
+        if (drawing.isEmpty())
+            return QRectF(QPointF(0, 0), target);
+        drawing.scale(target, Qt::KeepAspectRatio);
+        return QRectF(
+            QPointF((target.width() - drawing.width()) / 2.0, (target.height() - drawing.height()) / 2.0), drawing);
+    }
+
+    // The accent colours fade too, as the style does with any other disabled icon.
+    static QPixmap dimmed(const QPixmap &image)
+    {
+        QPixmap faded(image.size());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.45);
+        painter.drawPixmap(0, 0, image);
+        return faded;
+    }
+
+    QByteArray m_svg;
+    QHash<QString, QPixmap> m_cache;
+};
+
+struct IconEntry
+{
+    const char *name;
+    QStringList themeNames; // tried in order
+};
+
+const QList<IconEntry> &IconTable()
+{
+    static const QList<IconEntry> table = {
+        { "exit", { QStringLiteral("application-exit") } },
+        { "brightness", { QStringLiteral("display-brightness"), QStringLiteral("weather-clear") } },
+        { "pencil", { QStringLiteral("document-edit"), QStringLiteral("accessories-text-editor") } },
+        { "help", { QStringLiteral("help-browser"), QStringLiteral("help-contents") } },
+        { "flag", { QStringLiteral("flag"), QStringLiteral("preferences-desktop-locale") } },
+        { "feedback", { QStringLiteral("mail-send"), QStringLiteral("mail-message-new") } },
+        { "about", { QStringLiteral("help-about") } },
+        { "arrow_refresh", { QStringLiteral("view-refresh") } },
+        { "text_exports", { QStringLiteral("document-export"), QStringLiteral("document-save-as") } },
+        // The program's own icon is always ours, so window, tray and desktop entry agree.
+        { "app", {} },
+    };
+    return table;
+}
+
+} // namespace
+
+QIcon ProgramIcon(const QString &name)
+{
+    InitIconResources();
+    const auto &table = IconTable();
+    const auto entry
+        = std::find_if(table.cbegin(), table.cend(), [&](const IconEntry &e) { return name == QLatin1String(e.name); });
+    if (entry == table.cend())
+        return {};
+
+    for (const QString &themeName : entry->themeNames) {
+        if (QIcon::hasThemeIcon(themeName))
+            return QIcon::fromTheme(themeName);
+    }
+    QFile file(QStringLiteral(":/icons/%1.svg").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QIcon(new PaletteSvgIconEngine(file.readAll()));
+}

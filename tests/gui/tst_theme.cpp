@@ -1,0 +1,210 @@
+#include "app/theme.h"
+#include "platform/icons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Pixels that aren't fully transparent.
+int PaintedPixels(const QImage &image)
+{
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    return painted;
+}
+
+} // namespace
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void darkThenLightRestoresStartup();
+    void chartLook_data();
+    void chartLook();
+    void fixedGradients();
+    void programIcons_data();
+    void programIcons();
+    void iconsFollowThePalette();
+    void unknownIconIsNull();
+    void desktopThemeIconsComeFirst();
+
+private:
+    QString m_startupStyle;
+    QPalette m_startupPalette;
+};
+
+void TestTheme::initTestCase()
+{
+    // Our own drawings are under test here, whatever icon theme the machine has.
+    QIcon::setThemeSearchPaths({});
+    m_startupStyle = QApplication::style()->name();
+    m_startupPalette = QApplication::palette();
+}
+
+void TestTheme::darkThenLightRestoresStartup()
+{
+    auto &app = *qApp;
+    for (int round = 0; round < 2; ++round) {
+        ApplyDarkLook(app);
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        const QPalette dark = QApplication::palette();
+        QVERIFY(dark.color(QPalette::Window).lightness() < 80);
+        QVERIFY(dark.color(QPalette::Base).lightness() < 80);
+        QVERIFY(dark.color(QPalette::WindowText).lightness() > 200);
+        QVERIFY(dark.color(QPalette::Text).lightness() > 200);
+        QVERIFY(dark.color(QPalette::ButtonText).lightness() > 200);
+        QVERIFY(dark.color(QPalette::ToolTipText).lightness() > dark.color(QPalette::ToolTipBase).lightness() + 100);
+        // Disabled text stays readable but is told apart from enabled text.
+        const QColor disabled = dark.color(QPalette::Disabled, QPalette::Text);
+        QVERIFY(disabled.lightness() > dark.color(QPalette::Base).lightness() + 40);
+        QVERIFY(disabled.lightness() < dark.color(QPalette::Text).lightness() - 60);
+        QVERIFY(dark.color(QPalette::Link).lightness() > 120);
+
+        ApplyLightLook(app);
+        QCOMPARE(QApplication::style()->name(), m_startupStyle);
+        const QPalette light = QApplication::palette();
+        for (const auto role : { QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                 QPalette::Button, QPalette::Highlight, QPalette::ToolTipBase })
+            QCOMPARE(light.color(role), m_startupPalette.color(role));
+        QCOMPARE(light.color(QPalette::Disabled, QPalette::Text),
+            m_startupPalette.color(QPalette::Disabled, QPalette::Text));
+    }
+}
+
+void TestTheme::chartLook_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("gradient");
+    QTest::addColumn<QColor>("labels");
+    QTest::addColumn<QColor>("lineStart");
+
+    QTest::newRow("dark") << true << true << QColor(255, 255, 255) << QColor(255, 255, 255);
+    QTest::newRow("light") << false << false << QColor(0, 0, 0) << QColor(0, 0, 0);
+}
+
+void TestTheme::chartLook()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, gradient);
+    QFETCH(QColor, labels);
+    QFETCH(QColor, lineStart);
+
+    const ChartLook look = ChartLookFor(dark);
+    QCOMPARE(look.gradient, gradient);
+    QCOMPARE(look.labelColor, labels);
+    QCOMPARE(look.lineStart, lineStart);
+    // The price line ends in lime in both looks.
+    QCOMPARE(look.lineEnd, QColor(0, 255, 0));
+}
+
+void TestTheme::fixedGradients()
+{
+    const ChartGradient price = PriceChartGradient();
+    QCOMPARE(price.start, QColor(50, 50, 50));
+    QCOMPARE(price.middle, QColor(30, 30, 30));
+    QCOMPARE(price.end, QColor(0, 0, 0));
+    const ChartGradient marketCap = MarketCapChartGradient();
+    QCOMPARE(marketCap.start, QColor(50, 50, 50));
+    QVERIFY(!marketCap.middle.isValid());
+    QCOMPARE(marketCap.end, QColor(50, 50, 50));
+}
+
+void TestTheme::programIcons_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name :
+        { "exit", "brightness", "pencil", "help", "flag", "feedback", "about", "arrow_refresh", "text_exports", "app" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestTheme::programIcons()
+{
+    QFETCH(QString, name);
+    const QIcon icon = ProgramIcon(name);
+    QVERIFY(!icon.isNull());
+    for (const int size : { 16, 32, 64 }) {
+        const QPixmap pixmap = icon.pixmap(size, size);
+        QCOMPARE(pixmap.size(), QSize(size, size));
+        // Something is drawn, and the drawing isn't a filled square.
+        const int painted = PaintedPixels(pixmap.toImage());
+        QVERIFY2(painted > size * size / 20, qPrintable(QStringLiteral("%1 px at %2").arg(painted).arg(size)));
+        if (name != QLatin1String("app"))
+            QVERIFY(painted < size * size * 9 / 10);
+    }
+    // Drawn at the device's scale, not blown up from a small picture.
+    const QPixmap hiDpi = icon.pixmap(QSize(32, 32), 2.0);
+    QCOMPARE(hiDpi.deviceIndependentSize().toSize(), QSize(32, 32));
+    QCOMPARE(hiDpi.size(), QSize(64, 64));
+}
+
+void TestTheme::iconsFollowThePalette()
+{
+    // Outlines take the palette's text colour: light strokes in the dark look, dark strokes in the light one.
+    const auto strokeLightness = [] {
+        const QImage image = ProgramIcon(QStringLiteral("about")).pixmap(32, 32).toImage();
+        int lightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
+        return lightest;
+    };
+    ApplyDarkLook(*qApp);
+    const int inDark = strokeLightness();
+    ApplyLightLook(*qApp);
+    const int inLight = strokeLightness();
+    QVERIFY2(inDark > 200, qPrintable(QString::number(inDark)));
+    QVERIFY2(inLight < inDark - 60, qPrintable(QString::number(inLight)));
+}
+
+void TestTheme::unknownIconIsNull()
+{
+    QVERIFY(ProgramIcon(QStringLiteral("no-such-icon")).isNull());
+    QVERIFY(ProgramIcon(QString()).isNull());
+}
+
+void TestTheme::desktopThemeIconsComeFirst()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString theme = dir.filePath(QStringLiteral("testtheme"));
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/scalable/actions")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=testtheme\nDirectories=scalable/actions\n\n"
+                "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    index.close();
+    // A theme with the first choice for "exit" and only the second choice for "brightness".
+    for (const char *name : { "application-exit", "weather-clear" })
+        QVERIFY(QFile::copy(QStringLiteral(":/icons/flag.svg"),
+            theme + QStringLiteral("/scalable/actions/%1.svg").arg(QLatin1String(name))));
+
+    QIcon::setThemeSearchPaths({ dir.path() });
+    QIcon::setThemeName(QStringLiteral("testtheme"));
+    const QString exitName = ProgramIcon(QStringLiteral("exit")).name();
+    const QString brightnessName = ProgramIcon(QStringLiteral("brightness")).name();
+    const QIcon pencil = ProgramIcon(QStringLiteral("pencil"));
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QString());
+
+    QCOMPARE(exitName, QStringLiteral("application-exit"));
+    QCOMPARE(brightnessName, QStringLiteral("weather-clear"));
+    // Missing from the theme: our own drawing.
+    QVERIFY(!pencil.isNull());
+    QVERIFY(pencil.name().isEmpty());
+}
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
