@@ -324,7 +324,8 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields)
 
 QString decodeText(const QByteArray &body)
 {
-    QStringDecoder utf8(QStringConverter::Utf8);
+    // Stateless: a sequence cut off at the end is an error too, not held back for more input.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(body);
     if (!utf8.hasError())
         return text; // a leading byte-order mark is already dropped

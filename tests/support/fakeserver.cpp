@@ -151,9 +151,14 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
         return;
     }
     // A provider with a known length keeps httplib from compressing the body on its own.
-    res.set_content_provider(body->size(), contentType, [body](size_t offset, size_t length, httplib::DataSink &sink) {
-        return sink.write(body->data() + offset, length);
-    });
+    const int trickleMs = reply.trickleMs;
+    const size_t piece = trickleMs > 0 ? (body->size() + 7) / 8 : body->size();
+    res.set_content_provider(body->size(), contentType,
+        [this, body, trickleMs, piece](size_t offset, size_t length, httplib::DataSink &sink) {
+            if (trickleMs > 0 && !pause(trickleMs))
+                return false;
+            return sink.write(body->data() + offset, std::min(length, piece));
+        });
 }
 
 FakeServer::FakeServer()

@@ -24,6 +24,7 @@ public:
         bool onlyIfAccepted = true; ///< compress only when the request's Accept-Encoding offers it
         int delayMs = 0; ///< wait this long before answering
         bool stall = false; ///< send the headers and part of the body, then nothing more
+        int trickleMs = 0; ///< send the body in 8 pieces, pausing this long before each
         QMap<QByteArray, QByteArray> headers; ///< extra reply headers
     };
     struct Request

@@ -1,0 +1,341 @@
+#include "platform/httpclient.h"
+#include "support/fakeserver.h"
+
+#include <httplib.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+#include <optional>
+#include <thread>
+
+using Reply = FakeServer::Reply;
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1: no client may trust it.
+const char SelfSignedKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgeJkUwQDNTY5UpwPx
+u0hEK4n+gSn8oN9W2+Qn7aE/BDGhRANCAAS/s/Eulu0oMfHLci6hcRqVdLc8r9AU
+hz9SwEB18h8aObW+3k29AzyleS6qu1KWxkpBkWqllDHlIqk7FdyTZC51
+-----END PRIVATE KEY-----
+)";
+const char SelfSignedCert[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUYhttebtIm3x2GoewtO4AQI0HazcwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjIzMzI1N1oYDzIxMjYxMTIy
+MjMzMjU3WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAS/s/Eulu0oMfHLci6hcRqVdLc8r9AUhz9SwEB18h8aObW+3k29Azyl
+eS6qu1KWxkpBkWqllDHlIqk7FdyTZC51o2QwYjAdBgNVHQ4EFgQUtt7HziItwkbW
+VuKvakvAqZK8XuQwHwYDVR0jBBgwFoAUtt7HziItwkbWVuKvakvAqZK8XuQwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IQCUPtnfakSU+yEWiTurY2ghqwa1xvxjFqRAtg5syMyjsQIgLiu9bsP5pc+JW8Tz
+IjCLZfluH6Zhdl5EL8+Im5lPh3Y=
+-----END CERTIFICATE-----
+)";
+
+std::optional<HttpError> failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const HttpError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failures_data();
+    void failures();
+    void slowButSteadyReplyIsNotCut();
+    void plainGetSendsNoEncodingAndAUserAgent();
+    void compressedReplies_data();
+    void compressedReplies();
+    void cancelStopsAStalledTransferPromptly();
+    void untrustedCertificateIsATlsFailure();
+    void postFormSendsFieldsInOrder();
+    void postFormReportsErrorStatus();
+    void decodeText_data();
+    void decodeText();
+    void decodeTextLines_data();
+    void decodeTextLines();
+};
+
+enum class Setup { Status500, UnknownPath, RateLimit, Refused, Stalled, SilentBeforeHeaders };
+
+void TestHttpClient::failures_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<HttpError::Kind>("kind");
+    QTest::addColumn<QString>("message"); // %1 = the server's port
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("500") << Setup::Status500 << HttpError::Kind::HttpStatus << "HTTP/1.1 500 Internal Server Error"
+                         << 500;
+    QTest::newRow("404") << Setup::UnknownPath << HttpError::Kind::HttpStatus << "HTTP/1.1 404 Not Found" << 404;
+    QTest::newRow("429") << Setup::RateLimit << HttpError::Kind::HttpStatus << "HTTP/1.1 429 Too Many Requests" << 429;
+    QTest::newRow("refused") << Setup::Refused << HttpError::Kind::Network
+                             << "Could not connect to 127.0.0.1 port %1: Connection refused" << 0;
+    QTest::newRow("stalled body") << Setup::Stalled << HttpError::Kind::Timeout << "Read timed out after 400 ms" << 0;
+    QTest::newRow("no first byte") << Setup::SilentBeforeHeaders << HttpError::Kind::Timeout
+                                   << "Read timed out after 400 ms" << 0;
+}
+
+void TestHttpClient::failures()
+{
+    QFETCH(Setup, setup);
+    QFETCH(HttpError::Kind, kind);
+    QFETCH(QString, message);
+    QFETCH(int, status);
+
+    auto server = std::make_unique<FakeServer>();
+    const int port = server->port();
+    QString url = server->baseUrl() + "/api/v3/coins/list";
+    Reply reply;
+    reply.body = R"({"status":{"error_code":429}})";
+    switch (setup) {
+    case Setup::Status500:
+        reply.status = 500;
+        break;
+    case Setup::UnknownPath:
+        url = server->baseUrl() + "/nowhere";
+        break;
+    case Setup::RateLimit:
+        reply.status = 429;
+        break;
+    case Setup::Refused:
+        server.reset();
+        break; // the port was just closed
+    case Setup::Stalled:
+        reply.stall = true;
+        break;
+    case Setup::SilentBeforeHeaders:
+        reply.delayMs = 5000;
+        break;
+    }
+    if (server)
+        server->setReply("/api/v3/coins/list", reply);
+
+    HttpOptions options;
+    options.readTimeoutMs = 400;
+    QElapsedTimer timer;
+    timer.start();
+    const auto error = failureOf([&] { HttpClient::get(url, options); });
+    QVERIFY(error);
+    QCOMPARE(error->kind(), kind);
+    QCOMPARE(error->message(), message.arg(port));
+    QCOMPARE(error->httpStatus(), status);
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestHttpClient::slowButSteadyReplyIsNotCut()
+{
+    // The read time-out limits each wait for more data, not the whole transfer.
+    FakeServer server;
+    Reply reply;
+    reply.body = QByteArray(800, 'x');
+    reply.trickleMs = 150;
+    server.setReply("/slow", reply);
+    HttpOptions options;
+    options.readTimeoutMs = 500;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(HttpClient::get(server.baseUrl() + "/slow", options), reply.body);
+    QVERIFY(timer.elapsed() > 1000);
+}
+
+void TestHttpClient::plainGetSendsNoEncodingAndAUserAgent()
+{
+    FakeServer server;
+    Reply reply;
+    reply.body = R"([{"id":"bitcoin"}])";
+    reply.encoding = Reply::Encoding::Gzip;
+    server.setReply("/api/v3/coins/list", reply);
+
+    QCOMPARE(HttpClient::get(server.baseUrl() + "/api/v3/coins/list?x=1"), reply.body);
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, "GET");
+    QCOMPARE(requests[0].query, "x=1");
+    QVERIFY(!requests[0].headers.contains("accept-encoding"));
+    QCOMPARE(requests[0].headers.value("user-agent"), "Pricelume/2.4");
+}
+
+void TestHttpClient::compressedReplies_data()
+{
+    QTest::addColumn<Reply::Encoding>("encoding");
+    QTest::newRow("gzip") << Reply::Encoding::Gzip;
+    QTest::newRow("deflate") << Reply::Encoding::Deflate;
+}
+
+void TestHttpClient::compressedReplies()
+{
+    QFETCH(Reply::Encoding, encoding);
+    FakeServer server;
+    Reply reply;
+    for (int i = 0; i < 2000; ++i)
+        reply.body += "[1699999999000," + QByteArray::number(43000 + i) + ".125],";
+    reply.encoding = encoding;
+    server.setReply("/chart", reply);
+
+    HttpOptions options;
+    options.acceptCompressed = true;
+    QCOMPARE(HttpClient::get(server.baseUrl() + "/chart", options), reply.body);
+    const QString offered = server.requests().value(0).headers.value("accept-encoding");
+    QVERIFY2(offered.contains("gzip") && offered.contains("deflate"), qPrintable(offered));
+}
+
+void TestHttpClient::cancelStopsAStalledTransferPromptly()
+{
+    FakeServer server;
+    Reply reply;
+    reply.body = QByteArray(4096, 'x');
+    reply.stall = true;
+    server.setReply("/stall", reply);
+
+    std::atomic<bool> cancel { false };
+    HttpOptions options;
+    options.readTimeoutMs = 60000;
+    options.cancel = &cancel;
+    auto result = std::async(
+        std::launch::async, [&] { return failureOf([&] { HttpClient::get(server.baseUrl() + "/stall", options); }); });
+    QVERIFY(server.waitForRequests("/stall", 1, 5000));
+    QTest::qWait(200); // let the transfer reach the stalled body
+    QElapsedTimer timer;
+    timer.start();
+    cancel = true;
+    QCOMPARE(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    QVERIFY2(timer.elapsed() < 150, qPrintable(QString::number(timer.elapsed())));
+    const auto error = result.get();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpError::Kind::Cancelled);
+}
+
+void TestHttpClient::untrustedCertificateIsATlsFailure()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString certPath = dir.filePath("cert.pem"), keyPath = dir.filePath("key.pem");
+    for (const auto &[path, pem] : { std::pair { certPath, SelfSignedCert }, std::pair { keyPath, SelfSignedKey } }) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pem);
+    }
+    httplib::SSLServer tls(certPath.toLocal8Bit().constData(), keyPath.toLocal8Bit().constData());
+    QVERIFY(tls.is_valid());
+    tls.Get("/", [](const httplib::Request &, httplib::Response &res) { res.set_content("secret", "text/plain"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { tls.listen_after_bind(); });
+    while (!tls.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto error = failureOf([&] { HttpClient::get(QString("https://127.0.0.1:%1/").arg(port)); });
+    tls.stop();
+    thread.join();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpError::Kind::Tls);
+    QVERIFY2(error->message().contains("certificate"), qPrintable(error->message()));
+}
+
+void TestHttpClient::postFormSendsFieldsInOrder()
+{
+    FakeServer server;
+    Reply reply;
+    reply.body = "<result>1</result>";
+    reply.contentType = "text/html";
+    server.setReply("/php/check2.php", reply);
+
+    const QList<QPair<QString, QString>> fields = {
+        { "version", "2.4" },
+        { "appname", "QUORVEL - Pricelume" },
+        { "os", "Debian GNU/Linux 12 (bookworm) 6.1" },
+        { "mail", "a+b@x.example" },
+        { "text", QString::fromUtf8("Grüße & 100% =") },
+        { "empty", "" },
+    };
+    QCOMPARE(HttpClient::postForm(server.baseUrl() + "/php/check2.php", fields, 3000), reply.body);
+
+    const auto request = server.requests().value(0);
+    QCOMPARE(request.method, "POST");
+    QCOMPARE(request.headers.value("content-type"), "application/x-www-form-urlencoded");
+    QCOMPARE(request.headers.value("connection"), "close");
+    QCOMPARE(request.body,
+        "version=2.4&appname=QUORVEL+-+Pricelume&os=Debian+GNU%2FLinux+12+%28bookworm%29+6.1"
+        "&mail=a%2Bb%40x.example&text=Gr%C3%BC%C3%9Fe+%26+100%25+%3D&empty=");
+}
+
+void TestHttpClient::postFormReportsErrorStatus()
+{
+    FakeServer server;
+    Reply reply;
+    reply.status = 503;
+    server.setReply("/php/feedback.php", reply);
+    const auto error = failureOf([&] { HttpClient::postForm(server.baseUrl() + "/php/feedback.php", {}, 3000); });
+    QVERIFY(error);
+    QCOMPARE(error->message(), "HTTP/1.1 503 Service Unavailable");
+}
+
+void TestHttpClient::decodeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString mixed = QString::fromUtf8("Bitcoin ₿ 43.012,50 € – Ça va 🚀");
+    QTest::newRow("utf-8") << mixed.toUtf8() << mixed;
+    QTest::newRow("utf-8 with bom") << "\xEF\xBB\xBF" + mixed.toUtf8() << mixed;
+    QTest::newRow("utf-16 le") << utf16(mixed, true) << mixed;
+    QTest::newRow("utf-16 be") << utf16(mixed, false) << mixed;
+    QTest::newRow("windows-1252") << QByteArray("\x80 caf\xE9 \x93ok\x94 \x9F") << QString::fromUtf8("€ café “ok” Ÿ");
+    QTest::newRow("1252 undefined bytes")
+        << QByteArray("a\x81\x8D\x8F\x90\x9D") << QString::fromUtf8("a\u0081\u008D\u008F\u0090\u009D");
+    QTest::newRow("utf-8 cut off at the end") << QByteArray("abc\xC3") << QString::fromUtf8("abcÃ");
+    QTest::newRow("broken utf-8 after bom") << QByteArray("\xEF\xBB\xBFok\xC3") << QString::fromUtf8("ok\uFFFD");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestHttpClient::decodeText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(HttpClient::decodeText(bytes), text);
+}
+
+void TestHttpClient::decodeTextLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lf") << QByteArray("a\nb\n") << "a\r\nb\r\n";
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << "a\r\nb\r\n";
+    QTest::newRow("cr") << QByteArray("a\rb") << "a\r\nb\r\n";
+    QTest::newRow("no final break") << QByteArray("{\"prices\":[]}") << "{\"prices\":[]}\r\n";
+    QTest::newRow("blank lines kept") << QByteArray("a\n\n\r\nb") << "a\r\n\r\n\r\nb\r\n";
+    QTest::newRow("only a break") << QByteArray("\n") << "\r\n";
+    QTest::newRow("bom only") << QByteArray("\xEF\xBB\xBF") << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestHttpClient::decodeTextLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(HttpClient::decodeTextLines(bytes), text);
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"
