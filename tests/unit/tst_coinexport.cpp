@@ -1,0 +1,190 @@
+#include "catalogue/coincatalogue.h"
+#include "catalogue/coinexport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+TMyRecord Row(qint32 index, const QString &id, const QString &name, const QString &symbol)
+{
+    return TMyRecord { index, id, name, symbol, true };
+}
+
+const QByteArray HtmlHead = "<html><body>\r\n<table>\r\n<tr>\r\n<td><strong>ID</strong></td>\r\n"
+                            "<td><strong>Name</strong></td>\r\n<td><strong>Symbol</strong></td>\r\n</tr>\r\n";
+const QByteArray HtmlTail = "</table>\r\n</body></html>\r\n";
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+class TestCoinExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void quotesCsvFields_data();
+    void quotesCsvFields();
+    void choosesFormatByExtension_data();
+    void choosesFormatByExtension();
+    void writesEmptyList();
+    void writesHtml();
+    void writesCsv_data();
+    void writesCsv();
+    void replacesFileAndReportsFailure();
+};
+
+void TestCoinExport::quotesCsvFields_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "Bitcoin"
+                           << ","
+                           << "Bitcoin";
+    QTest::newRow("empty") << ""
+                           << ","
+                           << "";
+    QTest::newRow("separator") << "Ave, Detroit"
+                               << ","
+                               << "\"Ave, Detroit\"";
+    QTest::newRow("comma under semicolon") << "Ave, Detroit"
+                                           << ";"
+                                           << "Ave, Detroit";
+    QTest::newRow("semicolon under semicolon") << "a;b"
+                                               << ";"
+                                               << "\"a;b\"";
+    QTest::newRow("double quote") << "The \"Coin\""
+                                  << ";"
+                                  << "\"The \"\"Coin\"\"\"";
+    QTest::newRow("only a quote") << "\""
+                                  << ","
+                                  << "\"\"\"\"";
+    // Line breaks, edge spaces and other separators don't trigger quoting.
+    QTest::newRow("line break") << "two\r\nlines"
+                                << ","
+                                << "two\r\nlines";
+    QTest::newRow("edge spaces") << " x "
+                                 << ","
+                                 << " x ";
+    QTest::newRow("tab") << "a\tb"
+                         << ","
+                         << "a\tb";
+}
+
+void TestCoinExport::quotesCsvFields()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, separator);
+    QFETCH(QString, field);
+    QCOMPARE(CsvQuote(value, separator), field);
+}
+
+void TestCoinExport::choosesFormatByExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("html");
+    QTest::newRow(".html") << "/tmp/coins.html" << true;
+    QTest::newRow("two dots") << "/tmp/coins.list.html" << true;
+    QTest::newRow(".HTML") << "/tmp/coins.HTML" << false;
+    QTest::newRow(".Html") << "/tmp/coins.Html" << false;
+    QTest::newRow(".htm") << "/tmp/coins.htm" << false;
+    QTest::newRow(".csv") << "/tmp/coins.csv" << false;
+    QTest::newRow("none") << "/tmp/coins" << false;
+    QTest::newRow("dot in the folder only") << "/tmp/a.html/coins" << false;
+    QTest::newRow(".html.csv") << "/tmp/coins.html.csv" << false;
+}
+
+void TestCoinExport::choosesFormatByExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, html);
+    QCOMPARE(IsHtmlExportName(name), html);
+}
+
+void TestCoinExport::writesEmptyList()
+{
+    QTemporaryDir dir;
+    QVERIFY(ExportCoinList(dir.filePath("empty.html"), {}, ","));
+    QCOMPARE(ReadFile(dir.filePath("empty.html")), HtmlHead + HtmlTail);
+    QVERIFY(ExportCoinList(dir.filePath("empty.csv"), {}, ","));
+    QCOMPARE(ReadFile(dir.filePath("empty.csv")), QByteArray());
+    QVERIFY(QFile::exists(dir.filePath("empty.csv")));
+}
+
+void TestCoinExport::writesHtml()
+{
+    const QList<TMyRecord> rows = {
+        Row(4, "bitcoin", "Bitcoin", "btc"),
+        Row(9, "a&b", "<b>Bold</b> & \"Co\"", "x>y"),
+        Row(12, "zloty", QString::fromUtf8("Złoty 🚀"), ""),
+    };
+    QTemporaryDir dir;
+    QVERIFY(ExportCoinList(dir.filePath("three.html"), rows, ";"));
+    QCOMPARE(ReadFile(dir.filePath("three.html")),
+        HtmlHead
+            + "<tr>\r\n<td>bitcoin</td>\r\n<td>Bitcoin</td>\r\n<td>btc</td>\r\n</tr>\r\n"
+              "<tr>\r\n<td>a&amp;b</td>\r\n<td>&lt;b&gt;Bold&lt;/b&gt; &amp; \"Co\"</td>\r\n<td>x&gt;y</td>\r\n"
+              "</tr>\r\n"
+              "<tr>\r\n<td>zloty</td>\r\n<td>Z\xC5\x82oty \xF0\x9F\x9A\x80</td>\r\n<td></td>\r\n</tr>\r\n"
+            + HtmlTail);
+}
+
+void TestCoinExport::writesCsv_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("comma") << ","
+                           << QByteArray("bitcoin,Bitcoin,btc\r\n"
+                                         "realt,\"Somerset Ave, Detroit\",a;b\r\n"
+                                         "q,\"The \"\"Coin\"\"\",<&>\r\n"
+                                         "zloty,Z\xC5\x82oty,\r\n");
+    QTest::newRow("semicolon") << ";"
+                               << QByteArray("bitcoin;Bitcoin;btc\r\n"
+                                             "realt;Somerset Ave, Detroit;\"a;b\"\r\n"
+                                             "q;\"The \"\"Coin\"\"\";<&>\r\n"
+                                             "zloty;Z\xC5\x82oty;\r\n");
+}
+
+void TestCoinExport::writesCsv()
+{
+    QFETCH(QString, separator);
+    QFETCH(QByteArray, bytes);
+    const QList<TMyRecord> rows = {
+        Row(0, "bitcoin", "Bitcoin", "btc"),
+        Row(1, "realt", "Somerset Ave, Detroit", "a;b"),
+        Row(2, "q", "The \"Coin\"", "<&>"),
+        Row(3, "zloty", QString::fromUtf8("Złoty"), ""),
+    };
+    QTemporaryDir dir;
+    // Any name but exactly ".html" gets CSV.
+    for (const QString name : { "coins.csv", "coins.HTML", "coins" }) {
+        QVERIFY(ExportCoinList(dir.filePath(name), rows, separator));
+        QCOMPARE(ReadFile(dir.filePath(name)), bytes);
+    }
+}
+
+void TestCoinExport::replacesFileAndReportsFailure()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("coins.csv");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(1000, 'x'));
+    }
+    QVERIFY(ExportCoinList(path, { Row(0, "a", "A", "a") }, ","));
+    QCOMPARE(ReadFile(path), "a,A,a\r\n");
+
+    QString error;
+    QVERIFY(!ExportCoinList(dir.filePath("missing/coins.csv"), {}, ",", &error));
+    QVERIFY2(error.contains(dir.filePath("missing/coins.csv")), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestCoinExport)
+#include "tst_coinexport.moc"
