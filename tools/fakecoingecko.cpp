@@ -1,1 +1,140 @@
-int main() { return 0; }
+// fake-coingecko: an offline stand-in for CoinGecko's public API (and the maker's two form handlers)
+// on 127.0.0.1, for the demo and for trying the program without a network.
+
+#include "support/fakeserver.h"
+#include "support/samplereplies.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSet>
+#include <QUrlQuery>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Reply = FakeServer::Reply;
+
+const QSet<QString> Currencies = { "usd", "eur", "gbp", "cad", "try", "btc", "bnb" };
+
+Reply json(int status, const QByteArray &body)
+{
+    Reply r;
+    r.status = status;
+    r.body = body;
+    r.encoding = Reply::Encoding::Gzip; // only when the request offers it
+    return r;
+}
+
+Reply text(const QByteArray &body)
+{
+    Reply r;
+    r.body = body;
+    r.contentType = "text/html; charset=UTF-8";
+    return r;
+}
+
+class CoinGecko
+{
+public:
+    std::optional<Reply> answer(const FakeServer::Request &request)
+    {
+        const QString path = request.path;
+        if (path == QLatin1String("/api/v3/coins/list"))
+            return json(200, coinList());
+        static const QString prefix = QStringLiteral("/api/v3/coins/");
+        static const QString suffix = QStringLiteral("/market_chart");
+        if (path.startsWith(prefix) && path.endsWith(suffix) && path.size() > prefix.size() + suffix.size())
+            return marketChart(path.mid(prefix.size(), path.size() - prefix.size() - suffix.size()), request.query);
+        if (path == QLatin1String("/php/check2.php") && request.method == QLatin1String("POST"))
+            return text("<version>2.4</version>\r\n<url>https://quorvel.example/</url>\r\n\r\n<result>1</result>\r\n");
+        if (path == QLatin1String("/php/feedback.php") && request.method == QLatin1String("POST"))
+            return text("OK");
+        return std::nullopt;
+    }
+
+private:
+    QByteArray coinList()
+    {
+        std::call_once(m_once, [this] {
+            m_list = SampleReplies::demoCoinList();
+            for (const SampleReplies::Coin &c : SampleReplies::demoCoinRecords())
+                m_ids.insert(c.id);
+        });
+        return m_list;
+    }
+
+    Reply marketChart(const QString &id, const QString &query)
+    {
+        coinList();
+        if (!m_ids.contains(id))
+            return json(404, R"({"error":"coin not found"})");
+        const QUrlQuery q(query);
+        const QString currency = q.queryItemValue("vs_currency", QUrl::FullyDecoded).toLower();
+        const QString daysText = q.queryItemValue("days", QUrl::FullyDecoded);
+        if (!Currencies.contains(currency))
+            return json(400, R"({"error":"invalid vs_currency"})");
+        bool ok = false;
+        const double days = daysText.toDouble(&ok);
+        if (daysText == QLatin1String("max") || (ok && days > 365)) {
+            return json(401,
+                R"({"error":{"status":{"error_code":10012,"error_message":"Your request exceeds the )"
+                R"(allowed time range. Public API users are limited to querying historical data )"
+                R"(within the past 365 days."}}})");
+        }
+        if (!ok)
+            return json(400, R"({"error":"invalid days"})");
+        // Fractions and values below one day give one day's fine-grained points.
+        const int wholeDays = days < 1 ? 1 : int(days);
+        return json(200, SampleReplies::demoMarketChart(id, currency, wholeDays, QDateTime::currentMSecsSinceEpoch()));
+    }
+
+    std::once_flag m_once;
+    QByteArray m_list;
+    QSet<QString> m_ids;
+};
+
+volatile std::sig_atomic_t g_stop = 0;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int port = 0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
+            bool ok = false;
+            port = args[++i].toInt(&ok);
+            if (!ok || port < 0 || port > 65535) {
+                std::cerr << "fake-coingecko: bad port " << args[i].toStdString() << '\n';
+                return 2;
+            }
+        } else {
+            std::cerr << "usage: fake-coingecko [--port N]\n";
+            return args[i] == QLatin1String("--help") ? 0 : 2;
+        }
+    }
+
+    std::signal(SIGINT, [](int) { g_stop = 1; });
+    std::signal(SIGTERM, [](int) { g_stop = 1; });
+
+    try {
+        CoinGecko coinGecko;
+        FakeServer server(port);
+        server.setHandler([&](const FakeServer::Request &r) { return coinGecko.answer(r); });
+        std::cout << "listening on " << server.baseUrl().toStdString() << std::endl;
+        while (!g_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.stop();
+    } catch (const std::exception &e) {
+        std::cerr << "fake-coingecko: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

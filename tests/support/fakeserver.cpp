@@ -161,7 +161,7 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
         });
 }
 
-FakeServer::FakeServer()
+FakeServer::FakeServer(int port)
     : d(std::make_unique<Private>())
 {
     auto route = [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, res); };
@@ -169,9 +169,12 @@ FakeServer::FakeServer()
     d->server.Post(".*", route);
     // One request per connection: no idle keep-alive connection can hold up stop().
     d->server.set_keep_alive_max_count(1);
-    d->port = d->server.bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        d->port = d->server.bind_to_any_port("127.0.0.1");
+    else if (d->server.bind_to_port("127.0.0.1", port))
+        d->port = port;
     if (d->port <= 0)
-        throw std::runtime_error("FakeServer: no free port on 127.0.0.1");
+        throw std::runtime_error("FakeServer: cannot listen on 127.0.0.1 port " + std::to_string(port));
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     // stop() before the loop runs would be lost, so wait until it does.
     while (!d->server.is_running())

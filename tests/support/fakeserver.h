@@ -37,7 +37,9 @@ public:
     };
     using Handler = std::function<std::optional<Reply>(const Request &)>;
 
-    FakeServer();
+    /// Listens on 127.0.0.1: on `port`, or on a free port when it is 0. Throws std::runtime_error when it
+    /// cannot bind.
+    explicit FakeServer(int port = 0);
     ~FakeServer();
     FakeServer(const FakeServer &) = delete;
     FakeServer &operator=(const FakeServer &) = delete;

@@ -230,14 +230,18 @@ Coin specialCoin(int kind, int serial, Random &rnd)
         c.symbol = QStringLiteral("REALTOKEN-S-%1-SOMERSET-AVE-DETROIT-MI").arg(number);
         break;
     }
-    case 1:
-        c.name = c.name.section(u' ', 0, 0) + QStringLiteral("'s Inu");
-        c.id = idFromName(c.name.section(u' ', 0, 0) + QStringLiteral("s inu"));
+    case 1: {
+        const QString word = c.name.section(u' ', 0, 0);
+        c.name = word + QStringLiteral("'s Inu");
+        c.id = idFromName(word + QStringLiteral("s inu"));
         break;
-    case 2:
-        c.name = c.name.section(u' ', 0, 0) + QStringLiteral(" & Co");
-        c.id = idFromName(c.name.section(u' ', 0, 0)) + QStringLiteral("-co");
+    }
+    case 2: {
+        const QString word = c.name.section(u' ', 0, 0);
+        c.name = word + QStringLiteral(" & Co");
+        c.id = idFromName(word) + QStringLiteral("-co");
         break;
+    }
     case 3: {
         const int i = rnd.below(int(std::size(NonAsciiPrefixes)));
         c.name = QString::fromUtf8(NonAsciiPrefixes[i]) + u' ' + c.name;
@@ -265,26 +269,31 @@ Coin specialCoin(int kind, int serial, Random &rnd)
         break;
     }
     case 9:
-        // Real ids can hold a space.
-        c.id = c.id + u' ' + n;
+        // Real ids can hold a space; the list has very few of them.
+        if (serial < 70)
+            c.id = c.id + u' ' + n;
         break;
     }
     return c;
 }
 
-QString sortKey(const QString &id)
-{
-    QString key = id;
-    key.remove(u'-');
-    return key;
-}
-
 void sortTheServiceWay(QList<Coin> &coins)
 {
-    std::sort(coins.begin(), coins.end(), [](const Coin &a, const Coin &b) {
-        const int c = QString::compare(sortKey(a.id), sortKey(b.id));
-        return c != 0 ? c < 0 : a.id < b.id;
+    struct Keyed
+    {
+        QString key;
+        Coin coin;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(coins.size()));
+    for (Coin &c : coins)
+        keyed.push_back({ QString(c.id).remove(u'-'), std::move(c) });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int c = QString::compare(a.key, b.key);
+        return c != 0 ? c < 0 : a.coin.id < b.coin.id;
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        coins[qsizetype(i)] = std::move(keyed[i].coin);
 }
 
 struct Known

@@ -1,0 +1,67 @@
+#!/bin/sh
+# Runs Pricelume offline: starts the fake CoinGecko on a free port of 127.0.0.1, gives a copy of the
+# program a temporary data folder whose endpoints.ini points at it, and cleans up when the program ends.
+# Usage: scripts/demo.sh [BUILD_DIR]   (default: build)
+set -eu
+
+build=${1:-build}
+program="$build/src/app/pricelume"
+server="$build/tools/fake-coingecko"
+for f in "$program" "$server"; do
+    if [ ! -x "$f" ]; then
+        echo "demo: $f is missing; build first (make build)" >&2
+        exit 1
+    fi
+done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/pricelume-demo.XXXXXX")
+log=$(mktemp "${TMPDIR:-/tmp}/fake-coingecko.XXXXXX")
+server_pid=""
+
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$dir" "$log"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+"$server" --port 0 >"$log" 2>&1 &
+server_pid=$!
+
+url=""
+tries=0
+while [ -z "$url" ]; do
+    url=$(sed -n 's/^listening on //p' "$log")
+    if [ -z "$url" ]; then
+        if ! kill -0 "$server_pid" 2>/dev/null || [ "$tries" -ge 100 ]; then
+            echo "demo: the fake server did not start:" >&2
+            cat "$log" >&2
+            exit 1
+        fi
+        tries=$((tries + 1))
+        sleep 0.1
+    fi
+done
+
+cat >"$dir/endpoints.ini" <<INI
+[Endpoints]
+CoinGeckoApi=$url
+MakerSite=$url
+INI
+
+# The program keeps its settings and reads endpoints.ini in its own folder when it may write there.
+cp "$program" "$dir/"
+for extra in Languages license.txt; do
+    if [ -e "$build/src/app/$extra" ]; then
+        cp -R "$build/src/app/$extra" "$dir/"
+    fi
+done
+
+echo "demo: fake CoinGecko at $url, data folder $dir"
+status=0
+(cd "$dir" && ./pricelume) || status=$?
+exit "$status"
