@@ -1,9 +1,12 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <optional>
 
 namespace {
@@ -66,12 +69,53 @@ QPalette SlatePalette()
     return p;
 }
 
+// Fusion outlines check boxes, radio buttons and edit fields in the window colour made darker, which
+// nearly vanishes on a dark window. These few get an outline a step lighter than the window instead.
+class SlateStyle final : public QProxyStyle
+{
+public:
+    SlateStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    { }
+
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        switch (element) {
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorRadioButton:
+            if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+                QStyleOptionButton outlined(*button);
+                outlined.palette.setColor(QPalette::Window, OutlineSource);
+                QProxyStyle::drawPrimitive(element, &outlined, painter, widget);
+                return;
+            }
+            break;
+        case PE_FrameLineEdit:
+            if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
+                QStyleOptionFrame outlined(*frame);
+                outlined.palette.setColor(QPalette::Window, OutlineSource);
+                QProxyStyle::drawPrimitive(element, &outlined, painter, widget);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    // Fusion draws these outlines in this colour made 40 % darker: #555d6b.
+    static constexpr QColor OutlineSource { 0x77, 0x82, 0x96 };
+};
+
 } // namespace
 
 void ApplyDarkLook(QApplication &app)
 {
     Startup();
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new SlateStyle);
     app.setPalette(SlatePalette());
 }
 

@@ -2,11 +2,15 @@
 #include "platform/icons.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +35,7 @@ class TestTheme : public QObject
 private slots:
     void initTestCase();
     void darkThenLightRestoresStartup();
+    void darkCheckBoxesStandOut();
     void chartLook_data();
     void chartLook();
     void fixedGradients();
@@ -58,7 +63,10 @@ void TestTheme::darkThenLightRestoresStartup()
     auto &app = *qApp;
     for (int round = 0; round < 2; ++round) {
         ApplyDarkLook(app);
-        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        const QStyle *style = QApplication::style();
+        if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+            style = proxy->baseStyle();
+        QCOMPARE(style->name().toLower(), QStringLiteral("fusion"));
         const QPalette dark = QApplication::palette();
         QVERIFY(dark.color(QPalette::Window).lightness() < 80);
         QVERIFY(dark.color(QPalette::Base).lightness() < 80);
@@ -81,6 +89,33 @@ void TestTheme::darkThenLightRestoresStartup()
         QCOMPARE(light.color(QPalette::Disabled, QPalette::Text),
             m_startupPalette.color(QPalette::Disabled, QPalette::Text));
     }
+}
+
+void TestTheme::darkCheckBoxesStandOut()
+{
+    // An unticked box must show its outline on the dark window, for the same in a line edit's frame.
+    ApplyDarkLook(*qApp);
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    const auto contrast = [&](QWidget &widget, const QRect &area) {
+        const QImage image = widget.grab().toImage();
+        int most = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                most = std::max(most, std::abs(QColor(image.pixel(x, y)).lightness() - window.lightness()));
+        return most;
+    };
+    QCheckBox box(QStringLiteral("Chart Points"));
+    box.resize(box.sizeHint());
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    const int boxContrast = contrast(box, indicator);
+    QLineEdit edit;
+    edit.resize(120, edit.sizeHint().height());
+    const int editContrast = contrast(edit, QRect(0, 0, 120, 1));
+    ApplyLightLook(*qApp);
+    QVERIFY2(boxContrast >= 30, qPrintable(QString::number(boxContrast)));
+    QVERIFY2(editContrast >= 30, qPrintable(QString::number(editContrast)));
 }
 
 void TestTheme::chartLook_data()
