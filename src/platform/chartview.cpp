@@ -26,7 +26,7 @@ constexpr int kTickLength = 3;
 constexpr int kDataPadding = 5; // keeps the extreme markers clear of the plot's edges
 constexpr double kPixelLimit = 4.0e6;
 constexpr int kMarkerHalf = 2; // 5 x 5 squares
-constexpr int kShadeLevels = 12;
+constexpr int kShadeLevels = 32;
 
 int toPixel(double v)
 {
@@ -172,6 +172,7 @@ struct ChartView::Private
     int first = 0;
     std::vector<int> px, py;
     QPolygonF curve; // the line as drawn (smoothed, or per-column extremes)
+    QPolygonF strip; // scratch for the 3D ribbon
     bool detailed = false; // fewer points than pixel columns
 
     // The background, walls, grid, labels and title
@@ -182,7 +183,7 @@ struct ChartView::Private
     void ensurePixels(const ChartView &view);
     void paintBackdrop(const ChartView &view, QPainter &p) const;
     void paintSeries(const ChartView &view, QPainter &p);
-    void paintRibbon(QPainter &p, const QLinearGradient &gradient) const;
+    void paintRibbon(QPainter &p, const QLinearGradient &gradient);
     QColor backgroundAt(const ChartView &view, double y) const;
     QLinearGradient lineGradient(const QColor &top, const QColor &bottom) const;
 
@@ -926,27 +927,40 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
     }
 }
 
-void ChartView::Private::paintRibbon(QPainter &p, const QLinearGradient &gradient) const
+void ChartView::Private::paintRibbon(QPainter &p, const QLinearGradient &gradient)
 {
-    // Each segment's face is shaded by its slope; faces of one shade are filled together. Faces of one
-    // group share their orientation, so the winding fill covers their union.
-    std::array<QPainterPath, 2 * kShadeLevels> groups;
-    for (auto &g : groups)
-        g.setFillRule(Qt::WindingFill);
+    // Each face is shaded by its slope (light from above: flat faces brightest, the underside darkest).
+    // Runs of faces of one shade are filled as one strip, left to right: with the depth going to the
+    // right, a face can only be covered by faces drawn after it.
+    std::array<QBrush, 2 * kShadeLevels> brushes;
+    for (int g = 0; g < 2 * kShadeLevels; ++g) {
+        const double angle = ((g % kShadeLevels) + 0.5) / kShadeLevels * M_PI - M_PI / 2;
+        double shade = 0.5 + 0.45 * std::cos(angle) + (angle > 0 ? 0.05 : 0.0);
+        if (g >= kShadeLevels)
+            shade *= 0.6;
+        QLinearGradient faded = gradient;
+        QGradientStops stops = gradient.stops();
+        for (auto &stop : stops)
+            stop.second = scaled(stop.second, shade);
+        faded.setStops(stops);
+        brushes[size_t(g)] = QBrush(faded);
+    }
     const QPointF dp(depth);
     const double depthSlope = std::atan2(-double(depth.y()), double(depth.x()));
+    p.setPen(Qt::NoPen);
+    p.setRenderHint(QPainter::Antialiasing, false); // no seams between strips; the edges are stroked later
     int stripStart = 0;
     int stripGroup = -1;
-    auto closeStrip = [&](int endIndex) {
+    auto drawStrip = [&](int endIndex) {
         if (stripGroup < 0 || endIndex <= stripStart)
             return;
-        QPainterPath &path = groups[size_t(stripGroup)];
-        path.moveTo(curve[stripStart]);
-        for (int j = stripStart + 1; j <= endIndex; ++j)
-            path.lineTo(curve[j]);
+        strip.resize(0);
+        for (int j = stripStart; j <= endIndex; ++j)
+            strip.append(curve[j]);
         for (int j = endIndex; j >= stripStart; --j)
-            path.lineTo(curve[j] + dp);
-        path.closeSubpath();
+            strip.append(curve[j] + dp);
+        p.setBrush(brushes[size_t(stripGroup)]);
+        p.drawPolygon(strip, Qt::WindingFill);
     };
     const int n = int(curve.size());
     for (int j = 0; j + 1 < n; ++j) {
@@ -956,30 +970,13 @@ void ChartView::Private::paintRibbon(QPainter &p, const QLinearGradient &gradien
         const int level = std::clamp(int((angle + M_PI / 2) / M_PI * kShadeLevels), 0, kShadeLevels - 1);
         const int group = (underside ? kShadeLevels : 0) + level;
         if (group != stripGroup) {
-            closeStrip(j);
+            drawStrip(j);
             stripStart = j;
             stripGroup = group;
         }
     }
-    closeStrip(n - 1);
-
-    p.setPen(Qt::NoPen);
-    for (int g = 0; g < 2 * kShadeLevels; ++g) {
-        if (groups[size_t(g)].isEmpty())
-            continue;
-        const bool underside = g >= kShadeLevels;
-        const double angle = ((g % kShadeLevels) + 0.5) / kShadeLevels * M_PI - M_PI / 2;
-        // Light from above: flat faces brightest, steep ones darker, the underside darker still
-        double shade = 0.55 + 0.4 * std::cos(angle) + (angle > 0 ? 0.05 : 0.0);
-        if (underside)
-            shade *= 0.6;
-        QLinearGradient faded = gradient;
-        QGradientStops stops = gradient.stops();
-        for (auto &stop : stops)
-            stop.second = scaled(stop.second, shade);
-        faded.setStops(stops);
-        p.fillPath(groups[size_t(g)], faded);
-    }
+    drawStrip(n - 1);
+    p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)

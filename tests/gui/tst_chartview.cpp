@@ -1,0 +1,367 @@
+#include "platform/chartview.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+#include <cmath>
+
+namespace {
+
+QPoint pixel(const ChartView &chart, int i)
+{
+    return chart.pointPosition(i).toPoint();
+}
+
+// A place on the straight segment between two drawn points
+QPoint along(const ChartView &chart, int from, int to, double fraction)
+{
+    const QPointF a = chart.pointPosition(from), b = chart.pointPosition(to);
+    return (a + (b - a) * fraction).toPoint();
+}
+
+} // namespace
+
+class TestChartView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hitTest_data();
+    void hitTest();
+    void hitTestOnEmptySeries();
+    void hitTestAtManyPoints();
+    void keepsPointsInOrder();
+    void dropsPointsThatCannotBePlaced();
+    void axisLabels_data();
+    void axisLabels();
+    void leftDragZoomsAndReverseDragResets();
+    void rightClickAsksForMenuRightDragScrolls();
+    void mouseIsIgnoredWhereZoomAndScrollAreOff();
+    void picturesShowTheLine();
+    void toolTipShowsTwoLines();
+
+private:
+    // 400 x 300, five points: flat, a steep rise, a deep fall, a rise
+    static void fill(ChartView &chart)
+    {
+        chart.resize(400, 300);
+        chart.setPoints({ 0, 10, 20, 30, 40 }, { 50, 50, 90, 10, 50 });
+    }
+    static void drag(QWidget *widget, Qt::MouseButton button, QPoint from, QPoint to)
+    {
+        QTest::mousePress(widget, button, {}, from);
+        QTest::mouseMove(widget, (from + to) / 2);
+        QTest::mouseMove(widget, to);
+        QTest::mouseRelease(widget, button, {}, to);
+    }
+};
+
+void TestChartView::hitTest_data()
+{
+    QTest::addColumn<bool>("markers");
+    QTest::addColumn<bool>("view3D");
+    QTest::addColumn<bool>("zoomed"); // drag-zoomed so that points 0 and 1 are out of view
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to"); // -1: at point `from`; else on the segment from -> to
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("on a point") << true << false << false << 3 << -1 << 0.0 << QPoint(0, 0) << 3;
+    QTest::newRow("on a point, markers off") << false << false << false << 3 << -1 << 0.0 << QPoint(0, 0) << 3;
+    QTest::newRow("3 px both ways") << true << false << false << 3 << -1 << 0.0 << QPoint(3, 3) << 3;
+    QTest::newRow("3 px up-left") << true << false << false << 3 << -1 << 0.0 << QPoint(-3, -3) << 3;
+    QTest::newRow("3 px, markers off") << false << false << false << 3 << -1 << 0.0 << QPoint(3, 3) << -1;
+    QTest::newRow("4 px right") << true << false << false << 3 << -1 << 0.0 << QPoint(4, 0) << -1;
+    QTest::newRow("4 px down") << true << false << false << 3 << -1 << 0.0 << QPoint(0, 4) << -1;
+    QTest::newRow("segment reports the earlier point") << true << false << false << 1 << 2 << 0.5 << QPoint() << 1;
+    QTest::newRow("steep segment, markers off") << false << false << false << 2 << 3 << 0.3 << QPoint() << 2;
+    QTest::newRow("1 px off a flat segment") << false << false << false << 0 << 1 << 0.5 << QPoint(0, 1) << 0;
+    QTest::newRow("2 px off a flat segment") << false << false << false << 0 << 1 << 0.5 << QPoint(0, 2) << -1;
+    QTest::newRow("off the line") << true << false << false << 0 << 1 << 0.5 << QPoint(0, 20) << -1;
+    // Near point 1's end of segment 0-1: the marker is tried before the segment ending there
+    QTest::newRow("marker before segment") << true << false << false << 1 << -1 << 0.0 << QPoint(-2, 0) << 1;
+    QTest::newRow("segment when markers are off") << false << false << false << 1 << -1 << 0.0 << QPoint(-2, 0) << 0;
+    QTest::newRow("zoomed: one before the first visible") << true << false << true << 1 << 2 << 0.8 << QPoint() << 1;
+    QTest::newRow("zoomed: that point itself") << true << false << true << 1 << -1 << 0.0 << QPoint() << 1;
+    QTest::newRow("zoomed: two before takes no part") << true << false << true << 0 << -1 << 0.0 << QPoint() << -1;
+    QTest::newRow("zoomed: visible point") << true << false << true << 4 << -1 << 0.0 << QPoint(2, -2) << 4;
+    QTest::newRow("3D on a point") << true << true << false << 3 << -1 << 0.0 << QPoint(3, -3) << 3;
+    QTest::newRow("3D on a segment") << false << true << false << 1 << 2 << 0.5 << QPoint() << 1;
+    QTest::newRow("3D off the front edge") << true << true << false << 0 << 1 << 0.5 << QPoint(0, 10) << -1;
+}
+
+void TestChartView::hitTest()
+{
+    QFETCH(bool, markers);
+    QFETCH(bool, view3D);
+    QFETCH(bool, zoomed);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(double, fraction);
+    QFETCH(QPoint, offset);
+    QFETCH(int, expected);
+
+    ChartView chart;
+    fill(chart);
+    chart.setPointsVisible(markers);
+    chart.setView3D(view3D);
+    const QPoint flat = pixel(chart, 3);
+    if (view3D) // the front face shrinks to make room for the depth
+        QVERIFY(flat != [] {
+            ChartView plain;
+            fill(plain);
+            return pixel(plain, 3);
+        }());
+    if (zoomed) {
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        const QRect plot = chart.plotRect();
+        drag(&chart, Qt::LeftButton, QPoint(along(chart, 1, 2, 0.5).x(), plot.top() + 1), plot.bottomRight());
+        QVERIFY(chart.isZoomed());
+        QVERIFY(pixel(chart, 1).x() < plot.left());
+        QVERIFY(plot.contains(pixel(chart, 2)));
+    }
+    const QPoint at = (to < 0 ? pixel(chart, from) : along(chart, from, to, fraction)) + offset;
+    QCOMPARE(chart.hitTest(at), expected);
+}
+
+void TestChartView::hitTestOnEmptySeries()
+{
+    ChartView chart;
+    chart.resize(400, 300);
+    QCOMPARE(chart.hitTest(QPoint(200, 150)), -1);
+    chart.setPoints({ 5 }, { 7 });
+    QCOMPARE(chart.hitTest(pixel(chart, 0)), 0);
+    chart.clearPoints();
+    QCOMPARE(chart.hitTest(QPoint(200, 150)), -1);
+}
+
+void TestChartView::hitTestAtManyPoints()
+{
+    // Many points per pixel column: the answer must be the one a walk over every point finds
+    ChartView chart;
+    chart.resize(712, 298);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 20000; ++i) {
+        xs.push_back(i);
+        ys.push_back(std::sin(i * 0.001) * 100 + (i % 7) * 3);
+    }
+    chart.setPoints(xs, ys);
+    std::vector<QPoint> pixels;
+    for (int k = 0; k < chart.count(); ++k)
+        pixels.push_back(pixel(chart, k));
+    auto walk = [&](QPoint at, bool markers) {
+        for (size_t k = 0; k < pixels.size(); ++k) {
+            const QPoint d = at - pixels[k];
+            if ((markers && std::abs(d.x()) < 4 && std::abs(d.y()) < 4) || d.isNull())
+                return int(k);
+            if (k > 0) {
+                const QPointF a = pixels[k - 1], v = QPointF(pixels[k]) - a, w = QPointF(at) - a;
+                const double len2 = QPointF::dotProduct(v, v);
+                const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(w, v) / len2, 0.0, 1.0) : 0.0;
+                const QPointF off = w - v * t;
+                if (std::hypot(off.x(), off.y()) <= 1.0)
+                    return int(k) - 1;
+            }
+        }
+        return -1;
+    };
+    for (bool markers : { true, false }) {
+        chart.setPointsVisible(markers);
+        for (int k : { 0, 1500, 7000, 12345, 19999 }) {
+            for (QPoint offset : { QPoint(0, 0), QPoint(0, 3), QPoint(2, -5), QPoint(-4, 1), QPoint(0, 40) }) {
+                const QPoint at = pixels[size_t(k)] + offset;
+                QCOMPARE(chart.hitTest(at), walk(at, markers));
+            }
+        }
+    }
+}
+
+void TestChartView::keepsPointsInOrder()
+{
+    ChartView chart;
+    chart.addPoint(1, 10);
+    chart.addPoint(2, 20);
+    chart.addPoint(5, 50);
+    chart.addPoint(4, 40); // a last point that comes before the one ahead of it
+    chart.addPoint(2, 21); // equal X goes after the points already there
+    QCOMPARE(chart.xValues(), (std::vector<double> { 1, 2, 2, 4, 5 }));
+    QCOMPARE(chart.yValues(), (std::vector<double> { 10, 20, 21, 40, 50 }));
+
+    chart.setPoints({ 3, 1, 2, 1 }, { 30, 10, 20, 11 });
+    QCOMPARE(chart.xValues(), (std::vector<double> { 1, 1, 2, 3 }));
+    QCOMPARE(chart.yValues(), (std::vector<double> { 10, 11, 20, 30 }));
+    chart.setPoints({ 1, 2, 3 }, { 10, 20 });
+    QCOMPARE(chart.count(), 2);
+}
+
+void TestChartView::dropsPointsThatCannotBePlaced()
+{
+    ChartView chart;
+    chart.resize(400, 300);
+    const double nan = std::nan("");
+    chart.setPoints({ 3, nan, 1, 2 }, { 30, 5, 10, INFINITY });
+    QCOMPARE(chart.xValues(), (std::vector<double> { 1, 3 }));
+    chart.addPoint(nan, 1);
+    chart.addPoint(2, nan);
+    QCOMPARE(chart.count(), 2);
+    QCOMPARE(chart.hitTest(pixel(chart, 1)), 1);
+}
+
+void TestChartView::axisLabels_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 43000.0 << "."
+                           << "43000";
+    QTest::newRow("trailing zeros dropped") << 43012.5 << "."
+                                            << "43012.5";
+    QTest::newRow("seven decimals") << 0.12345678 << "."
+                                    << "0.1234568";
+    QTest::newRow("small") << 0.00001234 << "."
+                           << "0.0000123";
+    QTest::newRow("below the last decimal") << 0.00000001 << "."
+                                            << "0";
+    QTest::newRow("negative") << -0.5 << "."
+                              << "-0.5";
+    QTest::newRow("no negative zero") << -0.00000001 << "."
+                                      << "0";
+    QTest::newRow("decimal comma") << 1234.5 << ","
+                                   << "1234,5";
+}
+
+void TestChartView::axisLabels()
+{
+    QFETCH(double, value);
+    QFETCH(QString, separator);
+    QFETCH(QString, text);
+    QCOMPARE(ChartView::axisLabelText(value, separator.at(0)), text);
+}
+
+void TestChartView::leftDragZoomsAndReverseDragResets()
+{
+    ChartView chart;
+    fill(chart);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QSignalSpy moves(&chart, &ChartView::mouseMoved);
+    const QRect plot = chart.plotRect();
+    const QPoint p2 = pixel(chart, 2), p3 = pixel(chart, 3);
+
+    drag(&chart, Qt::LeftButton, QPoint(p2.x() - 10, plot.top() + 2), QPoint(p3.x() + 10, plot.bottom() - 2));
+    QVERIFY(chart.isZoomed());
+    QVERIFY(moves.count() >= 2);
+    QCOMPARE(moves.last().at(0).toPoint(), QPoint(p3.x() + 10, plot.bottom() - 2));
+    // Both axes: the two points now nearly span the plot's width
+    QVERIFY(pixel(chart, 3).x() - pixel(chart, 2).x() > plot.width() * 3 / 4);
+    QVERIFY(pixel(chart, 3).y() > pixel(chart, 2).y());
+
+    // Dragging up, or to the left, undoes the zoom
+    drag(&chart, Qt::LeftButton, plot.center(), plot.center() + QPoint(40, -40));
+    QVERIFY(!chart.isZoomed());
+    QCOMPARE(pixel(chart, 2), p2);
+    drag(&chart, Qt::LeftButton, QPoint(p2.x() - 10, plot.top() + 2), QPoint(p3.x() + 10, plot.bottom() - 2));
+    QVERIFY(chart.isZoomed());
+    drag(&chart, Qt::LeftButton, plot.center(), plot.center() + QPoint(-40, 40));
+    QVERIFY(!chart.isZoomed());
+
+    // A click, or a drag too small to see, changes nothing
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, plot.center());
+    drag(&chart, Qt::LeftButton, plot.center(), plot.center() + QPoint(1, 1));
+    QVERIFY(!chart.isZoomed());
+
+    drag(&chart, Qt::LeftButton, QPoint(p2.x() - 10, plot.top() + 2), QPoint(p3.x() + 10, plot.bottom() - 2));
+    chart.resetZoom();
+    QVERIFY(!chart.isZoomed());
+    QCOMPARE(pixel(chart, 3), p3);
+}
+
+void TestChartView::rightClickAsksForMenuRightDragScrolls()
+{
+    ChartView chart;
+    fill(chart);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QSignalSpy menu(&chart, &ChartView::contextMenuWanted);
+    const QPoint at = chart.plotRect().center();
+
+    QTest::mouseClick(&chart, Qt::RightButton, {}, at);
+    QCOMPARE(menu.count(), 1);
+    QCOMPARE(menu.at(0).at(0).toPoint(), chart.mapToGlobal(at));
+    QVERIFY(!chart.isZoomed());
+
+    const QPoint before = pixel(chart, 2);
+    drag(&chart, Qt::RightButton, at, at + QPoint(-30, 20));
+    QCOMPARE(menu.count(), 1);
+    QVERIFY(chart.isZoomed());
+    const QPoint moved = pixel(chart, 2) - before;
+    QVERIFY2(std::abs(moved.x() + 30) <= 1 && std::abs(moved.y() - 20) <= 1,
+        qPrintable(QStringLiteral("%1,%2").arg(moved.x()).arg(moved.y())));
+    chart.resetZoom();
+    QCOMPARE(pixel(chart, 2), before);
+}
+
+void TestChartView::mouseIsIgnoredWhereZoomAndScrollAreOff()
+{
+    ChartView chart;
+    fill(chart);
+    chart.setSeriesKind(ChartView::SeriesKind::Area);
+    chart.setZoomEnabled(false);
+    chart.setScrollEnabled(false);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    const QRect plot = chart.plotRect();
+    drag(&chart, Qt::LeftButton, plot.topLeft() + QPoint(5, 5), plot.center());
+    drag(&chart, Qt::RightButton, plot.center(), plot.center() + QPoint(30, 30));
+    QVERIFY(!chart.isZoomed());
+}
+
+void TestChartView::picturesShowTheLine()
+{
+    // Light look: white plot, black-to-lime line; one spike among 100,000 flat points must show
+    ChartView chart;
+    chart.resize(712, 355);
+    QPalette palette = chart.palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    chart.setPalette(palette);
+    chart.setTitle(QStringLiteral("Bitcoin (BTC) 37,261.55 USD"));
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 100000; ++i) {
+        xs.push_back(1.7e12 + i * 60000.0);
+        ys.push_back(i == 51234 ? 100.0 : 10.0);
+    }
+    chart.setPoints(xs, ys);
+    const QImage picture = chart.grab().toImage();
+    QCOMPARE(picture.size(), chart.size());
+    const QPoint spike = pixel(chart, 51234);
+    QVERIFY(chart.plotRect().contains(spike));
+    QVERIFY(picture.pixelColor(spike) != QColor(Qt::white));
+    QVERIFY(picture.pixelColor(pixel(chart, 10)) != QColor(Qt::white));
+    QCOMPARE(picture.pixelColor(QPoint(spike.x(), (spike.y() + pixel(chart, 10).y()) / 2) + QPoint(40, 0)),
+        QColor(Qt::white));
+
+    chart.setView3D(true);
+    chart.setBackgroundGradient(true, QColor(50, 50, 50), QColor(30, 30, 30), Qt::black);
+    QCOMPARE(chart.grab().size(), chart.size());
+}
+
+void TestChartView::toolTipShowsTwoLines()
+{
+    ChartView chart;
+    fill(chart);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QTest::mouseMove(&chart, pixel(chart, 2));
+    chart.setToolTipEnabled(true);
+    chart.setToolTipText(QStringLiteral("11/14/2023 10:13:20 PM\r37,261.55 USD"));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("11/14/2023 10:13:20 PM\n37,261.55 USD"));
+    chart.setToolTipEnabled(false);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+QTEST_MAIN(TestChartView)
+#include "tst_chartview.moc"
