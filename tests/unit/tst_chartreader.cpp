@@ -1,0 +1,209 @@
+#include "chart/chartreader.h"
+#include "platform/localeformats.h"
+
+#include <QtTest>
+
+#include <vector>
+
+using Points = std::vector<double>;
+Q_DECLARE_METATYPE(ChartReply::Status)
+Q_DECLARE_METATYPE(Points)
+
+class TestChartReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reads_data();
+    void reads();
+    void marketCaps_data();
+    void marketCaps();
+    void numberSpellings();
+    void bomAndPadding();
+    void title_data();
+    void title();
+};
+
+namespace {
+
+QByteArray reply(const QByteArray &prices, const QByteArray &extra = QByteArray())
+{
+    return "{\"prices\":" + prices + extra + "}";
+}
+
+} // namespace
+
+void TestChartReader::reads_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<ChartReply::Status>("status");
+    QTest::addColumn<Points>("xs");
+    QTest::addColumn<Points>("ys");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("lastPriceText");
+
+    using S = ChartReply::Status;
+    const Points none;
+    QTest::newRow("not JSON") << QByteArray("Too Many Requests") << S::Unusable << none << none << false << "";
+    QTest::newRow("HTML page") << QByteArray("<!DOCTYPE html><html><body>Error 1015</body></html>") << S::Unusable
+                               << none << none << false << "";
+    QTest::newRow("truncated") << QByteArray("{\"prices\":[[1,2],[3,4]") << S::Unusable << none << none << false << "";
+    QTest::newRow("top-level array") << QByteArray("[[1,2]]") << S::NotAnObject << none << none << false << "";
+    QTest::newRow("top-level number") << QByteArray("42") << S::NotAnObject << none << none << false << "";
+    QTest::newRow("no prices") << QByteArray("{\"error\":\"coin not found\"}") << S::Unusable << none << none << false
+                               << "";
+    QTest::newRow("prices not an array") << reply("{\"a\":1}") << S::Unusable << none << none << false << "";
+    QTest::newRow("empty prices") << reply("[]") << S::Unusable << none << none << false << "";
+    QTest::newRow("name is exact") << QByteArray("{\"Prices\":[[1,2]]}") << S::Unusable << none << none << false << "";
+    QTest::newRow("normal") << reply("[[1699999200000,37261.5512],[1700000000000,0.012345]]") << S::Read
+                            << Points { 1699999200000, 1700000000000 } << Points { 37261.55, 0.012 } << true
+                            << "0.012345";
+    QTest::newRow("empty element skipped")
+        << reply("[[1,2.5],[],[3,4]]") << S::Read << Points { 1, 3 } << Points { 2.5, 4 } << true << "4";
+    QTest::newRow("empty object and string skipped")
+        << reply("[{},\"\",[5,6]]") << S::Read << Points { 5 } << Points { 6 } << true << "6";
+    QTest::newRow("short bare numbers skipped")
+        << reply("[7,-9,99,[1,2]]") << S::Read << Points { 1 } << Points { 2 } << true << "2";
+    QTest::newRow("last element skipped")
+        << reply("[[1,10.5],[2,11.25],[]]") << S::Read << Points { 1, 2 } << Points { 10.5, 11.25 } << true << "11.25";
+    QTest::newRow("string with a comma reads")
+        << reply("[\"1,2\",[3,4]]") << S::Read << Points { 1, 3 } << Points { 2, 4 } << true << "4";
+    QTest::newRow("string read last gives its spelling")
+        << reply("[[3,4],\"5,.50\"]") << S::Read << Points { 3, 5 } << Points { 4, 0.5 } << true << ".50";
+    QTest::newRow("null stops, points before kept")
+        << reply("[[1,2],[3,null],[5,6]]") << S::Read << Points { 1 } << Points { 2 } << false << "2";
+    QTest::newRow("null element stops") << reply("[[1,2],null]") << S::Read << Points { 1 } << Points { 2 } << false
+                                        << "2";
+    QTest::newRow("three numbers stop") << reply("[[1,2],[1,2,3]]") << S::Read << Points { 1 } << Points { 2 } << false
+                                        << "2";
+    QTest::newRow("one number stops") << reply("[[5],[1,2]]") << S::Read << none << none << false << "";
+    QTest::newRow("strings in an array stop") << reply("[[\"1\",\"2\"]]") << S::Read << none << none << false << "";
+    QTest::newRow("nested array stops") << reply("[[[1,2],3]]") << S::Read << none << none << false << "";
+    QTest::newRow("object stops") << reply("[{\"t\":1,\"v\":2}]") << S::Read << none << none << false << "";
+    QTest::newRow("long bare number stops")
+        << reply("[[1,2],100]") << S::Read << Points { 1 } << Points { 2 } << false << "2";
+    QTest::newRow("string without a comma stops") << reply("[\"12\"]") << S::Read << none << none << false << "";
+    QTest::newRow("string with blanks stops") << reply("[\"1, 2\"]") << S::Read << none << none << false << "";
+    QTest::newRow("true stops") << reply("[true]") << S::Read << none << none << false << "";
+}
+
+void TestChartReader::reads()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(ChartReply::Status, status);
+    QFETCH(Points, xs);
+    QFETCH(Points, ys);
+    QFETCH(bool, complete);
+    QFETCH(QString, lastPriceText);
+
+    const ChartReply r = ReadChartReply(json);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.priceX, xs);
+    QCOMPARE(r.priceY, ys);
+    QCOMPARE(r.pricesComplete, complete);
+    QCOMPARE(r.lastPriceText, lastPriceText);
+    if (!complete) {
+        // A stopped price list leaves the market caps as they were.
+        QVERIFY(!r.hasMarketCaps);
+        QVERIFY(!r.marketCapsComplete);
+    }
+    // The text overload reads the same.
+    const ChartReply fromText = ReadChartReply(QString::fromUtf8(json));
+    QCOMPARE(fromText.status, status);
+    QCOMPARE(fromText.priceY, ys);
+}
+
+void TestChartReader::marketCaps_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<bool>("has");
+    QTest::addColumn<Points>("capX");
+    QTest::addColumn<Points>("capY");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("values as read, not rounded")
+        << QByteArray(",\"market_caps\":[[1,843567712345.123],[2,0.0],[3,8.942189806384498e-05]]") << true
+        << Points { 1, 2, 3 } << Points { 843567712345.123, 0, 8.942189806384498e-05 } << true;
+    QTest::newRow("missing") << QByteArray(",\"total_volumes\":[[1,2]]") << false << Points {} << Points {} << true;
+    QTest::newRow("empty") << QByteArray(",\"market_caps\":[]") << false << Points {} << Points {} << true;
+    QTest::newRow("not an array") << QByteArray(",\"market_caps\":7") << false << Points {} << Points {} << true;
+    QTest::newRow("element stops") << QByteArray(",\"market_caps\":[[1,5],[2,null],[3,7]]") << true << Points { 1 }
+                                   << Points { 5 } << false;
+    QTest::newRow("skipped element") << QByteArray(",\"market_caps\":[[],[2,9]]") << true << Points { 2 }
+                                     << Points { 9 } << true;
+}
+
+void TestChartReader::marketCaps()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(bool, has);
+    QFETCH(Points, capX);
+    QFETCH(Points, capY);
+    QFETCH(bool, complete);
+
+    const ChartReply r = ReadChartReply(reply("[[1,2],[2,3]]", extra));
+    QCOMPARE(r.status, ChartReply::Status::Read);
+    QVERIFY(r.pricesComplete);
+    QCOMPARE(r.hasMarketCaps, has);
+    QCOMPARE(r.capX, capX);
+    QCOMPARE(r.capY, capY);
+    QCOMPARE(r.marketCapsComplete, complete);
+}
+
+void TestChartReader::numberSpellings()
+{
+    // X is the time exactly; prices are read in their own spelling, with "." whatever the locale.
+    const ChartReply r = ReadChartReply(
+        reply("[[-86400000,1E2],[1700000000123,4.5e-1],[1700000000124,18446744073709551615],[9,1.2345e-05]]"));
+    QCOMPARE(r.status, ChartReply::Status::Read);
+    QCOMPARE(r.priceX, (Points { -86400000, 1700000000123, 1700000000124, 9 }));
+    QCOMPARE(r.priceY, (Points { 100, 0.45, 18446744073709551615.0, 1.2e-05 }));
+    QVERIFY(r.pricesComplete);
+    QCOMPARE(r.lastPriceText.toDouble(), 1.2345e-05);
+
+    // Points come in reply order: sorting is the chart's business.
+    const ChartReply unsorted = ReadChartReply(reply("[[3,1],[1,2],[2,3]]"));
+    QCOMPARE(unsorted.priceX, (Points { 3, 1, 2 }));
+
+    // A number text beyond the double range does not read.
+    QCOMPARE(ReadChartReply(reply("[\"1,1e999\"]")).pricesComplete, false);
+}
+
+void TestChartReader::bomAndPadding()
+{
+    const QByteArray body = reply("[[1,2]]");
+    QCOMPARE(ReadChartReply("\xEF\xBB\xBF" + body).status, ChartReply::Status::Read);
+
+    // A buffer with room to spare is read in place; a raw view with none must be copied first.
+    QByteArray roomy = body;
+    roomy.reserve(body.size() + 256);
+    QCOMPARE(ReadChartReply(roomy).priceY, Points { 2 });
+    const QByteArray view = QByteArray::fromRawData(body.constData(), body.size());
+    QCOMPARE(ReadChartReply(view).priceY, Points { 2 });
+    QCOMPARE(ReadChartReply(QByteArray()).status, ChartReply::Status::Unusable);
+}
+
+void TestChartReader::title_data()
+{
+    QTest::addColumn<QString>("lastPriceText");
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("two decimals") << "43012.52341" << false << "Bitcoin (btc): 43012.52 USD";
+    QTest::newRow("decimal comma") << "43012.52341" << true << "Bitcoin (btc): 43012,52 USD";
+    QTest::newRow("scientific") << "1.2345e-05" << false << "Bitcoin (btc): 1.2E-005 USD";
+    QTest::newRow("zero") << "0" << false << "Bitcoin (btc): 0.00 USD";
+    QTest::newRow("nothing read") << "" << false << "";
+    QTest::newRow("not a number") << "abc" << false << "";
+}
+
+void TestChartReader::title()
+{
+    QFETCH(QString, lastPriceText);
+    QFETCH(bool, german);
+    QFETCH(QString, title);
+    const LocaleFormats locale = german ? LocaleFormats::deDE() : LocaleFormats::enUS();
+    QCOMPARE(ChartTitle(QStringLiteral("Bitcoin (btc)"), lastPriceText, QStringLiteral("USD"), locale), title);
+}
+
+QTEST_GUILESS_MAIN(TestChartReader)
+#include "tst_chartreader.moc"
