@@ -60,19 +60,12 @@ protected:
             m_onToggle(rows.first().row());
     }
 
+    // The second press of a double click comes here too (before the double-click event), so a double
+    // click toggles twice.
     void mousePressEvent(QMouseEvent *event) override
     {
         const int row = tickRowAt(event->position().toPoint());
         QTableView::mousePressEvent(event);
-        if (row >= 0)
-            m_onToggle(row);
-    }
-
-    // The second press of a double click is a press too.
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        const int row = tickRowAt(event->position().toPoint());
-        QTableView::mouseDoubleClickEvent(event);
         if (row >= 0)
             m_onToggle(row);
     }

@@ -1,0 +1,405 @@
+#include "catalogue/coincatalogue.h"
+#include "catalogue/coinform.h"
+#include "platform/dialogs.h"
+#include "platform/localeformats.h"
+#include "support/fakeserver.h"
+#include "support/samplereplies.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString CoinListPath = QStringLiteral("/api/v3/coins/list");
+
+// Catalogue order A, B, C.
+const QList<SampleReplies::Coin> Abc = {
+    { "alpha-btc", "abtc", "Alpha Wrapped" },
+    { "bitcoin", "btc", "Bitcoin" },
+    { "cardano", "ada", "Cardano" },
+};
+
+FakeServer::Reply Ok(const QByteArray &body)
+{
+    return FakeServer::Reply { 200, body };
+}
+
+} // namespace
+
+class TestCoinForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstOpenShowsCatalogueTickedFromFavorites();
+    void failedDownloadShowsEarlierCatalogue();
+    void updateWithOtherReplies_data();
+    void updateWithOtherReplies();
+    void searchingKeepsTicks();
+    void spaceAndPressesToggle();
+    void okStoresTickedInCatalogueOrder();
+    void okWithNothingTicked();
+    void closesWithoutSaving_data();
+    void closesWithoutSaving();
+    void exportsShownRows();
+
+private:
+    TFormCoins *open(const LocaleFormats &locale = LocaleFormats::enUS());
+    bool waitForRead(TFormCoins *form);
+    static QTableView *list(TFormCoins *form) { return form->listView(); }
+    static QPushButton *button(TFormCoins *form, const char *name)
+    {
+        return form->findChild<QPushButton *>(QLatin1String(name));
+    }
+    static QStringList tickedIds(TFormCoins *form);
+    static QPoint tickPoint(TFormCoins *form, int row);
+    static void click(TFormCoins *form, const QPoint &pos);
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<CoinCatalogue> m_catalogue;
+    QStringList m_favorites;
+    QList<QPointer<TFormCoins>> m_forms;
+};
+
+void TestCoinForm::init()
+{
+    m_server = std::make_unique<FakeServer>();
+    m_catalogue = std::make_unique<CoinCatalogue>();
+    m_favorites = { "bitcoin" };
+    Dialogs::takeShown();
+}
+
+void TestCoinForm::cleanup()
+{
+    for (const QPointer<TFormCoins> &form : std::as_const(m_forms))
+        delete form.data();
+    m_forms.clear();
+    m_server.reset();
+}
+
+TFormCoins *TestCoinForm::open(const LocaleFormats &locale)
+{
+    auto *form = new TFormCoins(
+        *m_catalogue, m_server->baseUrl(), [this] { return m_favorites; }, locale);
+    m_forms.append(form);
+    form->show();
+    return form;
+}
+
+bool TestCoinForm::waitForRead(TFormCoins *form)
+{
+    // The read starts 50 ms after the window opens and re-enables "Update List" when done.
+    QTest::qWait(80);
+    return QTest::qWaitFor(
+        [&] { return button(form, "Button1")->isEnabled() && !form->statusText().isEmpty(); }, 10000);
+}
+
+QStringList TestCoinForm::tickedIds(TFormCoins *form)
+{
+    QStringList ids;
+    const QAbstractItemModel *model = list(form)->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
+            ids.append(model->index(row, 0).data().toString());
+    }
+    return ids;
+}
+
+QPoint TestCoinForm::tickPoint(TFormCoins *form, int row)
+{
+    // The tick box sits at the left edge of the first cell.
+    QTableView *view = list(form);
+    const QRect cell = view->visualRect(view->model()->index(row, 0));
+    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    return QPoint(cell.left() + 3 + indicator / 2, cell.center().y());
+}
+
+void TestCoinForm::click(TFormCoins *form, const QPoint &pos)
+{
+    QTest::mouseClick(list(form)->viewport(), Qt::LeftButton, {}, pos);
+}
+
+void TestCoinForm::firstOpenShowsCatalogueTickedFromFavorites()
+{
+    const QList<SampleReplies::Coin> coins = SampleReplies::demoCoinRecords();
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(coins)));
+    // Letter case counts, and an id that is not listed ticks nothing.
+    m_favorites = { "bitcoin", "Ethereum", "cardano", "no-such-coin" };
+    TFormCoins *form = open();
+    QAbstractItemModelTester tester(list(form)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(form->windowTitle(), "Coins");
+    QCOMPARE(form->size(), QSize(506, 358));
+    QVERIFY(button(form, "Button2")->font().bold());
+    // Empty until the download, also though the shared catalogue may hold rows of an earlier window.
+    QCOMPARE(list(form)->model()->rowCount(), 0);
+    QCOMPARE(form->statusText(), QString());
+
+    QVERIFY(waitForRead(form));
+    QCOMPARE(m_server->requestCount(CoinListPath), 1);
+    QCOMPARE(list(form)->model()->rowCount(), coins.size());
+    QCOMPARE(form->statusText(), CoinCountText(coins.size(), LocaleFormats::enUS()));
+    QVERIFY(form->statusText().contains(u','));
+    QCOMPARE(tickedIds(form), QStringList({ "bitcoin", "cardano" }));
+    QCOMPARE(list(form)->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+    const QModelIndex last = list(form)->model()->index(int(coins.size()) - 1, 2);
+    QCOMPARE(last.data().toString(), coins.last().symbol);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+}
+
+void TestCoinForm::failedDownloadShowsEarlierCatalogue()
+{
+    m_server->setReplySequence(
+        CoinListPath, { Ok(SampleReplies::coinListJson(Abc)), FakeServer::Reply { 500, "oops" } });
+    TFormCoins *first = open();
+    QVERIFY(waitForRead(first));
+    click(first, tickPoint(first, 2));
+    QCOMPARE(tickedIds(first), QStringList({ "bitcoin", "cardano" }));
+    first->close();
+
+    TFormCoins *second = open();
+    second->setTextLookup(
+        [](const QString &text) { return text == "Connection Error!" ? "Verbindungsfehler!" : text; });
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    QVERIFY(waitForRead(second));
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, "Verbindungsfehler!");
+    QCOMPARE(shown[0].text, "HTTP/1.1 500 Internal Server Error");
+    // The earlier catalogue, ticked from the saved favourites again.
+    QCOMPARE(second->statusText(), "3 coins");
+    QCOMPARE(tickedIds(second), QStringList({ "bitcoin" }));
+    QCOMPARE(m_catalogue->CoinListText(), QString::fromUtf8(SampleReplies::coinListJson(Abc)));
+}
+
+void TestCoinForm::updateWithOtherReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("empty array") << QByteArray("[]") << "0 coins" << QStringList() << 0 << "";
+    QTest::newRow("one coin") << QByteArray(R"([{"id":"x","symbol":"x","name":"X"}])") << "1 coin"
+                              << QStringList({ "x" }) << 1 << "";
+    // An empty body keeps the catalogue, the (filtered) list and the count as they were.
+    QTest::newRow("empty body") << QByteArray() << "1 coin" << QStringList({ "cardano" }) << 3 << "";
+    // An unreadable reply empties the catalogue and the list alike.
+    QTest::newRow("member missing") << QByteArray(R"([{"id":"x","symbol":"x"}])") << "0 coins" << QStringList() << 0
+                                    << "Path not found: [0].name";
+    QTest::newRow("not JSON") << QByteArray("Service busy") << "0 coins" << QStringList() << 0 << "Invalid JSON";
+}
+
+void TestCoinForm::updateWithOtherReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, status);
+    QFETCH(QStringList, ids);
+    QFETCH(int, records);
+    QFETCH(QString, box);
+    m_server->setReplySequence(CoinListPath, { Ok(SampleReplies::coinListJson(Abc)), Ok(body) });
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    QCOMPARE(form->statusText(), "3 coins");
+
+    // Text in the search box doesn't filter the re-read list.
+    form->findChild<QLineEdit *>("SearchBox1")->setText("cardano");
+    QCOMPARE(form->statusText(), "1 coin");
+    if (!box.isEmpty())
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    button(form, "Button1")->click();
+
+    QCOMPARE(form->statusText(), status);
+    QStringList shownIds;
+    for (int row = 0; row < list(form)->model()->rowCount(); ++row)
+        shownIds.append(list(form)->model()->index(row, 0).data().toString());
+    QCOMPARE(shownIds, ids);
+    QCOMPARE(m_catalogue->MyRecords().size(), records);
+    QCOMPARE(form->findChild<QLineEdit *>("SearchBox1")->text(), "cardano");
+    QVERIFY(button(form, "Button1")->isEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    if (box.isEmpty()) {
+        QCOMPARE(shown.size(), 0);
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(box), qPrintable(shown[0].text));
+    }
+    // A press where the first row used to be addresses nothing that is gone.
+    click(form, tickPoint(form, 0));
+}
+
+void TestCoinForm::searchingKeepsTicks()
+{
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(Abc)));
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    auto *search = form->findChild<QLineEdit *>("SearchBox1");
+
+    QTest::keyClicks(search, "AD");
+    QCOMPARE(form->statusText(), "1 coin");
+    QCOMPARE(m_catalogue->SearchText(), "AD");
+    click(form, tickPoint(form, 0));
+    QCOMPARE(tickedIds(form), QStringList({ "cardano" }));
+
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QCOMPARE(form->statusText(), "2 coins");
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QCOMPARE(form->statusText(), "3 coins");
+    QCOMPARE(tickedIds(form), QStringList({ "bitcoin", "cardano" }));
+
+    search->setText("bit coin");
+    QCOMPARE(form->statusText(), "0 coins");
+    QCOMPARE(list(form)->model()->rowCount(), 0);
+}
+
+void TestCoinForm::spaceAndPressesToggle()
+{
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(Abc)));
+    m_favorites = {};
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    QTableView *view = list(form);
+
+    // Space with no row selected does nothing.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(tickedIds(form), QStringList());
+
+    // A press on the name selects the row without toggling it; Space then toggles it, modifiers or not.
+    click(form, view->visualRect(view->model()->index(1, 1)).center());
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(tickedIds(form), QStringList());
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(tickedIds(form), QStringList({ "bitcoin" }));
+    QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
+    QCOMPARE(tickedIds(form), QStringList());
+
+    // A press with any button on a tick box toggles its row; the second press of a double click too.
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, tickPoint(form, 2));
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, tickPoint(form, 2));
+    QCOMPARE(tickedIds(form), QStringList({ "cardano" }));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, tickPoint(form, 2));
+    QCOMPARE(tickedIds(form), QStringList({ "cardano" }));
+    // Below the last row: nothing.
+    click(form, QPoint(5, view->viewport()->height() - 3));
+    QCOMPARE(tickedIds(form), QStringList({ "cardano" }));
+}
+
+void TestCoinForm::okStoresTickedInCatalogueOrder()
+{
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(Abc)));
+    m_favorites = { "gone-coin" };
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    QSignalSpy saved(form, &TFormCoins::favoritesSaved);
+    QPointer<TFormCoins> alive(form);
+
+    auto *search = form->findChild<QLineEdit *>("SearchBox1");
+    search->setText("cardano");
+    click(form, tickPoint(form, 0));
+    search->setText("");
+    click(form, tickPoint(form, 0));
+    search->setText("Bitcoin");
+    click(form, tickPoint(form, 0));
+    QCOMPARE(form->statusText(), "1 coin");
+    button(form, "Button2")->click();
+
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0][0].toString(), "abtc,btc,ada");
+    QCOMPARE(saved[0][1].toString(), "alpha-btc,bitcoin,cardano");
+    QCOMPARE(saved[0][2].toString(), "Alpha Wrapped,Bitcoin,Cardano");
+    QTRY_VERIFY(alive.isNull());
+}
+
+void TestCoinForm::okWithNothingTicked()
+{
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(Abc)));
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    QSignalSpy saved(form, &TFormCoins::favoritesSaved);
+    click(form, tickPoint(form, 1));
+    QCOMPARE(tickedIds(form), QStringList());
+    button(form, "Button2")->click();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0], QVariantList({ QString(), QString(), QString() }));
+}
+
+void TestCoinForm::closesWithoutSaving_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestCoinForm::closesWithoutSaving()
+{
+    QFETCH(bool, escape);
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(Abc)));
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QSignalSpy saved(form, &TFormCoins::favoritesSaved);
+    QPointer<TFormCoins> alive(form);
+    click(form, tickPoint(form, 0));
+    if (escape)
+        QTest::keyClick(list(form), Qt::Key_Escape);
+    else
+        button(form, "Button3")->click();
+    QTRY_VERIFY(alive.isNull());
+    QCOMPARE(saved.size(), 0);
+}
+
+void TestCoinForm::exportsShownRows()
+{
+    m_server->setReply(CoinListPath,
+        Ok(SampleReplies::coinListJson({ { "a-b", "a;b", "Ay, \"Bee\" <&>" }, { "other", "o", "Other" } })));
+    TFormCoins *form = open(LocaleFormats::deDE());
+    QCOMPARE(form->CsvSeparator(), ";");
+    QVERIFY(waitForRead(form));
+    form->findChild<QLineEdit *>("SearchBox1")->setText("AY");
+    QTemporaryDir dir;
+
+    Dialogs::setNextSaveFileName(dir.filePath("coins.csv"));
+    button(form, "Button4")->click();
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, "save");
+    QCOMPARE(shown[0].text, "HTML (*.html)|*.html|CSV (*.csv)|*.csv");
+    QFile csv(dir.filePath("coins.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll(), "a-b;\"Ay, \"\"Bee\"\" <&>\";\"a;b\"\r\n");
+
+    Dialogs::setNextSaveFileName(dir.filePath("coins.html"));
+    button(form, "Button4")->click();
+    QFile html(dir.filePath("coins.html"));
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    QVERIFY(html.readAll().contains("<tr>\r\n<td>a-b</td>\r\n<td>Ay, \"Bee\" &lt;&amp;&gt;</td>\r\n<td>a;b</td>\r\n"
+                                    "</tr>\r\n</table>"));
+
+    // Cancelled: nothing written. A file that can't be made: the error box.
+    Dialogs::setNextSaveFileName(QString());
+    button(form, "Button4")->click();
+    Dialogs::setNextSaveFileName(dir.filePath("missing/coins.csv"));
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    button(form, "Button4")->click();
+    const QList<Dialogs::Shown> after = Dialogs::takeShown();
+    QCOMPARE(after.size(), 4);
+    QCOMPARE(after[3].kind, "message");
+    QVERIFY2(after[3].text.contains("missing/coins.csv"), qPrintable(after[3].text));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({ "coins.csv", "coins.html" }));
+}
+
+QTEST_MAIN(TestCoinForm)
+#include "tst_coinform.moc"
