@@ -134,7 +134,13 @@ struct Request
     const QByteArray *formBody = nullptr; ///< POST when set
 };
 
-QByteArray perform(const Request &request)
+struct Response
+{
+    QByteArray body;
+    QByteArray contentType;
+};
+
+Response perform(const Request &request)
 {
     initCurlOnce();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -222,7 +228,9 @@ QByteArray perform(const Request &request)
             = t.statusLine.isEmpty() ? QStringLiteral("HTTP/1.1 %1").arg(status) : QString::fromLatin1(t.statusLine);
         throw HttpError(HttpError::Kind::HttpStatus, line, int(status));
     }
-    return t.body;
+    const char *contentType = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+    return { std::move(t.body), QByteArray(contentType) };
 }
 
 // Windows-1252 for 0x80-0x9F; the five bytes it leaves undefined keep their Latin-1 code point, as
@@ -291,11 +299,11 @@ QByteArray get(const QString &url, const HttpOptions &options)
     r.readTimeoutMs = options.readTimeoutMs;
     r.acceptCompressed = options.acceptCompressed;
     r.cancel = options.cancel;
-    return perform(r);
+    return perform(r).body;
 }
 
-QByteArray postForm(
-    const QString &url, const QList<QPair<QString, QString>> &fields, int timeoutMs, const std::atomic<bool> *cancel)
+QByteArray postForm(const QString &url, const QList<QPair<QString, QString>> &fields, int timeoutMs,
+    const std::atomic<bool> *cancel, QByteArray *contentType)
 {
     const QByteArray body = formBody(fields);
     Request r;
@@ -304,7 +312,10 @@ QByteArray postForm(
     r.readTimeoutMs = timeoutMs;
     r.cancel = cancel;
     r.formBody = &body;
-    return perform(r);
+    Response response = perform(r);
+    if (contentType)
+        *contentType = response.contentType;
+    return response.body;
 }
 
 QByteArray formBody(const QList<QPair<QString, QString>> &fields)
@@ -338,6 +349,34 @@ QString decodeText(const QByteArray &body)
     if (body.startsWith("\xEF\xBB\xBF"))
         return text;
     return fromWindows1252(body);
+}
+
+QString decodeDeclared(const QByteArray &body, const QByteArray &contentType)
+{
+    QByteArray charset;
+    for (const QByteArray &param : contentType.split(';')) {
+        const QByteArray p = param.trimmed();
+        if (p.toLower().startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', "").toLower();
+    }
+    if (charset == "utf-8" || charset == "utf8") {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        return utf8(body);
+    }
+    if (charset == "iso-8859-1" || charset == "latin1")
+        return QString::fromLatin1(body);
+    // Windows reads US-ASCII labels as Windows-1252 too.
+    if (charset == "windows-1252" || charset == "cp1252" || charset == "us-ascii")
+        return fromWindows1252(body);
+    if (charset == "utf-16le" || charset == "utf-16be")
+        return fromUtf16(body, charset == "utf-16le");
+    if (charset == "utf-16") {
+        // The byte-order mark decides; big-endian without one.
+        const bool le = body.startsWith("\xFF\xFE");
+        const bool bom = le || body.startsWith("\xFE\xFF");
+        return fromUtf16(QByteArrayView(body).sliced(bom ? 2 : 0), le);
+    }
+    return decodeText(body);
 }
 
 QString decodeTextLines(const QByteArray &body)

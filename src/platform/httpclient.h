@@ -42,9 +42,11 @@ namespace HttpClient {
 /// is the reply's status line, e.g. "HTTP/1.1 404 Not Found").
 QByteArray get(const QString &url, const HttpOptions &options = {});
 
-/// POST of name=value form fields (percent-encoded, in the given order). Throws HttpError as get() does.
+/// POST of name=value form fields (percent-encoded, in the given order), with "Connection: close";
+/// timeoutMs is both the connect and the read time-out. Throws HttpError as get() does. When contentType
+/// is given it receives the reply's Content-Type header (empty when there was none).
 QByteArray postForm(const QString &url, const QList<QPair<QString, QString>> &fields, int timeoutMs,
-    const std::atomic<bool> *cancel = nullptr);
+    const std::atomic<bool> *cancel = nullptr, QByteArray *contentType = nullptr);
 
 /// The application/x-www-form-urlencoded body of the fields: UTF-8, percent-encoded, spaces as "+",
 /// name=value pairs joined by "&" in the given order.
@@ -53,6 +55,10 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields);
 /// Bytes of a reply as text: UTF-8 (a byte-order mark skipped) when valid; otherwise UTF-16 when a
 /// UTF-16 byte-order mark starts it, else Windows-1252.
 QString decodeText(const QByteArray &body);
+
+/// Bytes of a reply as text by the character set its Content-Type declares ("text/html; charset=utf-8"):
+/// UTF-8, UTF-16, ISO-8859-1, Windows-1252 and US-ASCII are known; without a known charset, decodeText().
+QString decodeDeclared(const QByteArray &body, const QByteArray &contentType);
 
 /// decodeText() with its lines joined by CR LF and a final CR LF; an empty body gives an empty text.
 QString decodeTextLines(const QByteArray &body);

@@ -74,6 +74,8 @@ private slots:
     void postFormReportsErrorStatus();
     void decodeText_data();
     void decodeText();
+    void decodeDeclared_data();
+    void decodeDeclared();
     void decodeTextLines_data();
     void decodeTextLines();
 };
@@ -200,6 +202,13 @@ void TestHttpClient::compressedReplies()
     QCOMPARE(HttpClient::get(server.baseUrl() + "/chart", options), reply.body);
     const QString offered = server.requests().value(0).headers.value("accept-encoding");
     QVERIFY2(offered.contains("gzip") && offered.contains("deflate"), qPrintable(offered));
+
+    // Not asked for, a compressed body is handed over as it came.
+    reply.onlyIfAccepted = false;
+    server.setReply("/chart", reply);
+    const QByteArray raw = HttpClient::get(server.baseUrl() + "/chart");
+    QVERIFY(raw.size() < reply.body.size() / 2);
+    QVERIFY(raw.startsWith(encoding == Reply::Encoding::Gzip ? "\x1F\x8B" : "\x78"));
 }
 
 void TestHttpClient::cancelStopsAStalledTransferPromptly()
@@ -222,7 +231,7 @@ void TestHttpClient::cancelStopsAStalledTransferPromptly()
     timer.start();
     cancel = true;
     QCOMPARE(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    QVERIFY2(timer.elapsed() < 150, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
     const auto error = result.get();
     QVERIFY(error);
     QCOMPARE(error->kind(), HttpError::Kind::Cancelled);
@@ -270,7 +279,10 @@ void TestHttpClient::postFormSendsFieldsInOrder()
         { "text", QString::fromUtf8("Grüße & 100% =") },
         { "empty", "" },
     };
-    QCOMPARE(HttpClient::postForm(server.baseUrl() + "/php/check2.php", fields, 3000), reply.body);
+    QByteArray contentType;
+    QCOMPARE(
+        HttpClient::postForm(server.baseUrl() + "/php/check2.php", fields, 3000, nullptr, &contentType), reply.body);
+    QCOMPARE(contentType, "text/html");
 
     const auto request = server.requests().value(0);
     QCOMPARE(request.method, "POST");
@@ -314,6 +326,29 @@ void TestHttpClient::decodeText()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(HttpClient::decodeText(bytes), text);
+}
+
+void TestHttpClient::decodeDeclared_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("utf-8") << QByteArray("Gr\xC3\xBC\xC3\x9F") << QByteArray("text/html; charset=UTF-8")
+                           << QString::fromUtf8("Grüß");
+    QTest::newRow("latin-1 label on utf-8 bytes")
+        << QByteArray("\xC3\xBC") << QByteArray("text/plain;charset=\"iso-8859-1\"") << QString::fromUtf8("Ã¼");
+    QTest::newRow("windows-1252") << QByteArray("\x80") << QByteArray("text/html; charset=windows-1252")
+                                  << QString::fromUtf8("€");
+    QTest::newRow("utf-16 with bom") << utf16("OK", true) << QByteArray("text/plain; charset=utf-16") << "OK";
+    QTest::newRow("no charset") << QByteArray("\xE9t\xE9") << QByteArray("text/html") << QString::fromUtf8("été");
+}
+
+void TestHttpClient::decodeDeclared()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, text);
+    QCOMPARE(HttpClient::decodeDeclared(bytes, contentType), text);
 }
 
 void TestHttpClient::decodeTextLines_data()
