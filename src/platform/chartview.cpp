@@ -73,6 +73,18 @@ double niceStep(double raw)
     return nice * magnitude;
 }
 
+// Qt's stroker slows down sharply on long, dense polylines (a 2 px line through 3,000 zigzag points
+// takes about 100 ms in one piece); short runs keep it linear. Round caps join the runs seamlessly.
+void drawPolylineInRuns(QPainter &p, const QPolygonF &line)
+{
+    constexpr int kRun = 16;
+    const int n = int(line.size());
+    if (n == 1)
+        p.drawPoint(line[0]);
+    for (int s = 0; s + 1 < n; s += kRun)
+        p.drawPolyline(line.constData() + s, std::min(kRun + 1, n - s));
+}
+
 // A monotone cubic (Fritsch-Carlson tangents with Brodlie's weights) through the points, flattened
 // into short straight pieces: smooth, and never overshooting a local minimum or maximum.
 void appendSmoothed(QPolygonF &out, const int *xs, const int *ys, int n)
@@ -536,7 +548,8 @@ int ChartView::hitTest(const QPoint &pos) const
         const int dx = mx - d->px[size_t(i)], dy = my - d->py[size_t(i)];
         if ((markers && std::abs(dx) < kMarkerTolerance && std::abs(dy) < kMarkerTolerance) || (dx == 0 && dy == 0))
             return d->first + i;
-        if (i > 0
+        if (i > 0 && my >= std::min(d->py[size_t(i - 1)], d->py[size_t(i)]) - 1
+            && my <= std::max(d->py[size_t(i - 1)], d->py[size_t(i)]) + 1
             && segmentDistance(d->px[size_t(i - 1)], d->py[size_t(i - 1)], d->px[size_t(i)], d->py[size_t(i)], mx, my)
                 <= kLineTolerance + 1e-9)
             return d->first + i - 1;
@@ -1016,7 +1029,7 @@ void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)
     }
     p.setPen(QPen(QBrush(gradient), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(curve);
+    drawPolylineInRuns(p, curve);
 
     // Markers only while they stay apart; otherwise they would merge into a band
     const int n = int(px.size());

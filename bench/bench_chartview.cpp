@@ -1,0 +1,185 @@
+// Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points) and
+// one hit test at 100,000 points.
+#include "platform/chartview.h"
+
+#include <QApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#ifdef PRICELUME_HAVE_QTCHARTS
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#endif
+
+namespace {
+
+constexpr int kWidth = 712;
+constexpr int kHeight = 355;
+
+// A price walk on a five-minute grid, like a long market-chart reply
+void makePoints(int n, std::vector<double> &xs, std::vector<double> &ys)
+{
+    std::mt19937 rng(42);
+    std::normal_distribution<double> step(0.0, 0.002);
+    double price = 37000;
+    xs.resize(size_t(n));
+    ys.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        price *= 1.0 + step(rng);
+        xs[size_t(i)] = 1.7e12 + i * 300000.0;
+        ys[size_t(i)] = std::round(price * 100) / 100;
+    }
+}
+
+void setUpPriceChart(ChartView &chart, bool view3D)
+{
+    chart.resize(kWidth, kHeight);
+    chart.setTitle(QStringLiteral("Bitcoin (BTC) 37,261.55 USD"));
+    chart.setMarginsPercent(2, 1);
+    chart.setBackgroundGradient(true, QColor(50, 50, 50), QColor(30, 30, 30), Qt::black);
+    chart.setAxisLabelColor(Qt::white);
+    chart.setLineGradient(Qt::white, QColor(0, 255, 0));
+    chart.setView3D(view3D);
+    chart.show();
+    QApplication::processEvents();
+}
+
+void repaint(benchmark::State &state, bool view3D)
+{
+    std::vector<double> xs, ys;
+    makePoints(int(state.range(0)), xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, view3D);
+    chart.setPoints(xs, ys);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_ChartViewRepaint(benchmark::State &state)
+{
+    repaint(state, false);
+}
+BENCHMARK(BM_ChartViewRepaint)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ChartViewRepaint3D(benchmark::State &state)
+{
+    repaint(state, true);
+}
+BENCHMARK(BM_ChartViewRepaint3D)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A refresh: new points, then the repaint
+void BM_ChartViewNewData(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(int(state.range(0)), xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.setPoints(xs, ys);
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartViewNewData)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+#ifdef PRICELUME_HAVE_QTCHARTS
+void BM_QtChartsRepaint(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(int(state.range(0)), xs, ys);
+    QList<QPointF> points;
+    points.reserve(qsizetype(xs.size()));
+    for (size_t i = 0; i < xs.size(); ++i)
+        points.append(QPointF(xs[i], ys[i]));
+    auto *series = new QLineSeries;
+    series->replace(points);
+    QPen pen(Qt::green, 2);
+    series->setPen(pen);
+    auto *chart = new QChart;
+    chart->addSeries(series);
+    chart->createDefaultAxes();
+    chart->legend()->hide();
+    chart->setTitle(QStringLiteral("Bitcoin (BTC) 37,261.55 USD"));
+    QChartView view(chart); // takes the chart
+    view.setRenderHint(QPainter::Antialiasing);
+    view.resize(kWidth, kHeight);
+    view.show();
+    QApplication::processEvents();
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.QWidget::render(&image); // the widget as painted, like ours
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_QtChartsRepaint)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_ChartViewHitTest(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(100000, xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    chart.setPoints(xs, ys);
+    // Pointers along the line, near it and away from it, in every part of the plot
+    std::vector<QPoint> pointers;
+    for (int i = 0; i < 100000; i += 997)
+        for (int dy : { 0, 2, 5, 30 })
+            pointers.push_back(chart.pointPosition(i).toPoint() + QPoint(0, dy));
+    size_t next = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        hits += chart.hitTest(pointers[next]) >= 0;
+        next = (next + 1) % pointers.size();
+    }
+    benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_ChartViewHitTest)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration so that main can print the ratios
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> seconds; // CPU time: steadier than wall time on a shared machine
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.iterations > 0)
+                seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char *n : { "5000", "100000" }) {
+        const std::string ours = std::string("BM_ChartViewRepaint/") + n;
+        const std::string theirs = std::string("BM_QtChartsRepaint/") + n;
+        if (reporter.seconds.count(ours) && reporter.seconds.count(theirs))
+            std::printf("repaint at %s points: Qt Charts takes %.1fx as long as ChartView (CPU %.2f ms vs %.2f ms)\n",
+                n, reporter.seconds[theirs] / reporter.seconds[ours], reporter.seconds[theirs] * 1e3,
+                reporter.seconds[ours] * 1e3);
+    }
+    if (reporter.seconds.count("BM_ChartViewHitTest"))
+        std::printf("one hit test at 100000 points: %.3f us CPU (goal < 50 us)\n",
+            reporter.seconds["BM_ChartViewHitTest"] * 1e6);
+    benchmark::Shutdown();
+    return 0;
+}
