@@ -287,6 +287,21 @@ QString fromUtf16(QByteArrayView bytes, bool littleEndian)
     return decoder(bytes);
 }
 
+bool isAscii(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    quint64 any = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        any |= word;
+    }
+    for (; p < end; ++p)
+        any |= quint8(*p);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 } // namespace
 
 namespace HttpClient {
@@ -335,6 +350,9 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields)
 
 QString decodeText(const QByteArray &body)
 {
+    // Replies are nearly always plain ASCII, which Latin-1 copies much faster than a UTF-8 decoder.
+    if (isAscii(body))
+        return QString::fromLatin1(body);
     // Stateless: a sequence cut off at the end is an error too, not held back for more input.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(body);
@@ -381,26 +399,31 @@ QString decodeDeclared(const QByteArray &body, const QByteArray &contentType)
 
 QString decodeTextLines(const QByteArray &body)
 {
-    const QString text = decodeText(body);
+    QString text = decodeText(body);
     if (text.isEmpty())
         return text;
+    const QStringView view(text);
+    qsizetype nextLf = view.indexOf(u'\n');
+    qsizetype nextCr = view.indexOf(u'\r');
+    if (nextLf < 0 && nextCr < 0) {
+        // One line, the usual JSON reply: no second copy of a large text.
+        text.append(u"\r\n");
+        return text;
+    }
     QString out;
     out.reserve(text.size() + text.size() / 16 + 2);
-    const QChar *p = text.constData();
-    const QChar *end = p + text.size();
-    const QChar *lineStart = p;
-    while (p < end) {
-        if (*p == u'\r' || *p == u'\n') {
-            out.append(lineStart, p - lineStart).append(u"\r\n");
-            if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
-                ++p;
-            lineStart = ++p;
-        } else {
-            ++p;
-        }
+    qsizetype lineStart = 0;
+    while (nextLf >= 0 || nextCr >= 0) {
+        const qsizetype brk = nextLf < 0 ? nextCr : nextCr < 0 ? nextLf : std::min(nextLf, nextCr);
+        out.append(view.sliced(lineStart, brk - lineStart)).append(u"\r\n");
+        lineStart = brk + (view[brk] == u'\r' && nextLf == brk + 1 ? 2 : 1);
+        if (nextLf >= 0 && nextLf < lineStart)
+            nextLf = view.indexOf(u'\n', lineStart);
+        if (nextCr >= 0 && nextCr < lineStart)
+            nextCr = view.indexOf(u'\r', lineStart);
     }
-    if (lineStart < end)
-        out.append(lineStart, end - lineStart).append(u"\r\n");
+    if (lineStart < view.size())
+        out.append(view.sliced(lineStart)).append(u"\r\n");
     return out;
 }
 
