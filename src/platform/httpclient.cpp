@@ -124,6 +124,20 @@ QString failureMessage(CURLcode code, const char *errorBuffer, long osErrno, con
     return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
 }
 
+// The user's proxy settings apply, but never to this machine's own services.
+const QByteArray &noProxy()
+{
+    static const QByteArray list = [] {
+        QByteArray l = qgetenv("no_proxy");
+        if (l.isEmpty())
+            l = qgetenv("NO_PROXY");
+        if (l.trimmed() == "*")
+            return l;
+        return l + (l.isEmpty() ? "" : ",") + "localhost,127.0.0.1,::1";
+    }();
+    return list;
+}
+
 struct Request
 {
     QString url;
@@ -159,6 +173,7 @@ Response perform(const Request &request)
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy().constData());
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -235,40 +250,14 @@ Response perform(const Request &request)
 
 // Windows-1252 for 0x80-0x9F; the five bytes it leaves undefined keep their Latin-1 code point, as
 // Windows maps them.
+// clang-format off
 constexpr char16_t Cp1252High[32] = {
-    0x20AC,
-    0x0081,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021,
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0x008D,
-    0x017D,
-    0x008F,
-    0x0090,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014,
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0x009D,
-    0x017E,
-    0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+// clang-format on
 
 QString fromWindows1252(const QByteArray &bytes)
 {
