@@ -688,7 +688,7 @@ void TAppForm::TrayIcon1Click()
 void TAppForm::setAutoRefreshInterval(qint64 seconds)
 {
     // Below a second counts as a second; beyond what the timer can hold (about 24.8 days), the longest it takes.
-    const qint64 ms = qBound<qint64>(1000, seconds * 1000, INT_MAX);
+    const qint64 ms = qBound<qint64>(1000, seconds * 1000, qint64(INT_MAX));
     TimerRefresh->setInterval(int(ms));
 }
 

@@ -220,7 +220,7 @@ private slots:
         m_server->setReplySequence(ChartPath, {slow, fast});
         auto form = makeForm(false);
         form->ButtonRefreshClick();
-        QVERIFY(m_server->waitForRequests(ChartPath, 1, 3000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
         form->ButtonRefreshClick();
         QCOMPARE(form->runningFetches(), 2);
 
@@ -240,7 +240,7 @@ private slots:
         auto form = makeForm(false);
         form->ButtonRefreshClick();
         form->ButtonRefreshClick();
-        QVERIFY(m_server->waitForRequests(ChartPath, 2, 3000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 2, 3000);
         form.reset(); // joins both threads; must neither hang nor crash
         QVERIFY(true);
     }
@@ -255,7 +255,7 @@ private slots:
         auto form = makeForm(false);
         form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(QStringLiteral("Ethereum (eth)")));
         form->ComboBox1Change();
-        QVERIFY(m_server->waitForRequests(QStringLiteral("/api/v3/coins/ethereum/market_chart"), 1, 3000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(QStringLiteral("/api/v3/coins/ethereum/market_chart")) >= 1, 3000);
         QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
 
         form->ComboBox2->setCurrentIndex(5);
@@ -322,7 +322,7 @@ private slots:
         form->MarketCapitalization1->trigger();
         QVERIFY(!form->Chart2->isVisible());
         QCOMPARE(storedValue(m_folder, QStringLiteral("MarketCapitalization")), QStringLiteral("OFF"));
-        QCOMPARE(form->Chart1->height(), form->PanelCharts->height());
+        QTRY_COMPARE(form->Chart1->height(), form->PanelCharts->height());
 
         form->StayonTop1->trigger();
         QVERIFY(form->TimerStayOnTop->isActive());
