@@ -761,7 +761,7 @@ void ChartView::Private::ensureLayout(const ChartView &view)
             if (widest > labelBand) {
                 const QFontMetrics small(labelFont);
                 for (QString &t : tickTexts)
-                    t = small.elidedText(t, Qt::ElideRight, labelBand);
+                    t = small.elidedText(t, Qt::ElideMiddle, labelBand);
             }
         }
     }
@@ -935,7 +935,7 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
         p.setPen(QPen(boxEdge, 1));
         p.setBrush(boxFill);
         p.drawRoundedRect(titleBox, 5, 5);
-        p.strokePath(titlePath, QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.strokePath(titlePath, QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.fillPath(titlePath, QColor(Qt::black));
     }
 }
@@ -1049,6 +1049,8 @@ void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)
 
 void ChartView::paintEvent(QPaintEvent *)
 {
+    if (width() <= 0 || height() <= 0)
+        return;
     d->ensureLayout(*this);
     d->ensurePixels(*this);
     QPainter p(this);

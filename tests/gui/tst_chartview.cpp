@@ -89,6 +89,7 @@ void TestChartView::hitTest_data()
     QTest::newRow("zoomed: visible point") << true << false << true << 4 << -1 << 0.0 << QPoint(2, -2) << 4;
     QTest::newRow("3D on a point") << true << true << false << 3 << -1 << 0.0 << QPoint(3, -3) << 3;
     QTest::newRow("3D on a segment") << false << true << false << 1 << 2 << 0.5 << QPoint() << 1;
+    QTest::newRow("3D on the ribbon behind the line") << true << true << false << 0 << 1 << 0.5 << QPoint(12, -9) << -1;
     QTest::newRow("3D off the front edge") << true << true << false << 0 << 1 << 0.5 << QPoint(0, 10) << -1;
 }
 
@@ -107,13 +108,11 @@ void TestChartView::hitTest()
     fill(chart);
     chart.setPointsVisible(markers);
     chart.setView3D(view3D);
-    const QPoint flat = pixel(chart, 3);
-    if (view3D) // the front face shrinks to make room for the depth
-        QVERIFY(flat != [] {
-            ChartView plain;
-            fill(plain);
-            return pixel(plain, 3);
-        }());
+    if (view3D) { // the front face shrinks to make room for the depth
+        ChartView flat;
+        fill(flat);
+        QVERIFY(pixel(chart, 3) != pixel(flat, 3));
+    }
     if (zoomed) {
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
