@@ -13,11 +13,9 @@
 #include <locale.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
-
-using simdjson::dom::element;
-using simdjson::dom::element_type;
 
 locale_t cLocale()
 {
@@ -76,65 +74,224 @@ bool readNumber(std::string_view s, double &value)
     return true;
 }
 
-enum class ElementResult { Skipped, Point, Stop };
+namespace od = simdjson::ondemand;
 
-/// The element's compact text, read as the reply format asks.
-ElementResult readElementText(std::string_view text, double &x, double &y, std::string_view &valueText)
+/// A JSON number spelling (RFC 8259), trailing blanks allowed.
+bool isJsonNumber(std::string_view s)
 {
-    if (text.size() <= 2)
-        return ElementResult::Skipped;
-    const std::string_view inner = text.substr(1, text.size() - 2);
-    const size_t comma = inner.find(',');
-    if (comma == std::string_view::npos)
-        return ElementResult::Stop;
-    const std::string_view timeText = inner.substr(0, comma);
-    valueText = inner.substr(comma + 1);
-    if (!readNumber(timeText, x) || !readNumber(valueText, y))
-        return ElementResult::Stop;
-    return ElementResult::Point;
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    size_t i = 0;
+    const size_t n = s.size();
+    if (i < n && s[i] == '-')
+        ++i;
+    if (i < n && s[i] == '0') {
+        ++i;
+    } else {
+        if (i >= n || !isDigit(s[i]))
+            return false;
+        while (i < n && isDigit(s[i]))
+            ++i;
+    }
+    if (i < n && s[i] == '.') {
+        ++i;
+        if (i >= n || !isDigit(s[i]))
+            return false;
+        while (i < n && isDigit(s[i]))
+            ++i;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (i >= n || !isDigit(s[i]))
+            return false;
+        while (i < n && isDigit(s[i]))
+            ++i;
+    }
+    return i == n;
 }
 
-bool isNumber(element_type t)
+/// Walks a value to its end, checking that all of it is well-formed JSON.
+bool validate(od::value v)
 {
-    return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
-}
-
-/// Reads the elements of one array into xs/ys; false when an element stopped the reading. `lastValueText`
-/// gets the value spelling of the last element read through the text rule ("" when that element was a plain
-/// pair of numbers, whose value is then ys.back()).
-template <typename OnPoint>
-bool readSeries(simdjson::dom::array array, std::string &lastValueText, bool &lastFromText, OnPoint onPoint)
-{
-    for (element e : array) {
-        // The common element, an array of exactly two numbers, reads straight from the parsed values: its
-        // compact text "[t,v]" always splits into the two number spellings.
-        if (e.type() == element_type::ARRAY) {
-            const simdjson::dom::array pair = e.get_array().value_unsafe();
-            if (pair.size() == 2) {
-                auto it = pair.begin();
-                const element first = *it;
-                ++it;
-                const element second = *it;
-                if (isNumber(first.type()) && isNumber(second.type())) {
-                    onPoint(first.get_double().value_unsafe(), second.get_double().value_unsafe());
-                    lastFromText = false;
-                    continue;
-                }
-            }
+    od::json_type type;
+    if (v.type().get(type))
+        return false;
+    switch (type) {
+    case od::json_type::array: {
+        od::array a;
+        if (v.get_array().get(a))
+            return false;
+        for (auto item : a) {
+            od::value inner;
+            od::json_type innerType;
+            if (item.get(inner) || inner.type().get(innerType))
+                return false;
+            // Arrays of numbers are the bulk of a reply: check those without a call.
+            if (innerType == od::json_type::number ? !isJsonNumber(inner.raw_json_token()) : !validate(inner))
+                return false;
         }
-        const std::string text = simdjson::minify(e);
+        return true;
+    }
+    case od::json_type::object: {
+        od::object o;
+        if (v.get_object().get(o))
+            return false;
+        for (auto field : o) {
+            od::field f;
+            std::string_view key;
+            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value()))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::number:
+        // Checking the spelling is enough here (and cheaper than converting it); the value is then skipped.
+        return isJsonNumber(v.raw_json_token());
+    case od::json_type::string: {
+        std::string_view s;
+        return !v.get_string().get(s);
+    }
+    case od::json_type::boolean: {
+        bool b = false;
+        return !v.get_bool().get(b);
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        return !v.is_null().get(isNull) && isNull;
+    }
+    }
+    return false;
+}
+
+enum class ElementResult { Skipped, Point, Stop, Malformed };
+
+/// One element of "prices" or "market_caps", by the rule on its compact JSON text: 2 characters or fewer is
+/// skipped; otherwise the text without its first and last character splits at its first comma into a time
+/// and a value that must both read as numbers. Worked out per kind of element, without building the text:
+/// - an array's compact text is "[" + its items' texts joined by "," + "]". Items that are not numbers
+///   begin with '"', '[', '{', 't', 'f' or 'n', which no number does, so it reads exactly when it holds two
+///   numbers; "[]" is skipped; any other array stops.
+/// - an object's text "{...}" is skipped when empty; otherwise its first part begins with '"' and stops.
+/// - a string's text is its value in quotes, escaped; characters that need escaping are no number
+///   characters, so the rule applies to the value itself ("1,2" reads; "" is skipped).
+/// - a number's text is its spelling, which holds no comma: 1 or 2 characters are skipped, longer stops.
+/// - true, false and null stop.
+/// Everything inside the element is still checked for being well-formed JSON.
+ElementResult readElement(od::value e, double &x, double &y, std::string &valueText, bool &fromText)
+{
+    od::json_type type;
+    if (e.type().get(type))
+        return ElementResult::Malformed;
+    switch (type) {
+    case od::json_type::array: {
+        od::array a;
+        if (e.get_array().get(a))
+            return ElementResult::Malformed;
+        int count = 0;
+        bool twoNumbers = true;
+        double values[2] = { 0, 0 };
+        for (auto item : a) {
+            od::value v;
+            if (item.get(v))
+                return ElementResult::Malformed;
+            ++count;
+            double d = 0;
+            const simdjson::error_code error = v.get_double().get(d);
+            if (!error) {
+                if (count <= 2)
+                    values[count - 1] = d;
+                continue;
+            }
+            twoNumbers = false;
+            // Not a number at all, or a number beyond the double range (which is still valid JSON).
+            if (error == simdjson::INCORRECT_TYPE ? !validate(v) : !isJsonNumber(v.raw_json_token()))
+                return ElementResult::Malformed;
+        }
+        if (count == 0)
+            return ElementResult::Skipped;
+        if (count != 2 || !twoNumbers)
+            return ElementResult::Stop;
+        x = values[0];
+        y = values[1];
+        fromText = false;
+        return ElementResult::Point;
+    }
+    case od::json_type::object: {
+        od::object o;
+        if (e.get_object().get(o))
+            return ElementResult::Malformed;
+        bool empty = true;
+        for (auto field : o) {
+            od::field f;
+            std::string_view key;
+            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value()))
+                return ElementResult::Malformed;
+            empty = false;
+        }
+        return empty ? ElementResult::Skipped : ElementResult::Stop;
+    }
+    case od::json_type::string: {
+        std::string_view s;
+        if (e.get_string().get(s))
+            return ElementResult::Malformed;
+        if (s.empty())
+            return ElementResult::Skipped;
+        const size_t comma = s.find(',');
+        if (comma == std::string_view::npos || !readNumber(s.substr(0, comma), x)
+            || !readNumber(s.substr(comma + 1), y))
+            return ElementResult::Stop;
+        valueText.assign(s.substr(comma + 1));
+        fromText = true;
+        return ElementResult::Point;
+    }
+    case od::json_type::number: {
+        std::string_view raw = e.raw_json_token();
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\n' || raw.back() == '\r'))
+            raw.remove_suffix(1);
+        if (!validate(e))
+            return ElementResult::Malformed;
+        return raw.size() <= 2 ? ElementResult::Skipped : ElementResult::Stop;
+    }
+    case od::json_type::boolean:
+    case od::json_type::null:
+        return validate(e) ? ElementResult::Stop : ElementResult::Malformed;
+    }
+    return ElementResult::Malformed;
+}
+
+/// Reads one array of points. Returns false when the JSON is malformed; `complete` tells whether every
+/// element was read or skipped. After an element stops the reading, the rest is only checked.
+template <typename OnPoint>
+bool readSeries(
+    od::array array, size_t &elements, bool &complete, std::string &lastValueText, bool &lastFromText, OnPoint onPoint)
+{
+    complete = true;
+    for (auto item : array) {
+        od::value e;
+        if (item.get(e))
+            return false;
+        ++elements;
+        if (!complete) {
+            if (!validate(e))
+                return false;
+            continue;
+        }
         double x = 0;
         double y = 0;
-        std::string_view valueText;
-        switch (readElementText(text, x, y, valueText)) {
+        bool fromText = false;
+        switch (readElement(e, x, y, lastValueText, fromText)) {
         case ElementResult::Skipped:
             break;
         case ElementResult::Point:
             onPoint(x, y);
-            lastValueText.assign(valueText);
-            lastFromText = true;
+            lastFromText = fromText;
             break;
         case ElementResult::Stop:
+            complete = false;
+            break;
+        case ElementResult::Malformed:
             return false;
         }
     }
@@ -148,63 +305,156 @@ QString shortestText(double value)
     return QString::fromLatin1(buf, res.ptr - buf);
 }
 
-ChartReply readDocument(const char *data, size_t length, bool padded)
+/// The whole document as a value that is not an object: is it well-formed?
+bool validScalarOrArrayDocument(od::document &doc, od::json_type type)
+{
+    switch (type) {
+    case od::json_type::array: {
+        od::array a;
+        if (doc.get_array().get(a))
+            return false;
+        for (auto item : a) {
+            od::value v;
+            if (item.get(v) || !validate(v))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::number: {
+        double d = 0;
+        if (!doc.get_double().get(d))
+            return true;
+        std::string_view raw;
+        return !doc.raw_json_token().get(raw) && isJsonNumber(raw);
+    }
+    case od::json_type::string: {
+        std::string_view s;
+        return !doc.get_string().get(s);
+    }
+    case od::json_type::boolean: {
+        bool b = false;
+        return !doc.get_bool().get(b);
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        return !doc.is_null().get(isNull) && isNull;
+    }
+    case od::json_type::object:
+        break;
+    }
+    return false;
+}
+
+/// Nothing but blanks after the top-level value.
+bool atEnd(od::document &doc)
+{
+    const char *where = nullptr;
+    return doc.current_location().get(where) == simdjson::OUT_OF_BOUNDS;
+}
+
+struct SeriesState
+{
+    bool seen = false;
+    bool isArray = false;
+    size_t elements = 0;
+    bool complete = true;
+};
+
+ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &input)
 {
     ChartReply reply;
-    simdjson::dom::parser parser;
-    element root;
-    simdjson::padded_string copy;
-    simdjson::error_code error;
-    if (padded) {
-        error = parser.parse(data, length, false).get(root);
-    } else {
-        copy = simdjson::padded_string(data, length);
-        error = parser.parse(copy).get(root);
-    }
-    if (error)
+    od::document doc;
+    if (parser.iterate(input).get(doc))
         return reply;
-    if (root.type() != element_type::OBJECT) {
-        reply.status = ChartReply::Status::NotAnObject;
+    od::json_type rootType;
+    if (doc.type().get(rootType))
+        return reply;
+    if (rootType != od::json_type::object) {
+        if (validScalarOrArrayDocument(doc, rootType) && atEnd(doc))
+            reply.status = ChartReply::Status::NotAnObject;
         return reply;
     }
-    const simdjson::dom::object top = root.get_object().value_unsafe();
-    simdjson::dom::array prices;
-    if (top["prices"].get_array().get(prices) || prices.begin() == prices.end())
+    od::object top;
+    if (doc.get_object().get(top))
         return reply;
+    // A point takes about 25 bytes per array and a reply has three arrays of them.
+    const size_t expectedPoints = input.length() / 80 + 16;
+    reply.priceX.reserve(expectedPoints);
+    reply.priceY.reserve(expectedPoints);
+    reply.capX.reserve(expectedPoints);
+    reply.capY.reserve(expectedPoints);
 
-    reply.status = ChartReply::Status::Read;
-    const size_t expected = prices.size();
-    reply.priceX.reserve(expected);
-    reply.priceY.reserve(expected);
+    SeriesState prices;
+    SeriesState caps;
     std::string lastValueText;
     bool lastFromText = false;
     double lastPrice = 0;
-    bool anyPrice = false;
-    reply.pricesComplete = readSeries(prices, lastValueText, lastFromText, [&](double x, double y) {
-        reply.priceX.push_back(x);
-        reply.priceY.push_back(RoundedPrice(y));
-        lastPrice = y;
-        anyPrice = true;
-    });
-    if (anyPrice)
-        reply.lastPriceText = lastFromText ? QString::fromUtf8(lastValueText) : shortestText(lastPrice);
-    if (!reply.pricesComplete)
-        return reply;
-
-    simdjson::dom::array caps;
-    if (!top["market_caps"].get_array().get(caps) && caps.begin() != caps.end()) {
-        reply.hasMarketCaps = true;
-        reply.capX.reserve(caps.size());
-        reply.capY.reserve(caps.size());
-        std::string unusedText;
-        bool unusedFlag = false;
-        reply.marketCapsComplete = readSeries(caps, unusedText, unusedFlag, [&](double x, double y) {
-            reply.capX.push_back(x);
-            reply.capY.push_back(y);
-        });
-    } else {
-        reply.marketCapsComplete = true;
+    std::string unusedText;
+    bool unusedFlag = false;
+    // Members are taken by exact (unescaped) name, the first of each name; everything is checked.
+    for (auto member : top) {
+        od::field field;
+        std::string_view key;
+        if (std::move(member).get(field) || field.unescaped_key().get(key))
+            return {};
+        const bool isPrices = key == "prices" && !prices.seen;
+        const bool isCaps = key == "market_caps" && !caps.seen;
+        if (!isPrices && !isCaps) {
+            if (!validate(field.value()))
+                return {};
+            continue;
+        }
+        SeriesState &state = isPrices ? prices : caps;
+        state.seen = true;
+        od::value value = field.value();
+        od::json_type type;
+        if (value.type().get(type))
+            return {};
+        if (type != od::json_type::array) {
+            if (!validate(value))
+                return {};
+            continue;
+        }
+        state.isArray = true;
+        od::array array;
+        if (value.get_array().get(array))
+            return {};
+        bool ok = false;
+        if (isPrices) {
+            ok = readSeries(
+                array, state.elements, state.complete, lastValueText, lastFromText, [&](double x, double y) {
+                    reply.priceX.push_back(x);
+                    reply.priceY.push_back(RoundedPrice(y));
+                    lastPrice = y;
+                });
+        } else {
+            ok = readSeries(array, state.elements, state.complete, unusedText, unusedFlag, [&](double x, double y) {
+                reply.capX.push_back(x);
+                reply.capY.push_back(y);
+            });
+        }
+        if (!ok)
+            return {};
     }
+    if (!atEnd(doc))
+        return {};
+    if (!prices.isArray || prices.elements == 0)
+        return {};
+
+    reply.status = ChartReply::Status::Read;
+    reply.pricesComplete = prices.complete;
+    if (!reply.priceX.empty())
+        reply.lastPriceText = lastFromText ? QString::fromUtf8(lastValueText) : shortestText(lastPrice);
+    if (!prices.complete || !caps.isArray || caps.elements == 0) {
+        // A stopped price list leaves the market caps (and the labels) as they were; a missing or empty
+        // "market_caps" leaves the market caps but lets the labels be set.
+        reply.capX.clear();
+        reply.capY.clear();
+        reply.marketCapsComplete = prices.complete;
+        return reply;
+    }
+    reply.hasMarketCaps = true;
+    reply.marketCapsComplete = caps.complete;
     return reply;
 }
 
@@ -218,11 +468,19 @@ ChartReply ReadChartReply(const QByteArray &utf8)
         data += 3;
         length -= 3;
     }
-    // simdjson reads up to SIMDJSON_PADDING bytes past the end: use the spare capacity when there is enough.
-    // data_ptr() is only offered non-const; asking for the free space neither detaches nor writes.
+    // Parser and copy are kept per thread between replies: fresh ones would map and fault in their memory
+    // for every reply. Together they hold about 5 bytes per byte of the largest reply read so far.
+    thread_local od::parser parser;
+    thread_local std::vector<char> copy;
+    // simdjson reads up to SIMDJSON_PADDING bytes past the end: use the array's spare room when it has
+    // enough, else a copy. data_ptr() is only offered non-const; asking for the free space changes nothing.
     const qsizetype spare = const_cast<QByteArray &>(utf8).data_ptr().freeSpaceAtEnd();
-    const bool padded = spare >= qsizetype(simdjson::SIMDJSON_PADDING);
-    return readDocument(data, length, padded);
+    if (spare >= qsizetype(simdjson::SIMDJSON_PADDING))
+        return readDocument(parser, simdjson::padded_string_view(data, length, length + simdjson::SIMDJSON_PADDING));
+    if (copy.size() < length + simdjson::SIMDJSON_PADDING)
+        copy.resize(length + simdjson::SIMDJSON_PADDING);
+    std::memcpy(copy.data(), data, length);
+    return readDocument(parser, simdjson::padded_string_view(copy.data(), length, copy.size()));
 }
 
 ChartReply ReadChartReply(const QString &text)
