@@ -18,6 +18,9 @@ private slots:
     void reads();
     void marketCaps_data();
     void marketCaps();
+    void wholeReplyMustBeJson_data();
+    void wholeReplyMustBeJson();
+    void members();
     void numberSpellings();
     void bomAndPadding();
     void title_data();
@@ -150,6 +153,68 @@ void TestChartReader::marketCaps()
     QCOMPARE(r.marketCapsComplete, complete);
 }
 
+void TestChartReader::wholeReplyMustBeJson_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<ChartReply::Status>("status");
+    using S = ChartReply::Status;
+    // A fault in a member that is not read still makes the reply unusable, as does anything after it.
+    QTest::newRow("bad literal in total_volumes") << reply("[[1,2]]", ",\"total_volumes\":[[1,tru]]") << S::Unusable;
+    QTest::newRow("bad number in total_volumes") << reply("[[1,2]]", ",\"total_volumes\":[[1,01]]") << S::Unusable;
+    QTest::newRow("bad escape in another member") << reply("[[1,2]]", ",\"x\":\"\\q\"") << S::Unusable;
+    QTest::newRow("bad number after a stop") << reply("[[1,null],[2,1.5.5]]") << S::Unusable;
+    QTest::newRow("bad number in a read element") << reply("[[1,-]]") << S::Unusable;
+    QTest::newRow("bad literal inside a stopping element") << reply("[[1,2,nul]]") << S::Unusable;
+    QTest::newRow("text after the object") << reply("[[1,2]]") + " x" << S::Unusable;
+    QTest::newRow("second object") << reply("[[1,2]]") + "{}" << S::Unusable;
+    QTest::newRow("blanks after the object") << reply("[[1,2]]") + " \r\n" << S::Read;
+    QTest::newRow("bad top-level array") << QByteArray("[1,tru]") << S::Unusable;
+    QTest::newRow("top-level null") << QByteArray("null") << S::NotAnObject;
+    QTest::newRow("top-level string") << QByteArray("\"prices\"") << S::NotAnObject;
+    QTest::newRow("two top-level numbers") << QByteArray("1 2") << S::Unusable;
+    QTest::newRow("empty") << QByteArray("") << S::Unusable;
+    QTest::newRow("blanks only") << QByteArray("  \n") << S::Unusable;
+}
+
+void TestChartReader::wholeReplyMustBeJson()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(ChartReply::Status, status);
+    const ChartReply r = ReadChartReply(json);
+    QCOMPARE(r.status, status);
+    if (status != ChartReply::Status::Read) {
+        QVERIFY(r.priceX.empty());
+        QVERIFY(r.capX.empty());
+    }
+}
+
+void TestChartReader::members()
+{
+    // The first member of a name counts; names are compared unescaped; order does not matter.
+    ChartReply r = ReadChartReply(QByteArray("{\"market_caps\":[[1,7]],\"pri\\u0063es\":[[1,2]],\"prices\":[[3,4]]}"));
+    QCOMPARE(r.status, ChartReply::Status::Read);
+    QCOMPARE(r.priceX, Points { 1 });
+    QCOMPARE(r.capY, Points { 7 });
+    QVERIFY(r.hasMarketCaps);
+
+    // Market caps given first are dropped when the price list stops.
+    r = ReadChartReply(QByteArray("{\"market_caps\":[[1,7]],\"prices\":[[1,2],[2]]}"));
+    QCOMPARE(r.priceX, Points { 1 });
+    QVERIFY(!r.pricesComplete);
+    QVERIFY(!r.hasMarketCaps);
+    QVERIFY(r.capX.empty());
+
+    // A first "prices" that is no array makes the reply unusable even when a later one is.
+    r = ReadChartReply(QByteArray("{\"prices\":null,\"prices\":[[1,2]]}"));
+    QCOMPARE(r.status, ChartReply::Status::Unusable);
+
+    // Elements that only stop still leave the reply usable, with nothing read.
+    r = ReadChartReply(reply("[null]"));
+    QCOMPARE(r.status, ChartReply::Status::Read);
+    QVERIFY(r.priceX.empty());
+    QCOMPARE(r.lastPriceText, QString());
+}
+
 void TestChartReader::numberSpellings()
 {
     // X is the time exactly; prices are read in their own spelling, with "." whatever the locale.
@@ -165,8 +230,16 @@ void TestChartReader::numberSpellings()
     const ChartReply unsorted = ReadChartReply(reply("[[3,1],[1,2],[2,3]]"));
     QCOMPARE(unsorted.priceX, (Points { 3, 1, 2 }));
 
-    // A number text beyond the double range does not read.
-    QCOMPARE(ReadChartReply(reply("[\"1,1e999\"]")).pricesComplete, false);
+    // A number beyond the double range is valid JSON but no number text: the reading stops there.
+    for (const QByteArray &prices :
+        { QByteArray("[[1,2],\"1,1e999\"]"), QByteArray("[[1,2],[3,1e999]]"), QByteArray("[[1,2],[-1e400,3]]") }) {
+        const ChartReply stopped = ReadChartReply(reply(prices));
+        QCOMPARE(stopped.status, ChartReply::Status::Read);
+        QCOMPARE(stopped.priceX, Points { 1 });
+        QVERIFY(!stopped.pricesComplete);
+    }
+    // An integer too long for 64 bits still reads, as its nearest double.
+    QCOMPARE(ReadChartReply(reply("[[1,123456789012345678901234]]")).priceY, Points { 123456789012345678901234.0 });
 }
 
 void TestChartReader::bomAndPadding()
