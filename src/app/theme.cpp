@@ -122,9 +122,10 @@ void ApplyDarkLook(QApplication &app)
 void ApplyLightLook(QApplication &app)
 {
     const StartupLook &startup = Startup();
-    if (app.style()->name().compare(startup.styleName, Qt::CaseInsensitive) != 0) {
-        if (QStyle *style = QStyleFactory::create(startup.styleName))
-            app.setStyle(style);
+    if (app.style()->name().isEmpty() || app.style()->name().compare(startup.styleName, Qt::CaseInsensitive) != 0) {
+        // A start-up style that can't be made again by name still must not leave the dark outlines behind.
+        QStyle *style = QStyleFactory::create(startup.styleName);
+        app.setStyle(style ? style : QStyleFactory::create(QStringLiteral("Fusion")));
     }
     app.setPalette(startup.palette);
 }
