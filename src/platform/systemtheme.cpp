@@ -1,6 +1,5 @@
 #include "systemtheme.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
