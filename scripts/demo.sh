@@ -17,8 +17,13 @@ done
 dir=$(mktemp -d "${TMPDIR:-/tmp}/pricelume-demo.XXXXXX")
 log=$(mktemp "${TMPDIR:-/tmp}/fake-coingecko.XXXXXX")
 server_pid=""
+program_pid=""
 
 cleanup() {
+    if [ -n "$program_pid" ]; then
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+    fi
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
@@ -62,6 +67,10 @@ for extra in Languages license.txt; do
 done
 
 echo "demo: fake CoinGecko at $url, data folder $dir"
+# In the background so that a signal to this script also ends the program (see cleanup).
+(cd "$dir" && exec ./pricelume) &
+program_pid=$!
 status=0
-(cd "$dir" && ./pricelume) || status=$?
+wait "$program_pid" || status=$?
+program_pid=""
 exit "$status"
