@@ -127,7 +127,14 @@ int main(int argc, char *argv[])
     try {
         CoinGecko coinGecko;
         FakeServer server(port);
-        server.setHandler([&](const FakeServer::Request &r) { return coinGecko.answer(r); });
+        std::mutex logMutex;
+        server.setHandler([&](const FakeServer::Request &r) {
+            std::optional<Reply> reply = coinGecko.answer(r);
+            std::lock_guard lock(logMutex);
+            std::cerr << r.method.toStdString() << ' ' << r.path.toStdString() << (r.query.isEmpty() ? "" : "?")
+                      << r.query.toStdString() << ' ' << (reply ? reply->status : 404) << std::endl;
+            return reply;
+        });
         std::cout << "listening on " << server.baseUrl().toStdString() << std::endl;
         while (!g_stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
