@@ -3,10 +3,10 @@
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
 
-#include <QSet>
 #include <cstring>
 #include <limits>
 #include <simdjson.h>
+#include <unordered_set>
 
 CoinListError::CoinListError(const QString &message)
     : std::runtime_error(message.toStdString())
@@ -15,18 +15,27 @@ CoinListError::CoinListError(const QString &message)
 
 namespace {
 
-constexpr char AsciiLowerChar(char c)
+// Copies size bytes from source to target with A-Z lowered, eight bytes at a time: a byte gets 0x20
+// added when it is below 0x80, at least 'A' and at most 'Z'.
+void AsciiLowerCopy(const char *source, char *target, size_t size)
 {
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
-
-void AppendLowered(std::string &buffer, std::string_view text)
-{
-    const size_t start = buffer.size();
-    buffer.append(text);
-    for (size_t i = start; i < buffer.size(); ++i)
-        buffer[i] = AsciiLowerChar(buffer[i]);
-    buffer.push_back('\0');
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 High = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, source + i, 8);
+        const quint64 low7 = word & ~High;
+        const quint64 atLeastA = low7 + (0x80 - 'A') * Ones;
+        const quint64 aboveZ = low7 + (0x80 - 'Z' - 1) * Ones;
+        const quint64 upper = (atLeastA ^ aboveZ) & ~word & High;
+        word |= upper >> 2;
+        std::memcpy(target + i, &word, 8);
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(source[i]);
+        target[i] = static_cast<char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
+    }
 }
 
 QString ElementPath(size_t index, const char *member)
@@ -34,21 +43,38 @@ QString ElementPath(size_t index, const char *member)
     return QStringLiteral("[%1].%2").arg(index).arg(QLatin1String(member));
 }
 
-std::string_view ReadMember(simdjson::dom::element element, size_t index, const char *member)
+struct CoinTexts
 {
-    simdjson::dom::object object;
-    simdjson::dom::element value;
-    if (element.get_object().get(object) != simdjson::SUCCESS || object[member].get(value) != simdjson::SUCCESS)
-        throw CoinListError(QStringLiteral("Path not found: %1").arg(ElementPath(index, member)));
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS)
-        throw CoinListError(QStringLiteral("Value at %1 is not a text").arg(ElementPath(index, member)));
-    return text;
-}
+    std::string_view id;
+    std::string_view name;
+    std::string_view symbol;
+};
 
-QString FromUtf8(std::string_view text)
+// The three members of array element index, in one pass over its members (the first of a repeated
+// member counts). Errors name what a read of "[index].id", ".name" and ".symbol" in turn meets first.
+CoinTexts ReadCoin(simdjson::dom::element element, size_t index)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    static constexpr const char *Members[3] = { "id", "name", "symbol" };
+    simdjson::dom::element values[3];
+    bool found[3] = { false, false, false };
+    simdjson::dom::object object;
+    if (element.get_object().get(object) == simdjson::SUCCESS) {
+        for (const simdjson::dom::key_value_pair field : object) {
+            const int slot = field.key == "id" ? 0 : field.key == "name" ? 1 : field.key == "symbol" ? 2 : -1;
+            if (slot >= 0 && !found[slot]) {
+                values[slot] = field.value;
+                found[slot] = true;
+            }
+        }
+    }
+    std::string_view texts[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!found[i])
+            throw CoinListError(QStringLiteral("Path not found: %1").arg(ElementPath(index, Members[i])));
+        if (values[i].get_string().get(texts[i]) != simdjson::SUCCESS)
+            throw CoinListError(QStringLiteral("Value at %1 is not a text").arg(ElementPath(index, Members[i])));
+    }
+    return { texts[0], texts[1], texts[2] };
 }
 
 } // namespace
@@ -74,15 +100,12 @@ void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 {
     m_records.clear();
     m_shown.clear();
+    m_text.clear();
     m_lowered.clear();
     m_fieldStart.clear();
 
     // Read into fresh containers and take them only when the whole reply was read, so an unreadable
     // reply leaves an empty catalogue rather than half of one.
-    QList<TMyRecord> records;
-    std::string lowered;
-    std::vector<quint32> fieldStart;
-
     const simdjson::padded_string json(m_coinListUtf8.constData(), size_t(m_coinListUtf8.size()));
     simdjson::dom::parser parser;
     simdjson::dom::element root;
@@ -91,36 +114,52 @@ void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
     simdjson::dom::array array;
     if (root.get_array().get(array) != simdjson::SUCCESS)
         throw CoinListError(QStringLiteral("The coin list is not a JSON array"));
+    if (json.size() >= std::numeric_limits<quint32>::max())
+        throw CoinListError(QStringLiteral("The coin list is too large"));
 
-    const QSet<QString> favorites(favoriteIdList.cbegin(), favoriteIdList.cend());
+    // The ids compared as UTF-8 bytes, which is comparing the texts exactly.
+    std::vector<std::string> favoriteBytes;
+    favoriteBytes.reserve(size_t(favoriteIdList.size()));
+    for (const QString &id : favoriteIdList)
+        favoriteBytes.push_back(id.toStdString());
+    const std::unordered_set<std::string_view> favorites(favoriteBytes.cbegin(), favoriteBytes.cend());
+
     const size_t count = array.size();
+    QList<TMyRecord> records;
     records.reserve(qsizetype(count));
+    std::string text;
+    text.reserve(json.size());
+    std::vector<quint32> fieldStart;
     fieldStart.reserve(3 * count + 1);
-    lowered.reserve(json.size() / 2);
-    size_t index = 0;
-    for (simdjson::dom::element element : array) {
-        const std::string_view id = ReadMember(element, index, "id");
-        const std::string_view name = ReadMember(element, index, "name");
-        const std::string_view symbol = ReadMember(element, index, "symbol");
-        if (lowered.size() + id.size() + name.size() + symbol.size() + 3 > std::numeric_limits<quint32>::max())
-            throw CoinListError(QStringLiteral("The coin list is too large"));
 
+    size_t index = 0;
+    for (const simdjson::dom::element element : array) {
+        const CoinTexts coin = ReadCoin(element, index);
         TMyRecord record;
         record.FIndex = qint32(index);
-        record.FColumn1 = FromUtf8(id);
-        record.FColumn2 = FromUtf8(name);
-        record.FColumn3 = FromUtf8(symbol);
-        record.FChecked = favorites.contains(record.FColumn1);
-        records.append(std::move(record));
-
-        for (std::string_view field : { id, name, symbol }) {
-            fieldStart.push_back(quint32(lowered.size()));
-            AppendLowered(lowered, field);
+        record.FChecked = favorites.contains(coin.id);
+        records.append(record);
+        for (const std::string_view field : { coin.id, coin.name, coin.symbol }) {
+            fieldStart.push_back(quint32(text.size()));
+            text.append(field);
+            text.push_back('\0');
         }
         ++index;
     }
-    fieldStart.push_back(quint32(lowered.size()));
+    fieldStart.push_back(quint32(text.size()));
 
+    // The views are made once the text has its final place.
+    for (size_t i = 0; i < count; ++i) {
+        TMyRecord &record = records[qsizetype(i)];
+        const quint32 *start = &fieldStart[3 * i];
+        record.FColumn1 = QUtf8StringView(text.data() + start[0], start[1] - start[0] - 1);
+        record.FColumn2 = QUtf8StringView(text.data() + start[1], start[2] - start[1] - 1);
+        record.FColumn3 = QUtf8StringView(text.data() + start[2], start[3] - start[2] - 1);
+    }
+    std::string lowered(text.size(), '\0');
+    AsciiLowerCopy(text.data(), lowered.data(), text.size());
+
+    m_text = std::move(text);
     m_records = std::move(records);
     m_lowered = std::move(lowered);
     m_fieldStart = std::move(fieldStart);
@@ -135,8 +174,7 @@ void CoinCatalogue::ListYenile(const QString &ara)
     }
 
     std::string needle = ara.toUtf8().toStdString();
-    for (char &c : needle)
-        c = AsciiLowerChar(c);
+    AsciiLowerCopy(needle.data(), needle.data(), needle.size());
 
     const char *buffer = m_lowered.data();
     const size_t size = m_lowered.size();
@@ -191,7 +229,7 @@ bool CoinCatalogue::toggleShown(int k)
 FavoriteTexts CoinCatalogue::favoriteTexts() const
 {
     // The stored lists are split at every comma when read back.
-    const auto keepWhole = [](QString value) { return value.replace(u',', QChar(0x201A)); };
+    const auto keepWhole = [](QUtf8StringView value) { return value.toString().replace(u',', QChar(0x201A)); };
     QStringList symbols, ids, names;
     for (const TMyRecord &record : m_records) {
         if (!record.FChecked)

@@ -4,19 +4,21 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUtf8StringView>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 struct LocaleFormats;
 
-/// One coin of the catalogue.
+/// One coin of the catalogue. The texts are UTF-8 views into the text store of the catalogue that made
+/// the record (no allocation per coin, and a copy costs nothing): valid until that catalogue's next read.
 struct TMyRecord
 {
     qint32 FIndex = 0; ///< position in the full catalogue (the reply array)
-    QString FColumn1; ///< id
-    QString FColumn2; ///< name
-    QString FColumn3; ///< symbol, letter case as the service gives it
+    QUtf8StringView FColumn1; ///< id
+    QUtf8StringView FColumn2; ///< name
+    QUtf8StringView FColumn3; ///< symbol, letter case as the service gives it
     bool FChecked = false;
 };
 
@@ -58,9 +60,9 @@ public:
     /// Decodes reply bytes as a download does (HttpClient::decodeText) and keeps the text.
     void setCoinListReply(const QByteArray &body);
 
-    /// Reads CoinListText into MyRecords, replacing it, and ticks each coin whose id equals one of
-    /// favoriteIdList exactly. ShownRecords is emptied (ListYenile refills it). Throws CoinListError
-    /// when the text can't be read; MyRecords is then empty, never half-read.
+    /// Reads CoinListText into MyRecords, replacing it (earlier records' texts become invalid), and ticks each coin
+    /// whose id equals one of favoriteIdList exactly. ShownRecords is emptied (ListYenile refills it). Throws
+    /// CoinListError when the text can't be read; MyRecords is then empty, never half-read.
     void DataYenile(const QStringList &favoriteIdList);
 
     /// Rebuilds ShownRecords: every record when ara is empty, else the records whose id, name or
@@ -80,9 +82,11 @@ private:
     QString m_coinListText;
     QByteArray m_coinListUtf8; // CoinListText as UTF-8, kept so each read needn't encode it again
     QString m_searchText;
-    // The catalogue's texts lowered once per read (ASCII only), as UTF-8: id, name and symbol of each
-    // record in order, each followed by a NUL. m_fieldStart[3 * i + f] is where field f of record i
-    // starts; the last entry is the buffer's size.
+    // The catalogue's texts as UTF-8: id, name and symbol of each record in order, each followed by a
+    // NUL; the records view into it. m_lowered is the same with A-Z lowered once per read, for the
+    // search. m_fieldStart[3 * i + f] is where field f of record i starts in both; the last entry is
+    // their size.
+    std::string m_text;
     std::string m_lowered;
     std::vector<quint32> m_fieldStart;
 };

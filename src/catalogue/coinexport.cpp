@@ -7,7 +7,7 @@
 
 namespace {
 
-QString HtmlEscaped(const QString &value)
+QString HtmlEscaped(QStringView value)
 {
     QString text;
     text.reserve(value.size());
@@ -24,19 +24,19 @@ QString HtmlEscaped(const QString &value)
     return text;
 }
 
-QString Cell(const QString &value)
+QString Cell(QStringView value)
 {
     return QLatin1String("<td>") + HtmlEscaped(value) + QLatin1String("</td>");
 }
 
 } // namespace
 
-QString CsvQuote(const QString &value, const QString &separator)
+QString CsvQuote(QStringView value, QStringView separator)
 {
     const bool holdsSeparator = !separator.isEmpty() && value.contains(separator);
     if (!holdsSeparator && !value.contains(u'"'))
-        return value;
-    QString quoted = value;
+        return value.toString();
+    QString quoted = value.toString();
     quoted.replace(u'"', QLatin1String("\"\""));
     return u'"' + quoted + u'"';
 }
@@ -55,9 +55,9 @@ QStringList CoinListHtmlLines(const QList<TMyRecord> &rows)
     lines.reserve(lines.size() + 5 * rows.size() + 2);
     for (const TMyRecord &row : rows) {
         lines.append(QStringLiteral("<tr>"));
-        lines.append(Cell(row.FColumn1));
-        lines.append(Cell(row.FColumn2));
-        lines.append(Cell(row.FColumn3));
+        lines.append(Cell(row.FColumn1.toString()));
+        lines.append(Cell(row.FColumn2.toString()));
+        lines.append(Cell(row.FColumn3.toString()));
         lines.append(QStringLiteral("</tr>"));
     }
     lines.append(QStringLiteral("</table>"));
@@ -70,8 +70,8 @@ QStringList CoinListCsvLines(const QList<TMyRecord> &rows, const QString &separa
     QStringList lines;
     lines.reserve(rows.size());
     for (const TMyRecord &row : rows) {
-        lines.append(CsvQuote(row.FColumn1, separator) + separator + CsvQuote(row.FColumn2, separator) + separator
-            + CsvQuote(row.FColumn3, separator));
+        lines.append(CsvQuote(row.FColumn1.toString(), separator) + separator
+            + CsvQuote(row.FColumn2.toString(), separator) + separator + CsvQuote(row.FColumn3.toString(), separator));
     }
     return lines;
 }

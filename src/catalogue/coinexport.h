@@ -9,7 +9,7 @@ struct TMyRecord;
 
 /// The text that stands for a field in a CSV line: quoted (with inner double quotes doubled) when it
 /// holds the separator or a double quote, else unchanged.
-QString CsvQuote(const QString &value, const QString &separator);
+QString CsvQuote(QStringView value, QStringView separator);
 
 /// The coin list as an HTML page with one table, one line per list entry.
 QStringList CoinListHtmlLines(const QList<TMyRecord> &rows);

@@ -27,11 +27,11 @@ QVariant CoinListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case 0:
-            return record.FColumn1;
+            return record.FColumn1.toString();
         case 1:
-            return record.FColumn2;
+            return record.FColumn2.toString();
         case 2:
-            return record.FColumn3;
+            return record.FColumn3.toString();
         }
     }
     if (role == Qt::CheckStateRole && index.column() == 0)

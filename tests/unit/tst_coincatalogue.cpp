@@ -38,7 +38,7 @@ QStringList ShownIds(const CoinCatalogue &catalogue)
 {
     QStringList ids;
     for (const TMyRecord &record : catalogue.ShownRecords())
-        ids.append(record.FColumn1);
+        ids.append(record.FColumn1.toString());
     return ids;
 }
 
@@ -47,7 +47,7 @@ QStringList TickedIds(const QList<TMyRecord> &records)
     QStringList ids;
     for (const TMyRecord &record : records) {
         if (record.FChecked)
-            ids.append(record.FColumn1);
+            ids.append(record.FColumn1.toString());
     }
     return ids;
 }
@@ -63,8 +63,8 @@ bool NaiveMatch(const TMyRecord &record, const QString &search)
         return text;
     };
     const QString needle = lower(search);
-    return lower(record.FColumn1).contains(needle) || lower(record.FColumn2).contains(needle)
-        || lower(record.FColumn3).contains(needle);
+    return lower(record.FColumn1.toString()).contains(needle) || lower(record.FColumn2.toString()).contains(needle)
+        || lower(record.FColumn3.toString()).contains(needle);
 }
 
 } // namespace
@@ -106,13 +106,13 @@ void TestCoinCatalogue::readsRecordsInReplyOrder()
     const QList<TMyRecord> &records = catalogue.MyRecords();
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].FIndex, 0);
-    QCOMPARE(records[0].FColumn1, "b-coin");
-    QCOMPARE(records[0].FColumn2, "Bee, Inc.");
-    QCOMPARE(records[0].FColumn3, "B");
+    QCOMPARE(records[0].FColumn1.toString(), "b-coin");
+    QCOMPARE(records[0].FColumn2.toString(), "Bee, Inc.");
+    QCOMPARE(records[0].FColumn3.toString(), "B");
     QCOMPARE(records[1].FIndex, 1);
-    QCOMPARE(records[1].FColumn1, "a coin");
-    QCOMPARE(records[1].FColumn2, "Ay & Co");
-    QCOMPARE(records[1].FColumn3, "");
+    QCOMPARE(records[1].FColumn1.toString(), "a coin");
+    QCOMPARE(records[1].FColumn2.toString(), "Ay & Co");
+    QCOMPARE(records[1].FColumn3.toString(), "");
     QCOMPARE(ShownIds(catalogue), QStringList({ "b-coin", "a coin" }));
     QCOMPARE(catalogue.CoinListText(), QString::fromUtf8(body));
 }
@@ -185,8 +185,8 @@ void TestCoinCatalogue::decodesBomAndWindows1252()
     // Not UTF-8: read as Windows-1252, and the search sees the decoded letters.
     Read(catalogue, "[{\"id\":\"caf\xE9\",\"symbol\":\"\x80\",\"name\":\"Caf\xE9 \x93Q\x94\"}]");
     QCOMPARE(catalogue.MyRecords().size(), 1);
-    QCOMPARE(catalogue.MyRecords()[0].FColumn2, QString::fromUtf8("Café “Q”"));
-    QCOMPARE(catalogue.MyRecords()[0].FColumn3, QString::fromUtf8("€"));
+    QCOMPARE(catalogue.MyRecords()[0].FColumn2.toString(), QString::fromUtf8("Café “Q”"));
+    QCOMPARE(catalogue.MyRecords()[0].FColumn3.toString(), QString::fromUtf8("€"));
     catalogue.ListYenile(QString::fromUtf8("FÉ"));
     QCOMPARE(catalogue.ShownRecords().size(), 0);
     catalogue.ListYenile(QString::fromUtf8("Fé"));
@@ -197,15 +197,6 @@ void TestCoinCatalogue::searches_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("ids");
-    const QList<Coin> coins = {
-        { "bitcoin", "btc", "Bitcoin" },
-        { "wrapped-bitcoin", "wbtc", "Wrapped Bitcoin" },
-        { "btcst", "btcst", "BTC Standard Hashrate Token" },
-        { "ethereum", "eth", "Ethereum" },
-        { "zloty", "zł", "Złoty Ünion" },
-        { "ab", "", "cd" },
-        { "bit coin", "bc", "Bit Coin" },
-    };
     QTest::newRow("BTC in capitals") << "BTC" << QStringList({ "bitcoin", "wrapped-bitcoin", "btcst" });
     QTest::newRow("btc in mixed case") << "bTc" << QStringList({ "bitcoin", "wrapped-bitcoin", "btcst" });
     QTest::newRow("a space is a letter") << "bit coin" << QStringList({ "bit coin" });
@@ -219,6 +210,11 @@ void TestCoinCatalogue::searches_data()
     QTest::newRow("spaces are not trimmed") << " bitcoin" << QStringList({ "wrapped-bitcoin" });
     QTest::newRow("no wildcards") << "b*c" << QStringList();
     QTest::newRow("a NUL character") << QString(QChar(0)) << QStringList();
+    // The neighbours of A and Z are not letters.
+    QTest::newRow("@") << "@" << QStringList({ "at@sign[" });
+    QTest::newRow("`") << "`" << QStringList({ "back`tick{" });
+    QTest::newRow("[") << "[" << QStringList({ "at@sign[" });
+    QTest::newRow("{") << "{" << QStringList({ "back`tick{" });
 }
 
 void TestCoinCatalogue::searches()
@@ -235,11 +231,13 @@ void TestCoinCatalogue::searches()
             { "zloty", QString::fromUtf8("zł"), QString::fromUtf8("Złoty Ünion") },
             { "ab", "", "cd" },
             { "bit coin", "bc", "Bit Coin" },
+            { "at@sign[", "", "x" },
+            { "back`tick{", "", "y" },
         }));
     catalogue.ListYenile(search);
     QCOMPARE(ShownIds(catalogue), ids);
     for (const TMyRecord &shown : catalogue.ShownRecords())
-        QCOMPARE(catalogue.MyRecords().at(shown.FIndex).FColumn1, shown.FColumn1);
+        QCOMPARE(catalogue.MyRecords().at(shown.FIndex).FColumn1.toString(), shown.FColumn1.toString());
 }
 
 void TestCoinCatalogue::searchAgreesWithPlainRule()
@@ -247,7 +245,8 @@ void TestCoinCatalogue::searchAgreesWithPlainRule()
     CoinCatalogue catalogue;
     Read(catalogue, SampleReplies::coinList(3000, 7));
     QCOMPARE(catalogue.MyRecords().size(), 3000);
-    for (const QString &search : { "a", "Bi", "in", "TOKEN", ",", "&", "'", " ", "-", "x", "zz", "coin c" }) {
+    for (const QString &search : QStringList({ "a", "Bi", "in", "TOKEN", ",", "&", "'", " ", "-", "x", "zz", "coin c",
+             "Ł", "ł", "óD", "Ö", "ö", "λλ", "日本", "🚀", "É" })) {
         QList<qint32> expected;
         for (const TMyRecord &record : catalogue.MyRecords()) {
             if (NaiveMatch(record, search))
@@ -265,7 +264,7 @@ void TestCoinCatalogue::searchesTextsHoldingNul()
 {
     CoinCatalogue catalogue;
     Read(catalogue, R"([{"id":"n","symbol":"","name":"x\u0000y"},{"id":"m","symbol":"y","name":"x"}])");
-    QCOMPARE(catalogue.MyRecords()[0].FColumn2, QStringLiteral("x%1y").arg(QChar(0)));
+    QCOMPARE(catalogue.MyRecords()[0].FColumn2.toString(), QStringLiteral("x%1y").arg(QChar(0)));
     catalogue.ListYenile(QStringLiteral("X%1Y").arg(QChar(0)));
     QCOMPARE(ShownIds(catalogue), QStringList({ "n" }));
     catalogue.ListYenile(QString(QChar(0)));

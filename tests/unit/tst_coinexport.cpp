@@ -1,5 +1,6 @@
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinexport.h"
+#include "support/samplereplies.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,9 +8,13 @@
 
 namespace {
 
-TMyRecord Row(qint32 index, const QString &id, const QString &name, const QString &symbol)
+// The rows as the picker shows them: read from a reply of these coins (id, symbol, name).
+QList<TMyRecord> Rows(CoinCatalogue &catalogue, const QList<SampleReplies::Coin> &coins)
 {
-    return TMyRecord { index, id, name, symbol, true };
+    catalogue.setCoinListReply(SampleReplies::coinListJson(coins));
+    catalogue.DataYenile({});
+    catalogue.ListYenile(QString());
+    return catalogue.ShownRecords();
 }
 
 const QByteArray HtmlHead = "<html><body>\r\n<table>\r\n<tr>\r\n<td><strong>ID</strong></td>\r\n"
@@ -119,11 +124,13 @@ void TestCoinExport::writesEmptyList()
 
 void TestCoinExport::writesHtml()
 {
-    const QList<TMyRecord> rows = {
-        Row(4, "bitcoin", "Bitcoin", "btc"),
-        Row(9, "a&b", "<b>Bold</b> & \"Co\"", "x>y"),
-        Row(12, "zloty", QString::fromUtf8("Złoty 🚀"), ""),
-    };
+    CoinCatalogue catalogue;
+    const QList<TMyRecord> rows = Rows(catalogue,
+        {
+            { "bitcoin", "btc", "Bitcoin" },
+            { "a&b", "x>y", "<b>Bold</b> & \"Co\"" },
+            { "zloty", "", QString::fromUtf8("Złoty 🚀") },
+        });
     QTemporaryDir dir;
     QVERIFY(ExportCoinList(dir.filePath("three.html"), rows, ";"));
     QCOMPARE(ReadFile(dir.filePath("three.html")),
@@ -155,12 +162,14 @@ void TestCoinExport::writesCsv()
 {
     QFETCH(QString, separator);
     QFETCH(QByteArray, bytes);
-    const QList<TMyRecord> rows = {
-        Row(0, "bitcoin", "Bitcoin", "btc"),
-        Row(1, "realt", "Somerset Ave, Detroit", "a;b"),
-        Row(2, "q", "The \"Coin\"", "<&>"),
-        Row(3, "zloty", QString::fromUtf8("Złoty"), ""),
-    };
+    CoinCatalogue catalogue;
+    const QList<TMyRecord> rows = Rows(catalogue,
+        {
+            { "bitcoin", "btc", "Bitcoin" },
+            { "realt", "a;b", "Somerset Ave, Detroit" },
+            { "q", "<&>", "The \"Coin\"" },
+            { "zloty", "", QString::fromUtf8("Złoty") },
+        });
     QTemporaryDir dir;
     // Any name but exactly ".html" gets CSV.
     for (const QString name : { "coins.csv", "coins.HTML", "coins" }) {
@@ -178,7 +187,8 @@ void TestCoinExport::replacesFileAndReportsFailure()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(1000, 'x'));
     }
-    QVERIFY(ExportCoinList(path, { Row(0, "a", "A", "a") }, ","));
+    CoinCatalogue catalogue;
+    QVERIFY(ExportCoinList(path, Rows(catalogue, { { "a", "a", "A" } }), ","));
     QCOMPARE(ReadFile(path), "a,A,a\r\n");
 
     QString error;

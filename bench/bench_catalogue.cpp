@@ -1,0 +1,102 @@
+// Reading the coin list into the catalogue beside a bare parse of the same bytes, and one search pass.
+
+#include "catalogue/coincatalogue.h"
+#include "support/samplereplies.h"
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+namespace {
+
+constexpr int Coins = 20000;
+
+const QByteArray &CoinList()
+{
+    static const QByteArray body = SampleReplies::coinList(Coins, 42);
+    return body;
+}
+
+// What any reader pays at least: simdjson building its document from the bytes. A catalogue read is a
+// one-off (once per "Update List"), so the parser is made for it; the warm variant reuses one parser.
+void BM_BareParse(benchmark::State &state)
+{
+    const QByteArray &body = CoinList();
+    for (auto _ : state) {
+        const simdjson::padded_string json(body.constData(), size_t(body.size()));
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(json).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
+
+void BM_BareParseWarmParser(benchmark::State &state)
+{
+    const QByteArray &body = CoinList();
+    const simdjson::padded_string json(body.constData(), size_t(body.size()));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(json).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_BareParseWarmParser)->Unit(benchmark::kMillisecond);
+
+// A catalogue read (DataYenile): the reply into MyRecords with ticks and the lowered search texts.
+void BM_DataYenile(benchmark::State &state)
+{
+    const QByteArray &body = CoinList();
+    CoinCatalogue catalogue;
+    catalogue.setCoinListReply(body);
+    const QStringList favorites = { "bitcoin", "ethereum", "cardano", "solana", "tether" };
+    for (auto _ : state) {
+        catalogue.DataYenile(favorites);
+        benchmark::DoNotOptimize(catalogue.MyRecords().size());
+    }
+    if (catalogue.MyRecords().size() != Coins)
+        state.SkipWithError("wrong record count");
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_DataYenile)->Unit(benchmark::kMillisecond);
+
+// The whole "Update List" work after the download: decoding the bytes, reading and the full list.
+void BM_DecodeReadAndList(benchmark::State &state)
+{
+    const QByteArray &body = CoinList();
+    CoinCatalogue catalogue;
+    for (auto _ : state) {
+        catalogue.setCoinListReply(body);
+        catalogue.DataYenile({});
+        catalogue.ListYenile(QString());
+        benchmark::DoNotOptimize(catalogue.ShownRecords().size());
+    }
+}
+BENCHMARK(BM_DecodeReadAndList)->Unit(benchmark::kMillisecond);
+
+// One ListYenile pass over the catalogue, as each keystroke in the search box runs it.
+void BM_ListYenile(benchmark::State &state, const char *search)
+{
+    CoinCatalogue catalogue;
+    catalogue.setCoinListReply(CoinList());
+    catalogue.DataYenile({});
+    const QString text = QString::fromUtf8(search);
+    for (auto _ : state) {
+        catalogue.ListYenile(text);
+        benchmark::DoNotOptimize(catalogue.ShownRecords().size());
+    }
+    state.counters["shown"] = double(catalogue.ShownRecords().size());
+}
+BENCHMARK_CAPTURE(BM_ListYenile, two_letters, "Bi")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListYenile, one_letter, "a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListYenile, rare, "xq")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListYenile, cleared, "")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
