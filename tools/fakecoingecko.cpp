@@ -9,11 +9,11 @@
 #include <QSet>
 #include <QUrlQuery>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
+#include <signal.h>
 
 namespace {
 
@@ -98,12 +98,17 @@ private:
     QSet<QString> m_ids;
 };
 
-volatile std::sig_atomic_t g_stop = 0;
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Every thread started from here on blocks these; main takes them with sigwait().
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     QCoreApplication app(argc, argv);
     int port = 0;
     const QStringList args = app.arguments();
@@ -121,9 +126,6 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::signal(SIGINT, [](int) { g_stop = 1; });
-    std::signal(SIGTERM, [](int) { g_stop = 1; });
-
     try {
         CoinGecko coinGecko;
         FakeServer server(port);
@@ -136,8 +138,8 @@ int main(int argc, char *argv[])
             return reply;
         });
         std::cout << "listening on " << server.baseUrl().toStdString() << std::endl;
-        while (!g_stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
         server.stop();
     } catch (const std::exception &e) {
         std::cerr << "fake-coingecko: " << e.what() << '\n';
