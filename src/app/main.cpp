@@ -180,7 +180,7 @@ void TAppForm::buildWindow()
     Chart1 = new ChartView(PanelCharts);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setSeriesKind(ChartView::SeriesKind::Line);
-    Chart1->setMarginsPercent(0, 1);
+    Chart1->setMarginsPercent(2, 1);
     Chart1->setZoomEnabled(true);
     Chart1->setScrollEnabled(true);
     Chart2 = new ChartView(PanelCharts);
@@ -190,7 +190,7 @@ void TAppForm::buildWindow()
     Chart2->setPointsVisible(false);
     Chart2->setAxisMinimumZero(true);
     Chart2->setAxisLabelsVisible(false);
-    Chart2->setMarginsPercent(1, 0);
+    Chart2->setMarginsPercent(1, 2);
     Chart2->setAreaColor(QColor(128, 128, 128));
     Chart2->setZoomEnabled(false);
     Chart2->setScrollEnabled(false);
@@ -338,6 +338,8 @@ void TAppForm::FormCreate()
     m_endpoints = Endpoints::load(m_dataFolder);
 
     Chart1->setTitle(m_version.captionText);
+    Chart1->setDecimalSeparator(m_locale.decimalSeparator);
+    Chart2->setDecimalSeparator(m_locale.decimalSeparator);
     Chart1->setLeftAxisLabelSize(AxisLabelBand);
     Chart2->setLeftAxisLabelSize(AxisLabelBand);
 

@@ -594,6 +594,11 @@ bool ChartView::toolTipEnabled() const
     return d->toolTipOn;
 }
 
+QString ChartView::toolTipText() const
+{
+    return d->toolTipText;
+}
+
 void ChartView::showToolTipNow()
 {
     if (d->toolTipText.isEmpty()) {

@@ -86,6 +86,7 @@ public:
     void setToolTipEnabled(bool on);
     void setToolTipText(const QString &text);
     bool toolTipEnabled() const;
+    QString toolTipText() const;
 
 signals:
     void mouseMoved(const QPoint &pos);

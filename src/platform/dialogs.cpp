@@ -57,7 +57,7 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
                                     const QString &text, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton)
 {
-    shown.append({QStringLiteral("message"), title, text});
+    shown.append({QStringLiteral("message"), title, text, QString()});
     if (auto answer = takeNext(nextMessageAnswers))
         return *answer;
     QMessageBox box(icon, title, text, buttons, parent);
@@ -69,7 +69,7 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
 void openMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                  std::function<void()> onClosed)
 {
-    shown.append({QStringLiteral("message"), title, text});
+    shown.append({QStringLiteral("message"), title, text, QString()});
     if (takeNext(nextMessageAnswers)) {
         if (onClosed)
             onClosed();
@@ -92,7 +92,7 @@ void setNextMessageAnswer(QMessageBox::StandardButton answer)
 
 std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &prompt, const QString &value)
 {
-    shown.append({QStringLiteral("input"), title, prompt});
+    shown.append({QStringLiteral("input"), title, prompt, value});
     if (auto answer = takeNext(nextInputAnswers))
         return *answer;
     bool ok = false;
@@ -110,7 +110,7 @@ void setNextInputAnswer(std::optional<QString> answer)
 QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter,
                      const QString &defaultSuffix, int *selectedFilter)
 {
-    shown.append({QStringLiteral("save"), QString(), filter});
+    shown.append({QStringLiteral("save"), QString(), filter, proposedName});
     if (auto answer = takeNext(nextSaveFileNames))
         return *answer;
 

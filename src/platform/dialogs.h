@@ -14,6 +14,7 @@ struct Shown
     QString kind;   ///< "message", "input" or "save"
     QString title;
     QString text;   ///< message text, input prompt or save filter
+    QString proposed; ///< the value or file name the dialog proposed
 };
 
 // Message boxes

@@ -1,7 +1,7 @@
 // The main window against a fake CoinGecko: start-up, refreshes and their failures, the view commands,
 // the auto-refresh prompt, placement, Reset to Defaults and the theme chosen at start-up.
 
-#include "app/main.h"
+#include "appfixture.h"
 #include "app/settings.h"
 #include "chart/formatprice.h"
 #include "platform/chartview.h"
@@ -26,32 +26,6 @@ namespace {
 
 const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
 
-QByteArray chartReply(std::initializer_list<std::pair<qint64, double>> prices)
-{
-    QByteArray prs, caps;
-    for (const auto &[t, v] : prices) {
-        const QByteArray time = QByteArray::number(t);
-        prs += (prs.isEmpty() ? "" : ",") + QByteArray("[") + time + "," + QByteArray::number(v, 'g', 17) + "]";
-        caps += (caps.isEmpty() ? "" : ",") + QByteArray("[") + time + "," + QByteArray::number(v * 19.6e6, 'g', 17) + "]";
-    }
-    return "{\"prices\":[" + prs + "],\"market_caps\":[" + caps + "],\"total_volumes\":[]}";
-}
-
-QString storedValue(const QString &dataFolder, const QString &key)
-{
-    IniFile ini(dataFolder + QStringLiteral("settings.ini"));
-    if (!ini.load())
-        return QStringLiteral("<unreadable>");
-    return ini.readString(QStringLiteral("Settings"), key, QStringLiteral("<absent>"));
-}
-
-void writeSettings(const QString &dataFolder, const QByteArray &lines)
-{
-    QFile file(dataFolder + QStringLiteral("settings.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Settings]\r\n" + lines);
-}
-
 } // namespace
 
 class TestAppForm : public QObject
@@ -59,53 +33,26 @@ class TestAppForm : public QObject
     Q_OBJECT
 
 private:
+    AppFixture f;
     FakeServer *m_server = nullptr;
-    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
-    int m_quits = 0;
-    QStringList m_started;
-    QList<QUrl> m_opened;
 
-    std::unique_ptr<TAppForm> makeForm(bool firstRefresh)
-    {
-        AppStartOptions options;
-        options.dataFolder = m_folder;
-        options.startFirstRefresh = firstRefresh;
-        options.locale = LocaleFormats::enUS();
-        options.quit = [this] { ++m_quits; };
-        options.startDetached = [this](const QString &program, const QStringList &) {
-            m_started.append(program);
-            return true;
-        };
-        options.openUrl = [this](const QUrl &url) { m_opened.append(url); };
-        return std::make_unique<TAppForm>(options);
-    }
+    std::unique_ptr<TAppForm> makeForm(bool firstRefresh) { return f.makeForm(firstRefresh); }
+    QString storedValue(const QString &, const QString &key) const { return f.storedValue(key); }
+    void writeSettings(const QString &, const QByteArray &lines) { f.writeSettings(lines); }
 
 private slots:
     void init()
     {
-        m_server = new FakeServer;
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_folder = m_dir->path() + u'/';
-        QFile endpoints(m_folder + QStringLiteral("endpoints.ini"));
-        QVERIFY(endpoints.open(QIODevice::WriteOnly));
-        endpoints.write(("[Endpoints]\r\nCoinGeckoApi=" + m_server->baseUrl() + "\r\nMakerSite=" + m_server->baseUrl()
-                         + "\r\n")
-                            .toUtf8());
-        endpoints.close();
-        m_quits = 0;
-        m_started.clear();
-        m_opened.clear();
-        Dialogs::takeShown();
-        SetSystemPrefersDarkOverride(false);
+        f.setUp();
+        m_server = f.server.get();
+        m_folder = f.folder;
     }
 
     void cleanup()
     {
-        delete m_server;
         m_server = nullptr;
-        m_dir.reset();
-        SetSystemPrefersDarkOverride(std::nullopt);
+        f.tearDown();
     }
 
     void firstStartChartsBitcoin()
@@ -139,7 +86,7 @@ private slots:
 
     void titleShowsTheLastPrice()
     {
-        m_server->setReply(ChartPath, {200, chartReply({{1700000000000, 42000.1}, {1700003600000, 43012.5234}})});
+        m_server->setReply(ChartPath, {200, ChartReplyJson({{1700000000000, 42000.1}, {1700003600000, 43012.5234}})});
         auto form = makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 43012.52 USD"), 5000);
         QCOMPARE(form->Chart1->yValue(1), 43012.52);
@@ -147,7 +94,7 @@ private slots:
 
     void emptyPricesShowsTheErrorBoxAndChangesNothing()
     {
-        m_server->setReplySequence(ChartPath, {{200, chartReply({{1700000000000, 10.0}})},
+        m_server->setReplySequence(ChartPath, {{200, ChartReplyJson({{1700000000000, 10.0}})},
                                                {200, QByteArray("{\"prices\":[],\"market_caps\":[]}")}});
         auto form = makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 1, 5000);
@@ -186,7 +133,7 @@ private slots:
         } else if (kind == 1) {
             m_server->stop();
         } else {
-            FakeServer::Reply stalled{200, chartReply({{1700000000000, 1.0}})};
+            FakeServer::Reply stalled{200, ChartReplyJson({{1700000000000, 1.0}})};
             stalled.stall = true;
             m_server->setReply(ChartPath, stalled);
         }
@@ -203,7 +150,7 @@ private slots:
 
     void gzipReplyIsDecoded()
     {
-        FakeServer::Reply reply{200, chartReply({{1700000000000, 2.125}, {1700086400000, 0.0000123}})};
+        FakeServer::Reply reply{200, ChartReplyJson({{1700000000000, 2.125}, {1700086400000, 0.0000123}})};
         reply.encoding = FakeServer::Reply::Encoding::Gzip;
         m_server->setReply(ChartPath, reply);
         auto form = makeForm(true);
@@ -214,9 +161,9 @@ private slots:
     void overlappingFetchesLastReplyWins()
     {
         // The first request answers late, the second at once: the late one is drawn last and stays.
-        FakeServer::Reply slow{200, chartReply({{1700000000000, 111.0}})};
+        FakeServer::Reply slow{200, ChartReplyJson({{1700000000000, 111.0}})};
         slow.delayMs = 1200;
-        FakeServer::Reply fast{200, chartReply({{1700000000000, 222.0}})};
+        FakeServer::Reply fast{200, ChartReplyJson({{1700000000000, 222.0}})};
         m_server->setReplySequence(ChartPath, {slow, fast});
         auto form = makeForm(false);
         form->ButtonRefreshClick();
@@ -234,7 +181,7 @@ private slots:
 
     void closingDuringAFetchCancelsIt()
     {
-        FakeServer::Reply stalled{200, chartReply({{1700000000000, 1.0}})};
+        FakeServer::Reply stalled{200, ChartReplyJson({{1700000000000, 1.0}})};
         stalled.stall = true;
         m_server->setReply(ChartPath, stalled);
         auto form = makeForm(false);
@@ -249,7 +196,7 @@ private slots:
     {
         m_server->setHandler([](const FakeServer::Request &request) -> std::optional<FakeServer::Reply> {
             if (request.path.endsWith(QLatin1String("/market_chart")))
-                return FakeServer::Reply{200, chartReply({{1700000000000, 5.0}})};
+                return FakeServer::Reply{200, ChartReplyJson({{1700000000000, 5.0}})};
             return std::nullopt;
         });
         auto form = makeForm(false);
@@ -454,15 +401,15 @@ private slots:
         Dialogs::setNextMessageAnswer(QMessageBox::No);
         form->ResettoDefaults1->trigger();
         QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
-        QVERIFY(m_started.isEmpty());
-        QCOMPARE(m_quits, 0);
+        QVERIFY(f.started.isEmpty());
+        QCOMPARE(f.quits, 0);
 
         Dialogs::setNextMessageAnswer(QMessageBox::Yes);
         form->ResettoDefaults1->trigger();
         QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Restart Application?"));
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
-        QCOMPARE(m_started.size(), 1);
-        QCOMPARE(m_quits, 1);
+        QCOMPARE(f.started.size(), 1);
+        QCOMPARE(f.quits, 1);
         QVERIFY(!form->savePlacement());
         form->move(form->pos() + QPoint(5, 5)); // a move after the reset writes nothing
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
@@ -472,8 +419,8 @@ private slots:
     {
         auto form = makeForm(false);
         form->Help2->trigger();
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened[0].toString(), m_server->baseUrl() + QStringLiteral("/help/pricelume/"));
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.opened[0].toString(), m_server->baseUrl() + QStringLiteral("/help/pricelume/"));
         QCOMPARE(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
     }
 

@@ -1,0 +1,178 @@
+// The hover read-out and the File menu's exports of the main window.
+
+#include "appfixture.h"
+#include "platform/chartview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
+constexpr qint64 Nov14Midnight = 1699920000000;   // 14 Nov 2023 00:00:00 UTC
+constexpr qint64 Nov14Evening = 1700000000000;    // 14 Nov 2023 22:13:20 UTC
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestChartExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    AppFixture f;
+
+    std::unique_ptr<TAppForm> loadedForm(const QByteArray &reply, const LocaleFormats &locale = LocaleFormats::enUS())
+    {
+        f.server->setReply(ChartPath, {200, reply});
+        auto form = f.makeForm(true, locale);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return form->Label4->text() == QLatin1String("Data provided by CoinGecko"); }, 5000))
+            return nullptr;
+        return form;
+    }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void hoverReadOut()
+    {
+        auto form = loadedForm(ChartReplyJson({{Nov14Midnight, 43000.0}, {Nov14Evening, 37261.55}, {Nov14Evening + 86400000, 36000.0}}));
+        QVERIFY(form);
+        const QPoint onPoint = form->Chart1->pointPosition(1).toPoint();
+        form->Chart1MouseMove(onPoint);
+        QVERIFY(form->Chart1->toolTipEnabled());
+        QCOMPARE(form->Chart1->toolTipText(), QStringLiteral("11/14/2023 10:13:20 PM\r37,261.55 USD"));
+
+        form->Chart1MouseMove(form->Chart1->pointPosition(0).toPoint());
+        QCOMPARE(form->Chart1->toolTipText(), QStringLiteral("11/14/2023\r43,000.00 USD"));
+
+        const QRect plot = form->Chart1->plotRect();
+        form->Chart1MouseMove(QPoint(plot.center().x(), plot.top() + 1));
+        QVERIFY(!form->Chart1->toolTipEnabled());
+
+        // A move over the market-cap chart shows nothing there.
+        emit form->Chart2->mouseMoved(QPoint(5, 5));
+        QVERIFY(!form->Chart1->toolTipEnabled());
+    }
+
+    void priceCsv_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("en_US") << ChartReplyJson({{Nov14Midnight, 43000.0}, {Nov14Evening, 37261.55}})
+                               << false << QByteArray("11/14/2023,43000\r\n11/14/2023 10:13:20 PM,37261.55\r\n");
+        QTest::newRow("small prices")
+            << ChartReplyJson({{Nov14Midnight, 0.0001}, {Nov14Midnight + 1000, 0.00009}, {Nov14Midnight + 2000, 0.0000012}})
+            << false
+            << QByteArray("11/14/2023,0.0001\r\n11/14/2023 12:00:01 AM,9E-5\r\n11/14/2023 12:00:02 AM,1.2E-6\r\n");
+        QTest::newRow("decimal comma is quoted") << ChartReplyJson({{Nov14Evening, 0.5}, {Nov14Evening + 1000, 12.25}})
+                                                 << true
+                                                 << QByteArray("14.11.2023 22:13:20,\"0,5\"\r\n14.11.2023 22:13:21,\"12,25\"\r\n");
+    }
+
+    void priceCsv()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, german);
+        QFETCH(QByteArray, bytes);
+        auto form = loadedForm(reply, german ? LocaleFormats::deDE() : LocaleFormats::enUS());
+        QVERIFY(form);
+        const QString path = f.folder + QStringLiteral("prices.csv");
+        Dialogs::setNextSaveFileName(path);
+        form->SaveasCSV1->trigger();
+        QCOMPARE(readAll(path), bytes);
+        const Dialogs::Shown shown = Dialogs::takeShown().last();
+        QCOMPARE(shown.text, QStringLiteral("CSV File (*.csv)|*.csv"));
+    }
+
+    void emptySeriesGivesAnEmptyFile()
+    {
+        auto form = f.makeForm(false);
+        const QString path = f.folder + QStringLiteral("empty.csv");
+        Dialogs::setNextSaveFileName(path);
+        form->SaveasCSV1->trigger();
+        QCOMPARE(readAll(path), QByteArray());
+    }
+
+    void cancelledDialogWritesNothing()
+    {
+        auto form = f.makeForm(false);
+        Dialogs::setNextSaveFileName(QString());
+        form->SaveasCSV1->trigger();
+        Dialogs::setNextSaveFileName(QString());
+        form->SaveasBMP1->trigger();
+        QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList{QStringLiteral("endpoints.ini")});
+    }
+
+    void pictures()
+    {
+        auto form = loadedForm(ChartReplyJson({{Nov14Midnight, 43000.0}, {Nov14Evening, 37261.55}}));
+        QVERIFY(form);
+        QCOMPARE(form->PanelCharts->size(), QSize(712, 355));
+
+        const QString bmp = f.folder + QStringLiteral("chart.bmp");
+        Dialogs::setNextSaveFileName(bmp);
+        form->SaveasBMP1->trigger();
+        QCOMPARE(QImage(bmp).size(), QSize(712, 355));
+        QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"));
+
+        // The JPEG dialog proposes the BMP's name, with the JPEG filter.
+        const QString jpg = f.folder + QStringLiteral("chart.jpg");
+        Dialogs::setNextSaveFileName(jpg);
+        form->SaveasJPEG1->trigger();
+        const Dialogs::Shown shown = Dialogs::takeShown().last();
+        QCOMPARE(shown.proposed, bmp);
+        QCOMPARE(shown.text, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"));
+        const QByteArray jpeg = readAll(jpg);
+        QVERIFY(jpeg.startsWith("\xFF\xD8"));
+        QVERIFY2(jpeg.contains("\xFF\xC0"), "baseline frame header");
+        QVERIFY2(!jpeg.contains("\xFF\xC2"), "no progressive frame");
+        QCOMPARE(QImage(jpg).size(), QSize(712, 355));
+
+        // Without the market-cap chart the price chart fills the same picture.
+        form->MarketCapitalization1->trigger();
+        QTRY_COMPARE(form->Chart1->height(), 355);
+        Dialogs::setNextSaveFileName(bmp);
+        form->SaveasBMP1->trigger();
+        QCOMPARE(QImage(bmp).size(), QSize(712, 355));
+    }
+
+    void unwritablePathShowsTheReason()
+    {
+        auto form = loadedForm(ChartReplyJson({{Nov14Evening, 1.0}}));
+        QVERIFY(form);
+        const QString title = form->Chart1->title();
+        Dialogs::takeShown();
+        const QString path = f.folder + QStringLiteral("no/such/folder/prices.csv");
+        Dialogs::setNextSaveFileName(path);
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        form->SaveasCSV1->trigger();
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[1].text.contains(QLatin1String("No such file or directory")), qPrintable(shown[1].text));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(form->Chart1->title(), title);
+
+        Dialogs::setNextSaveFileName(f.folder + QStringLiteral("no/such/folder/chart.jpg"));
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        form->SaveasJPEG1->trigger();
+        QVERIFY(Dialogs::takeShown().last().text.contains(QLatin1String("No such file or directory")));
+    }
+};
+
+QTEST_MAIN(TestChartExport)
+#include "tst_chartexport.moc"
