@@ -48,6 +48,30 @@ void BM_BareParseWarmParser(benchmark::State &state)
 }
 BENCHMARK(BM_BareParseWarmParser)->Unit(benchmark::kMillisecond);
 
+// The least a DOM reader does: the parse, then each element's id, name and symbol looked up, nothing kept.
+void BM_BareParseAndWalk(benchmark::State &state)
+{
+    const QByteArray &body = CoinList();
+    for (auto _ : state) {
+        const simdjson::padded_string json(body.constData(), size_t(body.size()));
+        simdjson::dom::parser parser;
+        simdjson::dom::array array;
+        if (parser.parse(json).get_array().get(array) != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        size_t bytes = 0;
+        for (const simdjson::dom::element element : array) {
+            for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element)) {
+                std::string_view text;
+                if (field.value.get_string().get(text) == simdjson::SUCCESS)
+                    bytes += text.size();
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_BareParseAndWalk)->Unit(benchmark::kMillisecond);
+
 // A catalogue read (DataYenile): the reply into MyRecords with ticks and the lowered search texts.
 void BM_DataYenile(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <simdjson.h>
@@ -55,24 +56,27 @@ struct CoinTexts
 CoinTexts ReadCoin(simdjson::dom::element element, size_t index)
 {
     static constexpr const char *Members[3] = { "id", "name", "symbol" };
-    simdjson::dom::element values[3];
-    bool found[3] = { false, false, false };
+    std::string_view texts[3];
+    unsigned found = 0;
+    unsigned notText = 0;
     simdjson::dom::object object;
     if (element.get_object().get(object) == simdjson::SUCCESS) {
         for (const simdjson::dom::key_value_pair field : object) {
             const int slot = field.key == "id" ? 0 : field.key == "name" ? 1 : field.key == "symbol" ? 2 : -1;
-            if (slot >= 0 && !found[slot]) {
-                values[slot] = field.value;
-                found[slot] = true;
-            }
+            if (slot < 0 || (found & (1u << slot)))
+                continue;
+            found |= 1u << slot;
+            if (field.value.get_string().get(texts[slot]) != simdjson::SUCCESS)
+                notText |= 1u << slot;
         }
     }
-    std::string_view texts[3];
-    for (int i = 0; i < 3; ++i) {
-        if (!found[i])
-            throw CoinListError(QStringLiteral("Path not found: %1").arg(ElementPath(index, Members[i])));
-        if (values[i].get_string().get(texts[i]) != simdjson::SUCCESS)
-            throw CoinListError(QStringLiteral("Value at %1 is not a text").arg(ElementPath(index, Members[i])));
+    if (found != 7 || notText) {
+        for (int i = 0; i < 3; ++i) {
+            if (!(found & (1u << i)))
+                throw CoinListError(QStringLiteral("Path not found: %1").arg(ElementPath(index, Members[i])));
+            if (notText & (1u << i))
+                throw CoinListError(QStringLiteral("Value at %1 is not a text").arg(ElementPath(index, Members[i])));
+        }
     }
     return { texts[0], texts[1], texts[2] };
 }
@@ -100,8 +104,9 @@ void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 {
     m_records.clear();
     m_shown.clear();
-    m_text.clear();
-    m_lowered.clear();
+    m_text.reset();
+    m_lowered.reset();
+    m_textSize = 0;
     m_fieldStart.clear();
 
     // Read into fresh containers and take them only when the whole reply was read, so an unreadable
@@ -123,45 +128,60 @@ void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
     for (const QString &id : favoriteIdList)
         favoriteBytes.push_back(id.toStdString());
     const std::unordered_set<std::string_view> favorites(favoriteBytes.cbegin(), favoriteBytes.cend());
+    // Most ids have a length no favourite has: a bit per length spares them the hashing.
+    quint64 favoriteLengths = 0;
+    for (const std::string &id : favoriteBytes)
+        favoriteLengths |= quint64(1) << std::min<size_t>(id.size(), 63);
 
     const size_t count = array.size();
-    QList<TMyRecord> records;
-    records.reserve(qsizetype(count));
-    std::string text;
-    text.reserve(json.size());
-    std::vector<quint32> fieldStart;
-    fieldStart.reserve(3 * count + 1);
+    QList<TMyRecord> records(qsizetype(count), TMyRecord {});
+    TMyRecord *record = records.data();
+    // Each text with its NUL is shorter than its member in the JSON, so the JSON's size is room enough.
+    size_t capacity = json.size();
+    auto text = std::make_unique_for_overwrite<char[]>(capacity);
+    size_t used = 0;
+    std::vector<quint32> fieldStart(3 * count + 1);
+    quint32 *nextStart = fieldStart.data();
 
     size_t index = 0;
     for (const simdjson::dom::element element : array) {
         const CoinTexts coin = ReadCoin(element, index);
-        TMyRecord record;
-        record.FIndex = qint32(index);
-        record.FChecked = favorites.contains(coin.id);
-        records.append(record);
+        record->FIndex = qint32(index);
+        record->FChecked
+            = (favoriteLengths & (quint64(1) << std::min<size_t>(coin.id.size(), 63))) && favorites.contains(coin.id);
+        ++record;
         for (const std::string_view field : { coin.id, coin.name, coin.symbol }) {
-            fieldStart.push_back(quint32(text.size()));
-            text.append(field);
-            text.push_back('\0');
+            if (capacity - used < field.size() + 1) {
+                // Not reached for JSON that reads; kept so that no input can overrun the store.
+                const size_t grown = std::max(2 * capacity, used + field.size() + 1);
+                auto larger = std::make_unique_for_overwrite<char[]>(grown);
+                std::memcpy(larger.get(), text.get(), used);
+                text = std::move(larger);
+                capacity = grown;
+            }
+            *nextStart++ = quint32(used);
+            std::memcpy(text.get() + used, field.data(), field.size());
+            text[used + field.size()] = '\0';
+            used += field.size() + 1;
         }
         ++index;
     }
-    fieldStart.push_back(quint32(text.size()));
+    *nextStart = quint32(used);
 
     // The views are made once the text has its final place.
     for (size_t i = 0; i < count; ++i) {
-        TMyRecord &record = records[qsizetype(i)];
         const quint32 *start = &fieldStart[3 * i];
-        record.FColumn1 = QUtf8StringView(text.data() + start[0], start[1] - start[0] - 1);
-        record.FColumn2 = QUtf8StringView(text.data() + start[1], start[2] - start[1] - 1);
-        record.FColumn3 = QUtf8StringView(text.data() + start[2], start[3] - start[2] - 1);
+        records[qsizetype(i)].FColumn1 = QUtf8StringView(text.get() + start[0], start[1] - start[0] - 1);
+        records[qsizetype(i)].FColumn2 = QUtf8StringView(text.get() + start[1], start[2] - start[1] - 1);
+        records[qsizetype(i)].FColumn3 = QUtf8StringView(text.get() + start[2], start[3] - start[2] - 1);
     }
-    std::string lowered(text.size(), '\0');
-    AsciiLowerCopy(text.data(), lowered.data(), text.size());
+    auto lowered = std::make_unique_for_overwrite<char[]>(used);
+    AsciiLowerCopy(text.get(), lowered.get(), used);
 
     m_text = std::move(text);
-    m_records = std::move(records);
     m_lowered = std::move(lowered);
+    m_textSize = used;
+    m_records = std::move(records);
     m_fieldStart = std::move(fieldStart);
 }
 
@@ -176,8 +196,8 @@ void CoinCatalogue::ListYenile(const QString &ara)
     std::string needle = ara.toUtf8().toStdString();
     AsciiLowerCopy(needle.data(), needle.data(), needle.size());
 
-    const char *buffer = m_lowered.data();
-    const size_t size = m_lowered.size();
+    const char *buffer = m_lowered.get();
+    const size_t size = m_textSize;
     const qsizetype recordCount = m_records.size();
 
     if (needle.find('\0') != std::string::npos) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUtf8StringView>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,8 +87,9 @@ private:
     // NUL; the records view into it. m_lowered is the same with A-Z lowered once per read, for the
     // search. m_fieldStart[3 * i + f] is where field f of record i starts in both; the last entry is
     // their size.
-    std::string m_text;
-    std::string m_lowered;
+    std::unique_ptr<char[]> m_text;
+    std::unique_ptr<char[]> m_lowered;
+    size_t m_textSize = 0;
     std::vector<quint32> m_fieldStart;
 };
 
