@@ -12,10 +12,12 @@
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/icons.h"
+#include "platform/savefile.h"
 #include "platform/systemtheme.h"
 #include "platform/windowstacking.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,7 +32,6 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
@@ -124,8 +125,9 @@ void TAppForm::buildWindow()
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
     PanelTop->setFixedHeight(30);
     auto *bar = new QHBoxLayout(PanelTop);
-    bar->setContentsMargins(6, 0, 6, 0);
-    bar->setSpacing(4);
+    // The bar fits the design width of 712 pixels.
+    bar->setContentsMargins(4, 0, 4, 0);
+    bar->setSpacing(3);
 
     auto *Label1 = new QLabel(QStringLiteral("Cryptocurrency:"), PanelTop);
     ComboBox1 = new QComboBox(PanelTop);
@@ -391,6 +393,7 @@ void TAppForm::FormCreate()
 
     applyStoredOptions();
     restorePlacement();
+    m_savedPlacement = {pos(), size(), windowState()};
     SavePlacement = true;
 
     if (m_options.startFirstRefresh)
@@ -460,8 +463,7 @@ bool TAppForm::save()
 {
     if (m_settings->flush())
         return true;
-    Dialogs::message(this, QMessageBox::Critical, m_version.productName,
-                     QStringLiteral("Cannot write %1: %2").arg(m_settings->filePath(), m_settings->errorString()));
+    showWriteError(m_settings->filePath(), m_settings->errorString());
     return false;
 }
 
@@ -883,38 +885,35 @@ void TAppForm::SaveasCSV1Click()
         return;
     m_lastCsvName = path;
     const QByteArray bytes = PriceCsv(Chart1->xValues(), Chart1->yValues(), m_locale);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Dialogs::message(this, QMessageBox::Critical, m_version.productName,
-                         QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    }
+    QString error;
+    if (!SaveFileAtomically(path, bytes, &error))
+        showWriteError(path, error);
 }
 
-namespace {
-
-// Writes a picture; the error box shows the system's reason when the file can't be written.
-bool writePicture(QWidget *parent, const QString &title, const QImage &image, const QString &path, const char *format,
-                  int quality)
+void TAppForm::showWriteError(const QString &path, const QString &reason)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, format);
-        if (quality >= 0)
-            writer.setQuality(quality);
-        writer.setProgressiveScanWrite(false);
-        if (writer.write(image) && file.commit())
-            return true;
-        if (file.error() == QFileDevice::NoError) {
-            Dialogs::message(parent, QMessageBox::Critical, title,
-                             QStringLiteral("Cannot write %1: %2").arg(path, writer.errorString()));
-            return false;
-        }
-    }
-    Dialogs::message(parent, QMessageBox::Critical, title, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    return false;
+    Dialogs::message(this, QMessageBox::Critical, m_version.productName,
+                     QStringLiteral("Cannot write %1: %2").arg(path, reason));
 }
 
-} // namespace
+void TAppForm::writePicture(const QImage &image, const QString &path, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    // Baseline, not progressive.
+    writer.setProgressiveScanWrite(false);
+    if (!writer.write(image)) {
+        showWriteError(path, writer.errorString());
+        return;
+    }
+    QString error;
+    if (!SaveFileAtomically(path, bytes, &error))
+        showWriteError(path, error);
+}
 
 void TAppForm::SaveasBMP1Click()
 {
@@ -925,7 +924,7 @@ void TAppForm::SaveasBMP1Click()
     if (path.isEmpty())
         return;
     m_lastPictureName = path;
-    writePicture(this, m_version.productName, picture, path, "BMP", -1);
+    writePicture(picture, path, "BMP", -1);
 }
 
 void TAppForm::SaveasJPEG1Click()
@@ -936,7 +935,7 @@ void TAppForm::SaveasJPEG1Click()
     if (path.isEmpty())
         return;
     m_lastPictureName = path;
-    writePicture(this, m_version.productName, picture, path, "JPEG", 90);
+    writePicture(picture, path, "JPEG", 90);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -944,8 +943,11 @@ void TAppForm::SaveasJPEG1Click()
 
 void TAppForm::OnMove()
 {
-    if (!SavePlacement)
+    // Qt delivers the start-up placement as events later, at the first show or grab: only a real
+    // change is written.
+    if (!SavePlacement || pos() == m_savedPlacement.pos)
         return;
+    m_savedPlacement.pos = pos();
     // For a minimised window, pos() is where it will be restored to.
     m_settings->setInteger(SettingKey::Left, pos().x());
     m_settings->setInteger(SettingKey::Top, pos().y());
@@ -954,9 +956,11 @@ void TAppForm::OnMove()
 
 void TAppForm::FormResize()
 {
-    if (!SavePlacement)
-        return;
     const Qt::WindowStates state = windowState();
+    if (!SavePlacement || (size() == m_savedPlacement.size && state == m_savedPlacement.state))
+        return;
+    m_savedPlacement.size = size();
+    m_savedPlacement.state = state;
     if (state & Qt::WindowMinimized) {
         // nothing to write
     } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {

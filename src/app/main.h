@@ -15,6 +15,7 @@ class ChartView;
 class CoinCatalogue;
 class QAction;
 class QComboBox;
+class QImage;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -160,6 +161,8 @@ private:
     void FormResize();
     /// Writes the settings file; on failure shows the system's reason and answers false.
     bool save();
+    void showWriteError(const QString &path, const QString &reason);
+    void writePicture(const QImage &image, const QString &path, const char *format, int quality);
     void setAutoRefreshInterval(qint64 seconds);
 
     AppStartOptions m_options;
@@ -176,6 +179,13 @@ private:
     QString DaysText = QStringLiteral("7");
 
     bool SavePlacement = false;
+    struct Placement
+    {
+        QPoint pos;
+        QSize size;
+        Qt::WindowStates state;
+    };
+    Placement m_savedPlacement;  ///< the placement last written or restored
     bool m_dark = false;
     QString m_lastPictureName;
     QString m_lastCsvName;

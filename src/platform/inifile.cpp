@@ -1,10 +1,8 @@
 #include "inifile.h"
+#include "savefile.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <cerrno>
 #include <limits>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -238,37 +236,7 @@ QByteArray IniFile::serialize() const
 bool IniFile::flush()
 {
     m_error.clear();
-    QSaveFile file(m_path);
-    // Unbuffered, and written straight to the descriptor: a buffered QSaveFile can miss a failed
-    // write (a full disk) and commit a cut-off file; errno also gives the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = serialize();
-    const int fd = file.handle();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_error = qt_error_string(n < 0 ? errno : ENOSPC);
-            file.cancelWriting();
-            return false;
-        }
-        done += n;
-    }
-    if (::fsync(fd) != 0) {
-        m_error = qt_error_string(errno);
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        m_error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileAtomically(m_path, serialize(), &m_error);
 }
 
 bool IniFile::contains(const QString &section, const QString &key) const

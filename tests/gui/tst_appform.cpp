@@ -353,6 +353,10 @@ private slots:
         QVERIFY(form->Points1->isChecked());
         QVERIFY(form->MarketCapitalization1->isChecked());
         QCOMPARE(form->SpinEdit1->value(), 365);
+        // Showing the window delivers its start-up placement, which is not a move by the user.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::qWait(50);
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
     }
 

@@ -115,6 +115,7 @@ private slots:
         form->SaveasCSV1->trigger();
         Dialogs::setNextSaveFileName(QString());
         form->SaveasBMP1->trigger();
+        // Nor does the picture taken for it write the window's placement.
         QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList{QStringLiteral("endpoints.ini")});
     }
 
