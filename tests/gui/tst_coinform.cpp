@@ -28,9 +28,17 @@ const QList<SampleReplies::Coin> Abc = {
     { "cardano", "ada", "Cardano" },
 };
 
+FakeServer::Reply Reply(int status, const QByteArray &body)
+{
+    FakeServer::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
 FakeServer::Reply Ok(const QByteArray &body)
 {
-    return FakeServer::Reply { 200, body };
+    return Reply(200, body);
 }
 
 } // namespace
@@ -160,8 +168,7 @@ void TestCoinForm::firstOpenShowsCatalogueTickedFromFavorites()
 
 void TestCoinForm::failedDownloadShowsEarlierCatalogue()
 {
-    m_server->setReplySequence(
-        CoinListPath, { Ok(SampleReplies::coinListJson(Abc)), FakeServer::Reply { 500, "oops" } });
+    m_server->setReplySequence(CoinListPath, { Ok(SampleReplies::coinListJson(Abc)), Reply(500, "oops") });
     TFormCoins *first = open();
     QVERIFY(waitForRead(first));
     click(first, tickPoint(first, 2));

@@ -15,6 +15,14 @@ namespace {
 
 using Coin = SampleReplies::Coin;
 
+FakeServer::Reply Reply(int status, const QByteArray &body)
+{
+    FakeServer::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
 QByteArray CoinJson(const QList<Coin> &coins)
 {
     return SampleReplies::coinListJson(coins);
@@ -445,8 +453,7 @@ void TestCoinCatalogue::coinsCommand()
 void TestCoinCatalogue::coinsCommandDownloads()
 {
     FakeServer server;
-    server.setReplySequence(
-        "/api/v3/coins/list", { FakeServer::Reply { 200, CoinJson(Abc) }, FakeServer::Reply { 503, "busy" } });
+    server.setReplySequence("/api/v3/coins/list", { Reply(200, CoinJson(Abc)), Reply(503, "busy") });
     QString outText, errText;
     QTextStream outStream(&outText), errStream(&errText);
     QCOMPARE(RunCoinsCommand({ "--search", "ada" }, server.baseUrl(), outStream, errStream), 0);
@@ -463,7 +470,7 @@ void TestCoinCatalogue::coinsCommandWritesCsv()
 {
     FakeServer server;
     server.setReply(
-        "/api/v3/coins/list", { 200, CoinJson({ { "x", "x;y", "Ex, \"Why\"" }, { "other", "o", "Other" } }) });
+        "/api/v3/coins/list", Reply(200, CoinJson({ { "x", "x;y", "Ex, \"Why\"" }, { "other", "o", "Other" } })));
     QTemporaryDir dir;
     QString outText, errText;
     QTextStream outStream(&outText), errStream(&errText);
