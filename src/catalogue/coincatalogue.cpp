@@ -35,7 +35,7 @@ void AsciiLowerCopy(const char *source, char *target, size_t size)
     }
     for (; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(source[i]);
-        target[i] = static_cast<char>(unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c);
+        target[i] = static_cast<char>(unsigned(c) - unsigned('A') < 26u ? c + ('a' - 'A') : c);
     }
 }
 

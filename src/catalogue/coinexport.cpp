@@ -1,9 +1,10 @@
 #include "coinexport.h"
 
+#include "platform/savefile.h"
+
 #include "coincatalogue.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -97,15 +98,12 @@ bool WriteCoinList(
     const QString &path, const QList<TMyRecord> &rows, bool html, const QString &separator, QString *error)
 {
     const QByteArray bytes = JoinExportLines(html ? CoinListHtmlLines(rows) : CoinListCsvLines(rows, separator));
-    QSaveFile file(path);
-    // Where no temporary file can be made beside the target, write the target itself.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString reason;
+    if (SaveFileAtomically(path, bytes, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write file \"%1\": %2").arg(path, reason);
+    return false;
 }
 
 bool ExportCoinList(const QString &path, const QList<TMyRecord> &rows, const QString &separator, QString *error)

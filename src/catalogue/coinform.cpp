@@ -1,5 +1,7 @@
 #include "coinform.h"
 
+#include "platform/icons.h"
+
 #include "coincatalogue.h"
 #include "coinexport.h"
 #include "coinlistmodel.h"
@@ -135,9 +137,9 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
 
     auto *panel1 = ButtonStrip(this, QStringLiteral("Panel1"));
     m_button1 = Button(panel1, QStringLiteral("Button1"), QStringLiteral("Update List"));
-    m_button1->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    m_button1->setIcon(ProgramIcon(QStringLiteral("arrow_refresh")));
     m_button4 = Button(panel1, QStringLiteral("Button4"), QStringLiteral("Export List..."));
-    m_button4->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
+    m_button4->setIcon(ProgramIcon(QStringLiteral("text_exports")));
     auto *panel1Layout = new QHBoxLayout(panel1);
     panel1Layout->setContentsMargins(3, 3, 3, 3);
     panel1Layout->addWidget(m_button1);
@@ -147,7 +149,7 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     m_searchBox = new QLineEdit(this);
     m_searchBox->setObjectName(QStringLiteral("SearchBox1"));
     m_searchBox->setClearButtonEnabled(true);
-    const QIcon findIcon = QIcon::fromTheme(QStringLiteral("edit-find"));
+    const QIcon findIcon = ProgramIcon(QStringLiteral("search"));
     if (!findIcon.isNull()) {
         QAction *search = m_searchBox->addAction(findIcon, QLineEdit::TrailingPosition);
         connect(search, &QAction::triggered, this, &TFormCoins::SearchBox1InvokeSearch);

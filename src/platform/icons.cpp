@@ -129,6 +129,7 @@ const QList<IconEntry> &IconTable()
         { "about", { QStringLiteral("help-about") } },
         { "arrow_refresh", { QStringLiteral("view-refresh") } },
         { "text_exports", { QStringLiteral("document-export"), QStringLiteral("document-save-as") } },
+        { "search", { QStringLiteral("edit-find"), QStringLiteral("system-search") } },
         // The program's own icon is always ours, so window, tray and desktop entry agree.
         { "app", {} },
     };

@@ -160,7 +160,7 @@ void TestTheme::programIcons_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *name :
-        { "exit", "brightness", "pencil", "help", "flag", "feedback", "about", "arrow_refresh", "text_exports", "app" })
+        { "exit", "brightness", "pencil", "help", "flag", "feedback", "about", "arrow_refresh", "text_exports", "search", "app" })
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

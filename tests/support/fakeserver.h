@@ -16,6 +16,11 @@ class FakeServer
 public:
     struct Reply
     {
+        Reply(int status = 200, QByteArray body = {})
+            : status(status)
+            , body(std::move(body))
+        {
+        }
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
