@@ -215,6 +215,8 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     connect(escape, &QShortcut::activated, m_button3, &QPushButton::click);
 
     resize(506, 358);
+    // Typing searches straight away.
+    m_searchBox->setFocus();
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
