@@ -764,24 +764,28 @@ void TAppForm::applyTheme(bool dark)
 
 void TAppForm::DarkModYap()
 {
-    m_dark = true;
-    ApplyDarkLook(*qApp);
-    const ChartLook look = ChartLookFor(true);
-    Chart1->setBackgroundGradient(look.gradient, QColor(50, 50, 50), QColor(30, 30, 30), Qt::black);
-    Chart1->setAxisLabelColor(look.labelColor);
-    Chart2->setBackgroundGradient(look.gradient, QColor(50, 50, 50), QColor(50, 50, 50), QColor(50, 50, 50));
-    Chart2->setAxisLabelColor(look.labelColor);
-    Chart1->setLineGradient(look.lineStart, look.lineEnd);
+    applyLook(true);
 }
 
 void TAppForm::LightModYap()
 {
-    m_dark = false;
-    ApplyLightLook(*qApp);
-    const ChartLook look = ChartLookFor(false);
-    Chart1->setBackgroundGradient(look.gradient, QColor(50, 50, 50), QColor(30, 30, 30), Qt::black);
+    applyLook(false);
+}
+
+void TAppForm::applyLook(bool dark)
+{
+    m_dark = dark;
+    if (dark)
+        ApplyDarkLook(*qApp);
+    else
+        ApplyLightLook(*qApp);
+    // The gradients' colours are the same in both looks; only whether they show changes.
+    const ChartLook look = ChartLookFor(dark);
+    const ChartGradient price = PriceChartGradient();
+    const ChartGradient cap = MarketCapChartGradient();
+    Chart1->setBackgroundGradient(look.gradient, price.start, price.middle, price.end);
+    Chart2->setBackgroundGradient(look.gradient, cap.start, cap.middle, cap.end);
     Chart1->setAxisLabelColor(look.labelColor);
-    Chart2->setBackgroundGradient(look.gradient, QColor(50, 50, 50), QColor(50, 50, 50), QColor(50, 50, 50));
     Chart2->setAxisLabelColor(look.labelColor);
     Chart1->setLineGradient(look.lineStart, look.lineEnd);
 }

@@ -154,6 +154,7 @@ private:
     void applyStoredOptions();
     void restorePlacement();
     void applyTheme(bool dark);
+    void applyLook(bool dark);
     void startFetch();
     void showChartReply(const ChartReply &reply, const QString &text, std::function<void()> done);
     void reapFinishedFetches();

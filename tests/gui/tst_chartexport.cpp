@@ -1,5 +1,6 @@
 // The hover read-out and the File menu's exports of the main window.
 
+#include "support/testfiles.h"
 #include "appfixture.h"
 #include "platform/chartview.h"
 
@@ -16,11 +17,6 @@ const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
 constexpr qint64 Nov14Midnight = 1699920000000;   // 14 Nov 2023 00:00:00 UTC
 constexpr qint64 Nov14Evening = 1700000000000;    // 14 Nov 2023 22:13:20 UTC
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -94,7 +90,7 @@ private slots:
         const QString path = f.folder + QStringLiteral("prices.csv");
         Dialogs::setNextSaveFileName(path);
         form->SaveasCSV1->trigger();
-        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(ReadFileBytes(path), bytes);
         const Dialogs::Shown shown = Dialogs::takeShown().last();
         QCOMPARE(shown.text, QStringLiteral("CSV File (*.csv)|*.csv"));
     }
@@ -105,7 +101,7 @@ private slots:
         const QString path = f.folder + QStringLiteral("empty.csv");
         Dialogs::setNextSaveFileName(path);
         form->SaveasCSV1->trigger();
-        QCOMPARE(readAll(path), QByteArray());
+        QCOMPARE(ReadFileBytes(path), QByteArray());
     }
 
     void cancelledDialogWritesNothing()
@@ -138,7 +134,7 @@ private slots:
         const Dialogs::Shown shown = Dialogs::takeShown().last();
         QCOMPARE(shown.proposed, bmp);
         QCOMPARE(shown.text, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"));
-        const QByteArray jpeg = readAll(jpg);
+        const QByteArray jpeg = ReadFileBytes(jpg);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
         QVERIFY2(jpeg.contains("\xFF\xC0"), "baseline frame header");
         QVERIFY2(!jpeg.contains("\xFF\xC2"), "no progressive frame");

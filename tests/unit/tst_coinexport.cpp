@@ -1,3 +1,4 @@
+#include "support/testfiles.h"
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinexport.h"
 #include "support/samplereplies.h"
@@ -21,11 +22,6 @@ const QByteArray HtmlHead = "<html><body>\r\n<table>\r\n<tr>\r\n<td><strong>ID</
                             "<td><strong>Name</strong></td>\r\n<td><strong>Symbol</strong></td>\r\n</tr>\r\n";
 const QByteArray HtmlTail = "</table>\r\n</body></html>\r\n";
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
 
 } // namespace
 
@@ -116,9 +112,9 @@ void TestCoinExport::writesEmptyList()
 {
     QTemporaryDir dir;
     QVERIFY(ExportCoinList(dir.filePath("empty.html"), {}, ","));
-    QCOMPARE(ReadFile(dir.filePath("empty.html")), HtmlHead + HtmlTail);
+    QCOMPARE(ReadFileBytes(dir.filePath("empty.html")), HtmlHead + HtmlTail);
     QVERIFY(ExportCoinList(dir.filePath("empty.csv"), {}, ","));
-    QCOMPARE(ReadFile(dir.filePath("empty.csv")), QByteArray());
+    QCOMPARE(ReadFileBytes(dir.filePath("empty.csv")), QByteArray());
     QVERIFY(QFile::exists(dir.filePath("empty.csv")));
 }
 
@@ -133,7 +129,7 @@ void TestCoinExport::writesHtml()
         });
     QTemporaryDir dir;
     QVERIFY(ExportCoinList(dir.filePath("three.html"), rows, ";"));
-    QCOMPARE(ReadFile(dir.filePath("three.html")),
+    QCOMPARE(ReadFileBytes(dir.filePath("three.html")),
         HtmlHead
             + "<tr>\r\n<td>bitcoin</td>\r\n<td>Bitcoin</td>\r\n<td>btc</td>\r\n</tr>\r\n"
               "<tr>\r\n<td>a&amp;b</td>\r\n<td>&lt;b&gt;Bold&lt;/b&gt; &amp; \"Co\"</td>\r\n<td>x&gt;y</td>\r\n"
@@ -174,7 +170,7 @@ void TestCoinExport::writesCsv()
     // Any name but exactly ".html" gets CSV.
     for (const QString name : { "coins.csv", "coins.HTML", "coins" }) {
         QVERIFY(ExportCoinList(dir.filePath(name), rows, separator));
-        QCOMPARE(ReadFile(dir.filePath(name)), bytes);
+        QCOMPARE(ReadFileBytes(dir.filePath(name)), bytes);
     }
 }
 
@@ -189,7 +185,7 @@ void TestCoinExport::replacesFileAndReportsFailure()
     }
     CoinCatalogue catalogue;
     QVERIFY(ExportCoinList(path, Rows(catalogue, { { "a", "a", "A" } }), ","));
-    QCOMPARE(ReadFile(path), "a,A,a\r\n");
+    QCOMPARE(ReadFileBytes(path), "a,A,a\r\n");
 
     QString error;
     QVERIFY(!ExportCoinList(dir.filePath("missing/coins.csv"), {}, ",", &error));

@@ -1,3 +1,4 @@
+#include "support/testfiles.h"
 #include "platform/inifile.h"
 
 #include <QDir>
@@ -10,18 +11,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 } // namespace
 
@@ -186,13 +176,13 @@ void TestIniFile::loadsFromDisk()
     QVERIFY(!QFile::exists(missing.path()));
 
     const QString good = dir.filePath(QStringLiteral("good.ini"));
-    WriteAll(good, "[S]\r\nk=v\r\n");
+    WriteFileBytes(good, "[S]\r\nk=v\r\n");
     IniFile ini(good);
     QVERIFY(ini.load());
     QCOMPARE(ini.readString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("v"));
 
     const QString bad = dir.filePath(QStringLiteral("bad.ini"));
-    WriteAll(bad, "[S]\r\nk=\xFF\r\n");
+    WriteFileBytes(bad, "[S]\r\nk=\xFF\r\n");
     ini.setPath(bad);
     QVERIFY(!ini.load());
     QVERIFY(ini.sections().isEmpty());
@@ -209,7 +199,7 @@ void TestIniFile::writesExactBytes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    WriteAll(path, "; written by hand\n[Settings]\nDays=30\n  Theme = Dark\nDAYS=99\n\n[Other]\nx = 1\n[Empty]\n");
+    WriteFileBytes(path, "; written by hand\n[Settings]\nDays=30\n  Theme = Dark\nDAYS=99\n\n[Other]\nx = 1\n[Empty]\n");
 
     IniFile ini(path);
     QVERIFY(ini.load());
@@ -223,7 +213,7 @@ void TestIniFile::writesExactBytes()
                               "[Other]\r\nx=1\r\n\r\n"
                               "[Empty]\r\n\r\n"
                               "[New]\r\nn=-5\r\n\r\n");
-    QCOMPARE(ReadAll(path), expected);
+    QCOMPARE(ReadFileBytes(path), expected);
     QCOMPARE(ini.serialize(), expected);
 
     // What was written reads back to the same document.
@@ -233,7 +223,7 @@ void TestIniFile::writesExactBytes()
 
     IniFile empty(dir.filePath(QStringLiteral("empty.ini")));
     QVERIFY(empty.flush());
-    QCOMPARE(ReadAll(empty.path()), QByteArray("\xEF\xBB\xBF"));
+    QCOMPARE(ReadFileBytes(empty.path()), QByteArray("\xEF\xBB\xBF"));
 }
 
 void TestIniFile::lineBreaksInValuesStayOnOneLine()
@@ -257,7 +247,7 @@ void TestIniFile::failedFlushKeepsOldFileAndDocument()
     IniFile ini(path);
     ini.writeString(QStringLiteral("Settings"), QStringLiteral("Days"), QStringLiteral("30"));
     QVERIFY(ini.flush());
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = ReadFileBytes(path);
 
     // A file size limit makes the write fail part-way, as a full disk would.
     ini.writeString(QStringLiteral("Settings"), QStringLiteral("FavoriteNames"), QString(4096, u'x'));
@@ -273,13 +263,13 @@ void TestIniFile::failedFlushKeepsOldFileAndDocument()
 
     QVERIFY(!flushed);
     QVERIFY2(ini.errorString().contains(QLatin1String("File too large")), qPrintable(ini.errorString()));
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(ReadFileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("settings.ini") });
     QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("FavoriteNames"), QString()).size(), 4096);
 
     // The next flush tries again with the whole document.
     QVERIFY(ini.flush());
-    QCOMPARE(ReadAll(path), ini.serialize());
+    QCOMPARE(ReadFileBytes(path), ini.serialize());
 }
 
 void TestIniFile::flushIntoMissingOrBlockedFolderFails()
@@ -287,7 +277,7 @@ void TestIniFile::flushIntoMissingOrBlockedFolderFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString plainFile = dir.filePath(QStringLiteral("plain"));
-    WriteAll(plainFile, "x");
+    WriteFileBytes(plainFile, "x");
 
     IniFile blocked(plainFile + QStringLiteral("/settings.ini"));
     blocked.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
@@ -311,7 +301,7 @@ void TestIniFile::flushIntoReadOnlyFolderFails()
     IniFile ini(path);
     ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("old"));
     QVERIFY(ini.flush());
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = ReadFileBytes(path);
 
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
@@ -320,7 +310,7 @@ void TestIniFile::flushIntoReadOnlyFolderFails()
 
     QVERIFY(!flushed);
     QVERIFY2(ini.errorString().contains(QLatin1String("Permission denied")), qPrintable(ini.errorString()));
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(ReadFileBytes(path), before);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,3 +1,4 @@
+#include "support/testfiles.h"
 #include "app/settings.h"
 
 #include <QDir>
@@ -9,18 +10,7 @@ Q_DECLARE_METATYPE(SettingKey)
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 } // namespace
 
@@ -138,7 +128,7 @@ void TestSettings::switches()
     QFETCH(QByteArray, line);
     QFETCH(bool, on);
 
-    WriteAll(path(), "[Settings]\r\n" + line + "\r\n");
+    WriteFileBytes(path(), "[Settings]\r\n" + line + "\r\n");
     Settings settings(path());
     settings.open();
     QCOMPARE(settings.isOn(key), on);
@@ -168,7 +158,7 @@ void TestSettings::integers()
     QFETCH(QByteArray, line);
     QFETCH(int, days);
 
-    WriteAll(path(), "[Settings]\r\n" + line + "\r\n");
+    WriteFileBytes(path(), "[Settings]\r\n" + line + "\r\n");
     Settings settings(path());
     settings.open();
     QCOMPARE(settings.integer(SettingKey::Days), days);
@@ -204,7 +194,7 @@ void TestSettings::favoritesFallBackEachOnItsOwn()
     QFETCH(QString, names);
     QFETCH(QString, symbols);
 
-    WriteAll(path(), "[Settings]\r\n" + lines + "\r\n");
+    WriteFileBytes(path(), "[Settings]\r\n" + lines + "\r\n");
     Settings settings(path());
     settings.open();
     QCOMPARE(settings.favorites(SettingKey::FavoriteIds), ids);
@@ -226,7 +216,7 @@ void TestSettings::openingWritesNothing()
 
 void TestSettings::invalidFileIsDeletedAndDefaultsApply()
 {
-    WriteAll(path(), "[Settings]\r\nDays=30\r\nCryptocurrency=Caf\xE9\r\n");
+    WriteFileBytes(path(), "[Settings]\r\nDays=30\r\nCryptocurrency=Caf\xE9\r\n");
     Settings settings(path());
     settings.open();
     QVERIFY(!QFile::exists(path()));
@@ -235,7 +225,7 @@ void TestSettings::invalidFileIsDeletedAndDefaultsApply()
 
     settings.setInteger(SettingKey::Days, 10);
     QVERIFY(settings.flush());
-    QCOMPARE(ReadAll(path()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=10\r\n\r\n"));
+    QCOMPARE(ReadFileBytes(path()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=10\r\n\r\n"));
 }
 
 void TestSettings::unopenableStoreRunsInMemory()
@@ -255,7 +245,7 @@ void TestSettings::unopenableStoreRunsInMemory()
 
 void TestSettings::writesAndReadsBack()
 {
-    WriteAll(path(), "[Settings]\r\nDays=30\r\nTheme=Dark\r\n\r\n[Language]\r\nFile=Deutsch.txt\r\n");
+    WriteFileBytes(path(), "[Settings]\r\nDays=30\r\nTheme=Dark\r\n\r\n[Language]\r\nFile=Deutsch.txt\r\n");
     Settings settings(path());
     settings.open();
     settings.setInteger(SettingKey::Days, 90);
@@ -264,7 +254,7 @@ void TestSettings::writesAndReadsBack()
     settings.setInteger(SettingKey::Left, -20);
     QVERIFY2(settings.flush(), qPrintable(settings.errorString()));
 
-    QCOMPARE(ReadAll(path()),
+    QCOMPARE(ReadFileBytes(path()),
         QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=90\r\nTheme=Dark\r\n3D=ON\r\n"
                    "Cryptocurrency=Ethereum (eth)\r\nLeft=-20\r\n\r\n"
                    "[Language]\r\nFile=Deutsch.txt\r\n\r\n"));
@@ -295,7 +285,7 @@ void TestSettings::failedFlushKeepsValuesAndRetries()
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(settings.flush());
     QVERIFY(settings.errorString().isEmpty());
-    QCOMPARE(ReadAll(settings.filePath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=7\r\nPrice=EUR\r\n\r\n"));
+    QCOMPARE(ReadFileBytes(settings.filePath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=7\r\nPrice=EUR\r\n\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
