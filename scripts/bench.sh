@@ -5,7 +5,7 @@ build=${1:-build-bench}
 export QT_QPA_PLATFORM=offscreen
 status=0
 for b in "$build"/bench/bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"
     "$b" --benchmark_min_time=0.2 || status=1
 done

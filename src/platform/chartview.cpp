@@ -1,6 +1,5 @@
 #include "chartview.h"
 
-#include <QCursor>
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -605,12 +604,14 @@ void ChartView::showToolTipNow()
         QToolTip::hideText();
         return;
     }
+    // Only over this chart: moves over a neighbouring chart may set the text, but show nothing here.
+    if (!d->hasPointer)
+        return;
     // The read-out separates its lines with a lone carriage return
     QString text = d->toolTipText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    const QPoint global = d->hasPointer ? mapToGlobal(d->pointerPos) : QCursor::pos();
-    QToolTip::showText(global, text, this);
+    QToolTip::showText(mapToGlobal(d->pointerPos), text, this);
 }
 
 bool ChartView::event(QEvent *event)
