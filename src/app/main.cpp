@@ -145,7 +145,6 @@ void TAppForm::buildWindow()
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     SpinEdit1->setRange(1, 999999);
     SpinEdit1->setFixedWidth(90);
-    SpinEdit1->setKeyboardTracking(false);
     auto *Label3 = new QLabel(QStringLiteral("Price in:"), PanelTop);
     ComboBox2 = new QComboBox(PanelTop);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));

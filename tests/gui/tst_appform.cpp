@@ -219,6 +219,24 @@ private slots:
         QTRY_COMPARE(form->runningFetches(), 0);
     }
 
+    void typedDaysAreTakenByTheNextRefresh()
+    {
+        m_server->setReply(ChartPath, {200, ChartReplyJson({{1700000000000, 5.0}})});
+        auto form = makeForm(false);
+        form->show();
+        form->SpinEdit1->setFocus();
+        form->SpinEdit1->selectAll();
+        QTest::keyClicks(form->SpinEdit1, QStringLiteral("42"));
+        // Typing alone starts nothing; the next refresh of any kind takes the new value.
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestCount(ChartPath), 0);
+        form->TimerRefreshTimer();
+        QTRY_COMPARE(m_server->requestCount(ChartPath), 1);
+        QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=usd&days=42"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("42"));
+        QTRY_COMPARE(form->runningFetches(), 0);
+    }
+
     void storedSelectionIsRestored()
     {
         writeSettings(m_folder, "Days=0\r\nCryptocurrency=Solana (sol)\r\nPrice=EUR\r\n");
