@@ -54,8 +54,7 @@ public:
     EnterKeyFilter(QObject *parent, std::function<void()> onEnter)
         : QObject(parent)
         , m_onEnter(std::move(onEnter))
-    {
-    }
+    { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -76,8 +75,8 @@ private:
 
 QString chooseDataFolder(const VersionStrings &version)
 {
-    return ChooseDataFolder(QCoreApplication::applicationDirPath(), UserConfigHome(), version.companyName,
-                            version.productName);
+    return ChooseDataFolder(
+        QCoreApplication::applicationDirPath(), UserConfigHome(), version.companyName, version.productName);
 }
 
 } // namespace
@@ -226,7 +225,8 @@ void TAppForm::buildWindow()
     PopupMenu1 = new QMenu(this);
     ResetZoom1 = PopupMenu1->addAction(QStringLiteral("Reset Zoom"));
     connect(ResetZoom1, &QAction::triggered, this, &TAppForm::ResetZoom1Click);
-    connect(Chart1, &ChartView::contextMenuWanted, this, [this](const QPoint &globalPos) { PopupMenu1->popup(globalPos); });
+    connect(
+        Chart1, &ChartView::contextMenuWanted, this, [this](const QPoint &globalPos) { PopupMenu1->popup(globalPos); });
 
     // Timers
     TimerStart = new QTimer(this);
@@ -296,16 +296,16 @@ void TAppForm::buildMenus()
     View1->addSeparator();
     N3DChart1 = checkable(item(View1, QStringLiteral("3D Chart"), &TAppForm::N3DChart1Click), false);
     Points1 = checkable(item(View1, QStringLiteral("Chart Points"), &TAppForm::Points1Click), true);
-    MarketCapitalization1 =
-        checkable(item(View1, QStringLiteral("Market Capitalization"), &TAppForm::MarketCapitalization1Click), true);
+    MarketCapitalization1
+        = checkable(item(View1, QStringLiteral("Market Capitalization"), &TAppForm::MarketCapitalization1Click), true);
     View1->addSeparator();
     StayonTop1 = checkable(item(View1, QStringLiteral("Stay on Top"), &TAppForm::StayonTop1Click), false);
 
     QMenu *Settings1 = menuBar()->addMenu(QStringLiteral("Settings"));
     Coins1 = item(Settings1, QStringLiteral("Edit Coins...."), &TAppForm::Coins1Click, QStringLiteral("pencil"));
     Settings1->addSeparator();
-    AutoRefreshChart1 =
-        checkable(item(Settings1, QStringLiteral("Auto-Refresh Chart"), &TAppForm::AutoRefreshChart1Click), false);
+    AutoRefreshChart1
+        = checkable(item(Settings1, QStringLiteral("Auto-Refresh Chart"), &TAppForm::AutoRefreshChart1Click), false);
     MinimizeToSystemTray1 = checkable(
         item(Settings1, QStringLiteral("Minimize To System Tray"), &TAppForm::MinimizeToSystemTray1Click), false);
     Settings1->addSeparator();
@@ -321,8 +321,8 @@ void TAppForm::buildMenus()
     Help1->addSeparator();
     Language1 = item(Help1, QStringLiteral("Language..."), &TAppForm::Language1Click, QStringLiteral("flag"));
     Language1->setVisible(false);
-    SendFeedback1 =
-        item(Help1, QStringLiteral("Send &Feedback..."), &TAppForm::SendFeedback1Click, QStringLiteral("feedback"));
+    SendFeedback1
+        = item(Help1, QStringLiteral("Send &Feedback..."), &TAppForm::SendFeedback1Click, QStringLiteral("feedback"));
     About1 = item(Help1, QStringLiteral("&About..."), &TAppForm::About1Click, QStringLiteral("about"));
 }
 
@@ -392,7 +392,7 @@ void TAppForm::FormCreate()
 
     applyStoredOptions();
     restorePlacement();
-    m_savedPlacement = {pos(), size(), windowState()};
+    m_savedPlacement = { pos(), size(), windowState() };
     SavePlacement = true;
 
     if (m_options.startFirstRefresh)
@@ -595,8 +595,8 @@ void TAppForm::showChartReply(const ChartReply &reply, const QString &text, std:
             Chart1->setLeftAxisLabelSize(AxisLabelBand);
             Chart2->setLeftAxisLabelSize(AxisLabelBand);
             const QDateTime now = QDateTime::currentDateTime();
-            Label5->setText(QStringLiteral("Last updated: ") + m_locale.formatShortDate(now.date()) + u' ' +
-                            m_locale.formatLongTime(now.time()));
+            Label5->setText(QStringLiteral("Last updated: ") + m_locale.formatShortDate(now.date()) + u' '
+                + m_locale.formatLongTime(now.time()));
             Label4->setText(QStringLiteral("Data provided by CoinGecko"));
         }
     }
@@ -710,9 +710,8 @@ void TAppForm::AutoRefreshChart1Click()
     int proposed = m_settings->text(SettingKey::AutoRefreshInterval).toInt(&ok);
     if (!ok)
         proposed = 60;
-    const std::optional<QString> entered = Dialogs::inputText(this, QStringLiteral("Auto-Refresh"),
-                                                              QStringLiteral("Interval (seconds):"),
-                                                              QString::number(proposed));
+    const std::optional<QString> entered = Dialogs::inputText(
+        this, QStringLiteral("Auto-Refresh"), QStringLiteral("Interval (seconds):"), QString::number(proposed));
     if (entered) {
         int seconds = entered->toInt(&ok);
         if (!ok)
@@ -730,7 +729,7 @@ void TAppForm::AutoRefreshChart1Click()
 void TAppForm::ResettoDefaults1Click()
 {
     if (Dialogs::message(this, QMessageBox::Question, m_version.productName, QStringLiteral("Restart Application?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     SavePlacement = false;
@@ -882,8 +881,8 @@ void TAppForm::Chart1MouseMove(const QPoint &pos)
 
 void TAppForm::SaveasCSV1Click()
 {
-    const QString path =
-        Dialogs::saveFileName(this, m_lastCsvName, QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
+    const QString path
+        = Dialogs::saveFileName(this, m_lastCsvName, QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     m_lastCsvName = path;
@@ -895,8 +894,8 @@ void TAppForm::SaveasCSV1Click()
 
 void TAppForm::showWriteError(const QString &path, const QString &reason)
 {
-    Dialogs::message(this, QMessageBox::Critical, m_version.productName,
-                     QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    Dialogs::message(
+        this, QMessageBox::Critical, m_version.productName, QStringLiteral("Cannot write %1: %2").arg(path, reason));
 }
 
 void TAppForm::writePicture(const QImage &image, const QString &path, const char *format, int quality)
@@ -922,8 +921,8 @@ void TAppForm::SaveasBMP1Click()
 {
     // The picture is taken before the dialog opens, so the dialog is never in it.
     const QImage picture = PanelCharts->grab().toImage();
-    const QString path = Dialogs::saveFileName(this, m_lastPictureName,
-                                               QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
+    const QString path = Dialogs::saveFileName(
+        this, m_lastPictureName, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
     if (path.isEmpty())
         return;
     m_lastPictureName = path;
@@ -933,8 +932,8 @@ void TAppForm::SaveasBMP1Click()
 void TAppForm::SaveasJPEG1Click()
 {
     const QImage picture = PanelCharts->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString path = Dialogs::saveFileName(this, m_lastPictureName,
-                                               QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
+    const QString path = Dialogs::saveFileName(
+        this, m_lastPictureName, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
     if (path.isEmpty())
         return;
     m_lastPictureName = path;

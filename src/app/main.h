@@ -32,8 +32,8 @@ struct ChartReply;
 /// temporary one, hold the first refresh back, and fake the start of a new instance.
 struct AppStartOptions
 {
-    QString dataFolder;              ///< empty: chosen as usual (the program's folder, else the config folder)
-    bool startFirstRefresh = true;   ///< run the start timer
+    QString dataFolder; ///< empty: chosen as usual (the program's folder, else the config folder)
+    bool startFirstRefresh = true; ///< run the start timer
     LocaleFormats locale = LocaleFormats::system();
     /// Starts the program again, detached (Reset to Defaults). Returns false when it couldn't.
     std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
@@ -186,7 +186,7 @@ private:
         QSize size;
         Qt::WindowStates state;
     };
-    Placement m_savedPlacement;  ///< the placement last written or restored
+    Placement m_savedPlacement; ///< the placement last written or restored
     bool m_dark = false;
     QString m_lastPictureName;
     QString m_lastCsvName;

@@ -49,6 +49,6 @@ private:
     MainThreadHandOver m_handOver;
     Steps m_steps;
     HttpOptions m_options;
-    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_done { false };
     std::thread m_thread;
 };

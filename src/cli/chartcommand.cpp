@@ -21,8 +21,8 @@ void print(FILE *stream, const QString &text)
 // The coin's item text from the default favourites ("Bitcoin (btc)"), or the id itself.
 QString coinItemText(const QString &coinId)
 {
-    const FavoriteLists defaults = FavoriteLists::build(Settings::defaultFavoriteIds(), Settings::defaultFavoriteNames(),
-                                                        Settings::defaultFavoriteSymbols());
+    const FavoriteLists defaults = FavoriteLists::build(
+        Settings::defaultFavoriteIds(), Settings::defaultFavoriteNames(), Settings::defaultFavoriteSymbols());
     const qsizetype index = defaults.ids.indexOf(coinId);
     return index >= 0 ? defaults.itemTexts().at(index) : coinId;
 }
@@ -119,7 +119,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         text = HttpClient::decodeTextLines(file.readAll());
     } else {
         try {
-            text = TGetAPI::DownloadChartText(ChartRequestUrl(apiBase, coin, vs, DaysTextFor(days)), HttpOptions{});
+            text = TGetAPI::DownloadChartText(ChartRequestUrl(apiBase, coin, vs, DaysTextFor(days)), HttpOptions {});
         } catch (const HttpError &error) {
             print(err, QStringLiteral("Connection Error! ") + error.message() + u'\n');
             return 2;
@@ -142,12 +142,14 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
 
     const LocaleFormats locale = LocaleFormats::system();
     if (!reply.pricesComplete) {
-        print(err, QStringLiteral("pricelume-cli chart: the reading stopped at price element %1 (not a [time, price] "
-                                  "pair); the points before it follow\n")
-                       .arg(reply.priceX.size()));
+        print(err,
+            QStringLiteral("pricelume-cli chart: the reading stopped at price element %1 (not a [time, price] "
+                           "pair); the points before it follow\n")
+                .arg(reply.priceX.size()));
     }
-    const QString title =
-        reply.pricesComplete ? ChartTitle(coinItemText(coin), reply.lastPriceText, currencyItemText(vs), locale) : QString();
+    const QString title = reply.pricesComplete
+        ? ChartTitle(coinItemText(coin), reply.lastPriceText, currencyItemText(vs), locale)
+        : QString();
     print(out, title + QStringLiteral("\r\n"));
     // The chart keeps its points in ascending time, and the file is written from the chart.
     std::vector<size_t> order(reply.priceX.size());

@@ -13,20 +13,19 @@ namespace {
 
 QString usage()
 {
-    return QStringLiteral(
-        "Usage: pricelume-cli COMMAND [OPTIONS]\n"
-        "\n"
-        "Pricelume's headless companion: the same downloads and readers as the window.\n"
-        "\n"
-        "Commands:\n"
-        "  chart [COIN] [--vs CODE] [--days N] [--from-file FILE]\n"
-        "                 print a coin's chart title and its prices as CSV lines\n"
-        "  coins [--from-file FILE] [--search TEXT] [--html FILE | --csv FILE]\n"
-        "                 list or export CoinGecko's coin catalogue\n"
-        "\n"
-        "Options:\n"
-        "  --help         show this help (COMMAND --help for a command's own)\n"
-        "  --version      show the version\n");
+    return QStringLiteral("Usage: pricelume-cli COMMAND [OPTIONS]\n"
+                          "\n"
+                          "Pricelume's headless companion: the same downloads and readers as the window.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  chart [COIN] [--vs CODE] [--days N] [--from-file FILE]\n"
+                          "                 print a coin's chart title and its prices as CSV lines\n"
+                          "  coins [--from-file FILE] [--search TEXT] [--html FILE | --csv FILE]\n"
+                          "                 list or export CoinGecko's coin catalogue\n"
+                          "\n"
+                          "Options:\n"
+                          "  --help         show this help (COMMAND --help for a command's own)\n"
+                          "  --version      show the version\n");
 }
 
 } // namespace
@@ -48,8 +47,8 @@ int main(int argc, char *argv[])
     }
 
     const QString command = args.takeFirst();
-    const QString dataFolder = ChooseDataFolder(QCoreApplication::applicationDirPath(), UserConfigHome(),
-                                                version.companyName, version.productName);
+    const QString dataFolder = ChooseDataFolder(
+        QCoreApplication::applicationDirPath(), UserConfigHome(), version.companyName, version.productName);
     const Endpoints endpoints = Endpoints::load(dataFolder);
 
     if (command == QLatin1String("chart"))
@@ -63,6 +62,6 @@ int main(int argc, char *argv[])
         return status;
     }
     std::fprintf(stderr, "pricelume-cli: unknown command '%s'\n\n%s", command.toUtf8().constData(),
-                 usage().toUtf8().constData());
+        usage().toUtf8().constData());
     return 64;
 }

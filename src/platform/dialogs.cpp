@@ -14,8 +14,7 @@ std::deque<std::optional<QString>> nextInputAnswers;
 std::deque<QString> nextSaveFileNames;
 QList<Shown> shown;
 
-template<typename T>
-std::optional<T> takeNext(std::deque<T> &queue)
+template <typename T> std::optional<T> takeNext(std::deque<T> &queue)
 {
     if (queue.empty())
         return std::nullopt;
@@ -37,7 +36,7 @@ QList<FilterChoice> parseFilter(const QString &filter)
     QList<FilterChoice> choices;
     const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        choices.append({parts[i], parts[i + 1]});
+        choices.append({ parts[i], parts[i + 1] });
     return choices;
 }
 
@@ -53,11 +52,10 @@ QString suffixOfPattern(const QString &pattern)
 
 } // namespace
 
-QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                    const QString &text, QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    shown.append({QStringLiteral("message"), title, text, QString()});
+    shown.append({ QStringLiteral("message"), title, text, QString() });
     if (auto answer = takeNext(nextMessageAnswers))
         return *answer;
     QMessageBox box(icon, title, text, buttons, parent);
@@ -66,10 +64,10 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
     return QMessageBox::StandardButton(box.exec());
 }
 
-void openMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                 std::function<void()> onClosed)
+void openMessage(
+    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed)
 {
-    shown.append({QStringLiteral("message"), title, text, QString()});
+    shown.append({ QStringLiteral("message"), title, text, QString() });
     if (takeNext(nextMessageAnswers)) {
         if (onClosed)
             onClosed();
@@ -92,7 +90,7 @@ void setNextMessageAnswer(QMessageBox::StandardButton answer)
 
 std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &prompt, const QString &value)
 {
-    shown.append({QStringLiteral("input"), title, prompt, value});
+    shown.append({ QStringLiteral("input"), title, prompt, value });
     if (auto answer = takeNext(nextInputAnswers))
         return *answer;
     bool ok = false;
@@ -107,10 +105,10 @@ void setNextInputAnswer(std::optional<QString> answer)
     nextInputAnswers.push_back(std::move(answer));
 }
 
-QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter,
-                     const QString &defaultSuffix, int *selectedFilter)
+QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter, const QString &defaultSuffix,
+    int *selectedFilter)
 {
-    shown.append({QStringLiteral("save"), QString(), filter, proposedName});
+    shown.append({ QStringLiteral("save"), QString(), filter, proposedName });
     if (auto answer = takeNext(nextSaveFileNames))
         return *answer;
 
@@ -132,9 +130,8 @@ QString saveFileName(QWidget *parent, const QString &proposedName, const QString
         return fromFilter.isEmpty() ? defaultSuffix : fromFilter;
     };
     dialog.setDefaultSuffix(suffixFor(index));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &nameFilter) {
-        dialog.setDefaultSuffix(suffixFor(int(nameFilters.indexOf(nameFilter))));
-    });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        [&](const QString &nameFilter) { dialog.setDefaultSuffix(suffixFor(int(nameFilters.indexOf(nameFilter)))); });
     if (!proposedName.isEmpty()) {
         const QFileInfo info(proposedName);
         if (info.isAbsolute())

@@ -11,33 +11,31 @@ namespace Dialogs {
 
 struct Shown
 {
-    QString kind;   ///< "message", "input" or "save"
+    QString kind; ///< "message", "input" or "save"
     QString title;
-    QString text;   ///< message text, input prompt or save filter
+    QString text; ///< message text, input prompt or save filter
     QString proposed; ///< the value or file name the dialog proposed
 };
 
 // Message boxes
-QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                    const QString &text,
-                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 /// A window-modal box that doesn't block: onClosed runs when the user closes it.
-void openMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                 std::function<void()> onClosed);
+void openMessage(
+    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed);
 void setNextMessageAnswer(QMessageBox::StandardButton answer);
 
 // One-line input box: the entered text, or nullopt on Cancel.
-std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &prompt,
-                                 const QString &value);
+std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &prompt, const QString &value);
 void setNextInputAnswer(std::optional<QString> answer);
 
 /// Save-file dialog with overwrite confirmation. filter is in the "Text (*.ext)|*.ext|..." form;
 /// defaultSuffix is added to a name typed without one (the suffix of the chosen filter when it has
 /// one). Returns the chosen path, or an empty text when cancelled. selectedFilter (0-based) is
 /// in and out.
-QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter,
-                     const QString &defaultSuffix, int *selectedFilter = nullptr);
+QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter, const QString &defaultSuffix,
+    int *selectedFilter = nullptr);
 /// The next save dialog answers with this path (an empty text: cancelled).
 void setNextSaveFileName(const QString &path);
 

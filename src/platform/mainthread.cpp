@@ -6,8 +6,7 @@
 
 MainThreadHandOver::MainThreadHandOver(QObject *context)
     : m_context(context)
-{
-}
+{ }
 
 bool MainThreadHandOver::runOnMain(std::function<void(std::function<void()> done)> step)
 {

@@ -32,7 +32,8 @@ struct AppFixture
         QFile endpoints(folder + QStringLiteral("endpoints.ini"));
         QVERIFY(endpoints.open(QIODevice::WriteOnly));
         endpoints.write(
-            ("[Endpoints]\r\nCoinGeckoApi=" + server->baseUrl() + "\r\nMakerSite=" + server->baseUrl() + "\r\n").toUtf8());
+            ("[Endpoints]\r\nCoinGeckoApi=" + server->baseUrl() + "\r\nMakerSite=" + server->baseUrl() + "\r\n")
+                .toUtf8());
         quits = 0;
         started.clear();
         opened.clear();
@@ -85,7 +86,8 @@ inline QByteArray ChartReplyJson(std::initializer_list<std::pair<qint64, double>
     for (const auto &[t, v] : prices) {
         const QByteArray time = QByteArray::number(t);
         prs += (prs.isEmpty() ? "" : ",") + QByteArray("[") + time + "," + QByteArray::number(v, 'g', 17) + "]";
-        caps += (caps.isEmpty() ? "" : ",") + QByteArray("[") + time + "," + QByteArray::number(v * 19.6e6, 'g', 17) + "]";
+        caps += (caps.isEmpty() ? "" : ",") + QByteArray("[") + time + "," + QByteArray::number(v * 19.6e6, 'g', 17)
+            + "]";
     }
     return "{\"prices\":[" + prs + "],\"market_caps\":[" + caps + "],\"total_volumes\":[]}";
 }

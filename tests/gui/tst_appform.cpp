@@ -1,8 +1,8 @@
 // The main window against a fake CoinGecko: start-up, refreshes and their failures, the view commands,
 // the auto-refresh prompt, placement, Reset to Defaults and the theme chosen at start-up.
 
-#include "appfixture.h"
 #include "app/settings.h"
+#include "appfixture.h"
 #include "chart/formatprice.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
@@ -58,7 +58,7 @@ private slots:
     void firstStartChartsBitcoin()
     {
         const QByteArray reply = SampleReplies::marketChart(365, 365, 43000, 7, 1700000000000);
-        m_server->setReply(ChartPath, {200, reply});
+        m_server->setReply(ChartPath, { 200, reply });
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
 
         auto form = makeForm(true);
@@ -86,7 +86,8 @@ private slots:
 
     void titleShowsTheLastPrice()
     {
-        m_server->setReply(ChartPath, {200, ChartReplyJson({{1700000000000, 42000.1}, {1700003600000, 43012.5234}})});
+        m_server->setReply(
+            ChartPath, { 200, ChartReplyJson({ { 1700000000000, 42000.1 }, { 1700003600000, 43012.5234 } }) });
         auto form = makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 43012.52 USD"), 5000);
         QCOMPARE(form->Chart1->yValue(1), 43012.52);
@@ -94,8 +95,9 @@ private slots:
 
     void emptyPricesShowsTheErrorBoxAndChangesNothing()
     {
-        m_server->setReplySequence(ChartPath, {{200, ChartReplyJson({{1700000000000, 10.0}})},
-                                               {200, QByteArray("{\"prices\":[],\"market_caps\":[]}")}});
+        m_server->setReplySequence(ChartPath,
+            { { 200, ChartReplyJson({ { 1700000000000, 10.0 } }) },
+                { 200, QByteArray("{\"prices\":[],\"market_caps\":[]}") } });
         auto form = makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 1, 5000);
         QTRY_VERIFY(form->ButtonRefresh->isEnabled());
@@ -129,11 +131,11 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, message);
         if (kind == 0) {
-            m_server->setReply(ChartPath, {500, QByteArray("oops")});
+            m_server->setReply(ChartPath, { 500, QByteArray("oops") });
         } else if (kind == 1) {
             m_server->stop();
         } else {
-            FakeServer::Reply stalled{200, ChartReplyJson({{1700000000000, 1.0}})};
+            FakeServer::Reply stalled { 200, ChartReplyJson({ { 1700000000000, 1.0 } }) };
             stalled.stall = true;
             m_server->setReply(ChartPath, stalled);
         }
@@ -150,7 +152,7 @@ private slots:
 
     void gzipReplyIsDecoded()
     {
-        FakeServer::Reply reply{200, ChartReplyJson({{1700000000000, 2.125}, {1700086400000, 0.0000123}})};
+        FakeServer::Reply reply { 200, ChartReplyJson({ { 1700000000000, 2.125 }, { 1700086400000, 0.0000123 } }) };
         reply.encoding = FakeServer::Reply::Encoding::Gzip;
         m_server->setReply(ChartPath, reply);
         auto form = makeForm(true);
@@ -161,10 +163,10 @@ private slots:
     void overlappingFetchesLastReplyWins()
     {
         // The first request answers late, the second at once: the late one is drawn last and stays.
-        FakeServer::Reply slow{200, ChartReplyJson({{1700000000000, 111.0}})};
+        FakeServer::Reply slow { 200, ChartReplyJson({ { 1700000000000, 111.0 } }) };
         slow.delayMs = 1200;
-        FakeServer::Reply fast{200, ChartReplyJson({{1700000000000, 222.0}})};
-        m_server->setReplySequence(ChartPath, {slow, fast});
+        FakeServer::Reply fast { 200, ChartReplyJson({ { 1700000000000, 222.0 } }) };
+        m_server->setReplySequence(ChartPath, { slow, fast });
         auto form = makeForm(false);
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
@@ -181,7 +183,7 @@ private slots:
 
     void closingDuringAFetchCancelsIt()
     {
-        FakeServer::Reply stalled{200, ChartReplyJson({{1700000000000, 1.0}})};
+        FakeServer::Reply stalled { 200, ChartReplyJson({ { 1700000000000, 1.0 } }) };
         stalled.stall = true;
         m_server->setReply(ChartPath, stalled);
         auto form = makeForm(false);
@@ -196,13 +198,14 @@ private slots:
     {
         m_server->setHandler([](const FakeServer::Request &request) -> std::optional<FakeServer::Reply> {
             if (request.path.endsWith(QLatin1String("/market_chart")))
-                return FakeServer::Reply{200, ChartReplyJson({{1700000000000, 5.0}})};
+                return FakeServer::Reply { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) };
             return std::nullopt;
         });
         auto form = makeForm(false);
         form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(QStringLiteral("Ethereum (eth)")));
         form->ComboBox1Change();
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(QStringLiteral("/api/v3/coins/ethereum/market_chart")) >= 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server->requestCount(QStringLiteral("/api/v3/coins/ethereum/market_chart")) >= 1, 3000);
         QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
 
         form->ComboBox2->setCurrentIndex(5);
@@ -221,7 +224,7 @@ private slots:
 
     void typedDaysAreTakenByTheNextRefresh()
     {
-        m_server->setReply(ChartPath, {200, ChartReplyJson({{1700000000000, 5.0}})});
+        m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) });
         auto form = makeForm(false);
         form->show();
         form->SpinEdit1->setFocus();
@@ -307,7 +310,8 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<int>("intervalMs");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("letters count as 60") << QVariant(QStringLiteral("abc")) << true << 60000 << QStringLiteral("60");
+        QTest::newRow("letters count as 60")
+            << QVariant(QStringLiteral("abc")) << true << 60000 << QStringLiteral("60");
         QTest::newRow("five seconds") << QVariant(QStringLiteral("5")) << true << 5000 << QStringLiteral("5");
         QTest::newRow("below one second") << QVariant(QStringLiteral("0")) << true << 1000 << QStringLiteral("1");
         QTest::newRow("cancel") << QVariant() << false << 60000 << QStringLiteral("<absent>");
@@ -332,7 +336,8 @@ private slots:
         // Cancel still writes the file.
         QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
         QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefreshInterval")), stored);
-        QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefresh")), on ? QStringLiteral("ON") : QStringLiteral("<absent>"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefresh")),
+            on ? QStringLiteral("ON") : QStringLiteral("<absent>"));
 
         if (on) {
             form->AutoRefreshChart1->trigger();
@@ -344,8 +349,9 @@ private slots:
 
     void startUpAppliesEveryOption()
     {
-        writeSettings(m_folder, "StayOnTop=ON\r\n3D=ON\r\nPoints=OFF\r\nMarketCapitalization=OFF\r\n"
-                                "MinimizeToSystemTray=ON\r\nAutoRefresh=ON\r\nAutoRefreshInterval=5\r\nTheme=Dark\r\n");
+        writeSettings(m_folder,
+            "StayOnTop=ON\r\n3D=ON\r\nPoints=OFF\r\nMarketCapitalization=OFF\r\n"
+            "MinimizeToSystemTray=ON\r\nAutoRefresh=ON\r\nAutoRefreshInterval=5\r\nTheme=Dark\r\n");
         auto form = makeForm(false);
         QVERIFY(form->StayonTop1->isChecked());
         QVERIFY(form->TimerStayOnTop->isActive());
@@ -454,8 +460,10 @@ private slots:
         QTest::addColumn<QString>("checked");
         QTest::newRow("absent, system light") << QByteArray() << false << false << QStringLiteral("Automatic");
         QTest::newRow("absent, system dark") << QByteArray() << true << true << QStringLiteral("Automatic");
-        QTest::newRow("Auto, system dark") << QByteArray("Theme=Auto\r\n") << true << true << QStringLiteral("Automatic");
-        QTest::newRow("Light, system dark") << QByteArray("Theme=Light\r\n") << true << false << QStringLiteral("Light");
+        QTest::newRow("Auto, system dark")
+            << QByteArray("Theme=Auto\r\n") << true << true << QStringLiteral("Automatic");
+        QTest::newRow("Light, system dark")
+            << QByteArray("Theme=Light\r\n") << true << false << QStringLiteral("Light");
         QTest::newRow("Dark, system light") << QByteArray("Theme=Dark\r\n") << false << true << QStringLiteral("Dark");
         QTest::newRow("lower-case dark keeps the design marks")
             << QByteArray("Theme=dark\r\n") << true << false << QStringLiteral("Dark");
@@ -476,7 +484,7 @@ private slots:
         QCOMPARE(form->Dark1->isChecked(), checked == QLatin1String("Dark"));
         QCOMPARE(form->Light1->isChecked(), checked == QLatin1String("Light"));
         QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")),
-                 lines.isEmpty() ? QStringLiteral("<absent>") : QString::fromLatin1(lines.mid(6, lines.size() - 8)));
+            lines.isEmpty() ? QStringLiteral("<absent>") : QString::fromLatin1(lines.mid(6, lines.size() - 8)));
     }
 
     void themeCommands()

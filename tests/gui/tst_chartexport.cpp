@@ -1,8 +1,8 @@
 // The hover read-out and the File menu's exports of the main window.
 
-#include "support/testfiles.h"
 #include "appfixture.h"
 #include "platform/chartview.h"
+#include "support/testfiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,9 +14,8 @@
 namespace {
 
 const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
-constexpr qint64 Nov14Midnight = 1699920000000;   // 14 Nov 2023 00:00:00 UTC
-constexpr qint64 Nov14Evening = 1700000000000;    // 14 Nov 2023 22:13:20 UTC
-
+constexpr qint64 Nov14Midnight = 1699920000000; // 14 Nov 2023 00:00:00 UTC
+constexpr qint64 Nov14Evening = 1700000000000; // 14 Nov 2023 22:13:20 UTC
 
 } // namespace
 
@@ -29,7 +28,7 @@ private:
 
     std::unique_ptr<TAppForm> loadedForm(const QByteArray &reply, const LocaleFormats &locale = LocaleFormats::enUS())
     {
-        f.server->setReply(ChartPath, {200, reply});
+        f.server->setReply(ChartPath, { 200, reply });
         auto form = f.makeForm(true, locale);
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
@@ -45,7 +44,8 @@ private slots:
 
     void hoverReadOut()
     {
-        auto form = loadedForm(ChartReplyJson({{Nov14Midnight, 43000.0}, {Nov14Evening, 37261.55}, {Nov14Evening + 86400000, 36000.0}}));
+        auto form = loadedForm(ChartReplyJson(
+            { { Nov14Midnight, 43000.0 }, { Nov14Evening, 37261.55 }, { Nov14Evening + 86400000, 36000.0 } }));
         QVERIFY(form);
         const QPoint onPoint = form->Chart1->pointPosition(1).toPoint();
         form->Chart1MouseMove(onPoint);
@@ -69,15 +69,16 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("german");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("en_US") << ChartReplyJson({{Nov14Midnight, 43000.0}, {Nov14Evening, 37261.55}})
-                               << false << QByteArray("11/14/2023,43000\r\n11/14/2023 10:13:20 PM,37261.55\r\n");
+        QTest::newRow("en_US") << ChartReplyJson({ { Nov14Midnight, 43000.0 }, { Nov14Evening, 37261.55 } }) << false
+                               << QByteArray("11/14/2023,43000\r\n11/14/2023 10:13:20 PM,37261.55\r\n");
         QTest::newRow("small prices")
-            << ChartReplyJson({{Nov14Midnight, 0.0001}, {Nov14Midnight + 1000, 0.00009}, {Nov14Midnight + 2000, 0.0000012}})
+            << ChartReplyJson({ { Nov14Midnight, 0.0001 }, { Nov14Midnight + 1000, 0.00009 },
+                   { Nov14Midnight + 2000, 0.0000012 } })
             << false
             << QByteArray("11/14/2023,0.0001\r\n11/14/2023 12:00:01 AM,9E-5\r\n11/14/2023 12:00:02 AM,1.2E-6\r\n");
-        QTest::newRow("decimal comma is quoted") << ChartReplyJson({{Nov14Evening, 0.5}, {Nov14Evening + 1000, 12.25}})
-                                                 << true
-                                                 << QByteArray("14.11.2023 22:13:20,\"0,5\"\r\n14.11.2023 22:13:21,\"12,25\"\r\n");
+        QTest::newRow("decimal comma is quoted")
+            << ChartReplyJson({ { Nov14Evening, 0.5 }, { Nov14Evening + 1000, 12.25 } }) << true
+            << QByteArray("14.11.2023 22:13:20,\"0,5\"\r\n14.11.2023 22:13:21,\"12,25\"\r\n");
     }
 
     void priceCsv()
@@ -112,12 +113,12 @@ private slots:
         Dialogs::setNextSaveFileName(QString());
         form->SaveasBMP1->trigger();
         // Nor does the picture taken for it write the window's placement.
-        QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList{QStringLiteral("endpoints.ini")});
+        QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList { QStringLiteral("endpoints.ini") });
     }
 
     void pictures()
     {
-        auto form = loadedForm(ChartReplyJson({{Nov14Midnight, 43000.0}, {Nov14Evening, 37261.55}}));
+        auto form = loadedForm(ChartReplyJson({ { Nov14Midnight, 43000.0 }, { Nov14Evening, 37261.55 } }));
         QVERIFY(form);
         QCOMPARE(form->PanelCharts->size(), QSize(712, 355));
 
@@ -150,7 +151,7 @@ private slots:
 
     void unwritablePathShowsTheReason()
     {
-        auto form = loadedForm(ChartReplyJson({{Nov14Evening, 1.0}}));
+        auto form = loadedForm(ChartReplyJson({ { Nov14Evening, 1.0 } }));
         QVERIFY(form);
         const QString title = form->Chart1->title();
         Dialogs::takeShown();

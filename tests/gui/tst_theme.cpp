@@ -159,8 +159,8 @@ void TestTheme::fixedGradients()
 void TestTheme::programIcons_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name :
-        { "exit", "brightness", "pencil", "help", "flag", "feedback", "about", "arrow_refresh", "text_exports", "search", "app" })
+    for (const char *name : { "exit", "brightness", "pencil", "help", "flag", "feedback", "about", "arrow_refresh",
+             "text_exports", "search", "app" })
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

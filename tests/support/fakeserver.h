@@ -19,8 +19,7 @@ public:
         Reply(int status = 200, QByteArray body = {})
             : status(status)
             , body(std::move(body))
-        {
-        }
+        { }
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";

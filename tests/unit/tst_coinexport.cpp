@@ -1,7 +1,7 @@
-#include "support/testfiles.h"
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinexport.h"
 #include "support/samplereplies.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +21,6 @@ QList<TMyRecord> Rows(CoinCatalogue &catalogue, const QList<SampleReplies::Coin>
 const QByteArray HtmlHead = "<html><body>\r\n<table>\r\n<tr>\r\n<td><strong>ID</strong></td>\r\n"
                             "<td><strong>Name</strong></td>\r\n<td><strong>Symbol</strong></td>\r\n</tr>\r\n";
 const QByteArray HtmlTail = "</table>\r\n</body></html>\r\n";
-
 
 } // namespace
 

@@ -1,5 +1,5 @@
-#include "support/testfiles.h"
 #include "platform/inifile.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace {
-
-
-
-} // namespace
+namespace { } // namespace
 
 class TestIniFile : public QObject
 {
@@ -199,7 +195,8 @@ void TestIniFile::writesExactBytes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    WriteFileBytes(path, "; written by hand\n[Settings]\nDays=30\n  Theme = Dark\nDAYS=99\n\n[Other]\nx = 1\n[Empty]\n");
+    WriteFileBytes(
+        path, "; written by hand\n[Settings]\nDays=30\n  Theme = Dark\nDAYS=99\n\n[Other]\nx = 1\n[Empty]\n");
 
     IniFile ini(path);
     QVERIFY(ini.load());

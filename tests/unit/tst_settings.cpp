@@ -1,5 +1,5 @@
-#include "support/testfiles.h"
 #include "app/settings.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,11 +8,7 @@
 
 Q_DECLARE_METATYPE(SettingKey)
 
-namespace {
-
-
-
-} // namespace
+namespace { } // namespace
 
 class TestSettings : public QObject
 {
