@@ -44,6 +44,21 @@ QString ElementPath(size_t index, const char *member)
     return QStringLiteral("[%1].%2").arg(index).arg(QLatin1String(member));
 }
 
+// 0, 1 or 2 for the keys "id", "name" and "symbol", else -1.
+int MemberSlot(std::string_view key)
+{
+    switch (key.size()) {
+    case 2:
+        return key[0] == 'i' && key[1] == 'd' ? 0 : -1;
+    case 4:
+        return std::memcmp(key.data(), "name", 4) == 0 ? 1 : -1;
+    case 6:
+        return std::memcmp(key.data(), "symbol", 6) == 0 ? 2 : -1;
+    default:
+        return -1;
+    }
+}
+
 struct CoinTexts
 {
     std::string_view id;
@@ -56,21 +71,29 @@ struct CoinTexts
 CoinTexts ReadCoin(simdjson::dom::element element, size_t index)
 {
     static constexpr const char *Members[3] = { "id", "name", "symbol" };
-    std::string_view texts[3];
+    // Three named texts rather than an array indexed by the member: they stay in registers.
+    CoinTexts coin;
     unsigned found = 0;
     unsigned notText = 0;
     simdjson::dom::object object;
     if (element.get_object().get(object) == simdjson::SUCCESS) {
         for (const simdjson::dom::key_value_pair field : object) {
-            const int slot = field.key == "id" ? 0 : field.key == "name" ? 1 : field.key == "symbol" ? 2 : -1;
+            const int slot = MemberSlot(field.key);
             if (slot < 0 || (found & (1u << slot)))
                 continue;
             found |= 1u << slot;
-            if (field.value.get_string().get(texts[slot]) != simdjson::SUCCESS)
+            std::string_view text;
+            if (field.value.get_string().get(text) != simdjson::SUCCESS)
                 notText |= 1u << slot;
+            else if (slot == 0)
+                coin.id = text;
+            else if (slot == 1)
+                coin.name = text;
+            else
+                coin.symbol = text;
         }
     }
-    if (found != 7 || notText) {
+    if (found != 7 || notText) [[unlikely]] {
         for (int i = 0; i < 3; ++i) {
             if (!(found & (1u << i)))
                 throw CoinListError(QStringLiteral("Path not found: %1").arg(ElementPath(index, Members[i])));
@@ -78,10 +101,15 @@ CoinTexts ReadCoin(simdjson::dom::element element, size_t index)
                 throw CoinListError(QStringLiteral("Value at %1 is not a text").arg(ElementPath(index, Members[i])));
         }
     }
-    return { texts[0], texts[1], texts[2] };
+    return coin;
 }
 
 } // namespace
+
+CoinCatalogue::CoinCatalogue() = default;
+CoinCatalogue::~CoinCatalogue() = default;
+CoinCatalogue::CoinCatalogue(CoinCatalogue &&) noexcept = default;
+CoinCatalogue &CoinCatalogue::operator=(CoinCatalogue &&) noexcept = default;
 
 void CoinCatalogue::setCoinListText(const QString &text)
 {
@@ -102,24 +130,43 @@ void CoinCatalogue::setCoinListReply(const QByteArray &body)
 
 void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 {
-    m_records.clear();
     m_shown.clear();
-    m_text.reset();
-    m_lowered.reset();
+    m_records.clear();
     m_textSize = 0;
     m_fieldStart.clear();
+    try {
+        ReadRecords(favoriteIdList);
+    } catch (...) {
+        // An unreadable reply leaves an empty catalogue rather than half of one.
+        m_records.clear();
+        m_textSize = 0;
+        m_fieldStart.clear();
+        throw;
+    }
+}
 
-    // Read into fresh containers and take them only when the whole reply was read, so an unreadable
-    // reply leaves an empty catalogue rather than half of one.
-    const simdjson::padded_string json(m_coinListUtf8.constData(), size_t(m_coinListUtf8.size()));
-    simdjson::dom::parser parser;
+void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
+{
+    // simdjson reads a little past the end of its input: the reply goes into a buffer with room for that.
+    const size_t jsonSize = size_t(m_coinListUtf8.size());
+    if (m_jsonCapacity < jsonSize + simdjson::SIMDJSON_PADDING) {
+        m_json.reset();
+        m_jsonCapacity = 0;
+        m_json = std::make_unique_for_overwrite<char[]>(jsonSize + simdjson::SIMDJSON_PADDING);
+        m_jsonCapacity = jsonSize + simdjson::SIMDJSON_PADDING;
+    }
+    std::memcpy(m_json.get(), m_coinListUtf8.constData(), jsonSize);
+    std::memset(m_json.get() + jsonSize, 0, simdjson::SIMDJSON_PADDING);
+
+    if (!m_parser)
+        m_parser = std::make_unique<simdjson::dom::parser>();
     simdjson::dom::element root;
-    if (auto error = parser.parse(json).get(root))
+    if (auto error = m_parser->parse(m_json.get(), jsonSize, false).get(root))
         throw CoinListError(QStringLiteral("Invalid JSON: %1").arg(QLatin1String(simdjson::error_message(error))));
     simdjson::dom::array array;
     if (root.get_array().get(array) != simdjson::SUCCESS)
         throw CoinListError(QStringLiteral("The coin list is not a JSON array"));
-    if (json.size() >= std::numeric_limits<quint32>::max())
+    if (jsonSize >= std::numeric_limits<quint32>::max())
         throw CoinListError(QStringLiteral("The coin list is too large"));
 
     // The ids compared as UTF-8 bytes, which is comparing the texts exactly.
@@ -128,61 +175,65 @@ void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
     for (const QString &id : favoriteIdList)
         favoriteBytes.push_back(id.toStdString());
     const std::unordered_set<std::string_view> favorites(favoriteBytes.cbegin(), favoriteBytes.cend());
-    // Most ids have a length no favourite has: a bit per length spares them the hashing.
-    quint64 favoriteLengths = 0;
+    // Most ids share no (length, first byte, last byte) key with any favourite: a bit per key spares them
+    // the hashing.
+    const auto quickKey = [](std::string_view id) {
+        return id.empty()
+            ? 0u
+            : (unsigned(uchar(id.front())) + 7u * unsigned(uchar(id.back())) + 13u * unsigned(id.size())) & 255u;
+    };
+    quint64 favoriteKeys[4] = {};
     for (const std::string &id : favoriteBytes)
-        favoriteLengths |= quint64(1) << std::min<size_t>(id.size(), 63);
+        favoriteKeys[quickKey(id) >> 6] |= quint64(1) << (quickKey(id) & 63);
+
+    // The records view the texts where the parser left them (kept until the next read); the search gets
+    // a copy of them, each followed by a NUL, with A-Z lowered. Each text with its NUL is shorter than
+    // its member in the JSON, so the JSON's size is room enough.
+    const auto reserveLowered = [this](size_t size, size_t keep) {
+        if (m_loweredCapacity >= size)
+            return;
+        auto larger = std::make_unique_for_overwrite<char[]>(size);
+        std::memcpy(larger.get(), m_lowered.get(), keep);
+        m_lowered = std::move(larger);
+        m_loweredCapacity = size;
+    };
+    reserveLowered(std::max<size_t>(jsonSize, 1), 0);
 
     const size_t count = array.size();
-    QList<TMyRecord> records(qsizetype(count), TMyRecord {});
-    TMyRecord *record = records.data();
-    // Each text with its NUL is shorter than its member in the JSON, so the JSON's size is room enough.
-    size_t capacity = json.size();
-    auto text = std::make_unique_for_overwrite<char[]>(capacity);
+    m_records.resize(qsizetype(count));
+    TMyRecord *record = m_records.data();
+    m_fieldStart.resize(3 * count + 1);
+    quint32 *nextStart = m_fieldStart.data();
     size_t used = 0;
-    std::vector<quint32> fieldStart(3 * count + 1);
-    quint32 *nextStart = fieldStart.data();
+
+    // Copies a text with its NUL to the end of the search store and returns the text's view.
+    const auto store = [&](std::string_view field) {
+        // Not reached for JSON that reads; kept so that no input can overrun the store.
+        if (m_loweredCapacity - used < field.size() + 1) [[unlikely]]
+            reserveLowered(std::max(2 * m_loweredCapacity, used + field.size() + 1), used);
+        char *target = m_lowered.get() + used;
+        *nextStart++ = quint32(used);
+        std::memcpy(target, field.data(), field.size());
+        target[field.size()] = '\0';
+        used += field.size() + 1;
+        return QUtf8StringView(field.data(), qsizetype(field.size()));
+    };
 
     size_t index = 0;
     for (const simdjson::dom::element element : array) {
         const CoinTexts coin = ReadCoin(element, index);
+        const unsigned key = quickKey(coin.id);
         record->FIndex = qint32(index);
-        record->FChecked
-            = (favoriteLengths & (quint64(1) << std::min<size_t>(coin.id.size(), 63))) && favorites.contains(coin.id);
+        record->FChecked = (favoriteKeys[key >> 6] & (quint64(1) << (key & 63))) && favorites.contains(coin.id);
+        record->FColumn1 = store(coin.id);
+        record->FColumn2 = store(coin.name);
+        record->FColumn3 = store(coin.symbol);
         ++record;
-        for (const std::string_view field : { coin.id, coin.name, coin.symbol }) {
-            if (capacity - used < field.size() + 1) {
-                // Not reached for JSON that reads; kept so that no input can overrun the store.
-                const size_t grown = std::max(2 * capacity, used + field.size() + 1);
-                auto larger = std::make_unique_for_overwrite<char[]>(grown);
-                std::memcpy(larger.get(), text.get(), used);
-                text = std::move(larger);
-                capacity = grown;
-            }
-            *nextStart++ = quint32(used);
-            std::memcpy(text.get() + used, field.data(), field.size());
-            text[used + field.size()] = '\0';
-            used += field.size() + 1;
-        }
         ++index;
     }
     *nextStart = quint32(used);
-
-    // The views are made once the text has its final place.
-    for (size_t i = 0; i < count; ++i) {
-        const quint32 *start = &fieldStart[3 * i];
-        records[qsizetype(i)].FColumn1 = QUtf8StringView(text.get() + start[0], start[1] - start[0] - 1);
-        records[qsizetype(i)].FColumn2 = QUtf8StringView(text.get() + start[1], start[2] - start[1] - 1);
-        records[qsizetype(i)].FColumn3 = QUtf8StringView(text.get() + start[2], start[3] - start[2] - 1);
-    }
-    auto lowered = std::make_unique_for_overwrite<char[]>(used);
-    AsciiLowerCopy(text.get(), lowered.get(), used);
-
-    m_text = std::move(text);
-    m_lowered = std::move(lowered);
+    AsciiLowerCopy(m_lowered.get(), m_lowered.get(), used);
     m_textSize = used;
-    m_records = std::move(records);
-    m_fieldStart = std::move(fieldStart);
 }
 
 void CoinCatalogue::ListYenile(const QString &ara)

@@ -11,8 +11,11 @@
 #include <vector>
 
 struct LocaleFormats;
+namespace simdjson::dom {
+class parser;
+}
 
-/// One coin of the catalogue. The texts are UTF-8 views into the text store of the catalogue that made
+/// One coin of the catalogue. The texts are UTF-8 views into the memory of the catalogue that made
 /// the record (no allocation per coin, and a copy costs nothing): valid until that catalogue's next read.
 struct TMyRecord
 {
@@ -48,7 +51,10 @@ struct FavoriteTexts
 class CoinCatalogue
 {
 public:
-    CoinCatalogue() = default;
+    CoinCatalogue();
+    ~CoinCatalogue();
+    CoinCatalogue(CoinCatalogue &&) noexcept;
+    CoinCatalogue &operator=(CoinCatalogue &&) noexcept;
 
     const QList<TMyRecord> &MyRecords() const { return m_records; }
     const QList<TMyRecord> &ShownRecords() const { return m_shown; }
@@ -78,19 +84,25 @@ public:
     FavoriteTexts favoriteTexts() const;
 
 private:
+    void ReadRecords(const QStringList &favoriteIdList);
+
     QList<TMyRecord> m_records;
     QList<TMyRecord> m_shown;
     QString m_coinListText;
     QByteArray m_coinListUtf8; // CoinListText as UTF-8, kept so each read needn't encode it again
     QString m_searchText;
-    // The catalogue's texts as UTF-8: id, name and symbol of each record in order, each followed by a
-    // NUL; the records view into it. m_lowered is the same with A-Z lowered once per read, for the
-    // search. m_fieldStart[3 * i + f] is where field f of record i starts in both; the last entry is
-    // their size.
-    std::unique_ptr<char[]> m_text;
+    // The records' texts stay where m_parser left them until the next read. m_lowered holds them once
+    // more for the search: id, name and symbol of each record in order, each followed by a NUL, with
+    // A-Z lowered. m_fieldStart[3 * i + f] is where field f of record i starts in it; the last entry is
+    // its size. The parser and the buffers keep their room from one read to the next: fresh memory for
+    // each read would cost more in page faults than the read itself.
     std::unique_ptr<char[]> m_lowered;
+    size_t m_loweredCapacity = 0;
     size_t m_textSize = 0;
     std::vector<quint32> m_fieldStart;
+    std::unique_ptr<simdjson::dom::parser> m_parser;
+    std::unique_ptr<char[]> m_json;
+    size_t m_jsonCapacity = 0;
 };
 
 /// The count as "%.0n" formats it in the locale: digits grouped by the thousands separator.
