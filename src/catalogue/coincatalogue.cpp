@@ -39,6 +39,38 @@ void AsciiLowerCopy(const char *source, char *target, size_t size)
     }
 }
 
+// simdjson reads up to SIMDJSON_PADDING bytes past the end of its input (their values don't matter).
+// Bytes read by appending mostly have that much room left already; otherwise they get it, once.
+void KeepParserRoom(QByteArray &bytes)
+{
+    if (bytes.data_ptr().freeSpaceAtEnd() < qsizetype(simdjson::SIMDJSON_PADDING))
+        bytes.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+}
+
+// memcpy for the short texts of a coin without a library call per text: sizes up to 16 bytes are
+// copied as two overlapping words.
+void CopyText(char *target, const char *source, size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        quint64 head, tail;
+        std::memcpy(&head, source, 8);
+        std::memcpy(&tail, source + size - 8, 8);
+        std::memcpy(target, &head, 8);
+        std::memcpy(target + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        quint32 head, tail;
+        std::memcpy(&head, source, 4);
+        std::memcpy(&tail, source + size - 4, 4);
+        std::memcpy(target, &head, 4);
+        std::memcpy(target + size - 4, &tail, 4);
+    } else if (size < 4) {
+        for (size_t i = 0; i < size; ++i)
+            target[i] = source[i];
+    } else {
+        std::memcpy(target, source, size);
+    }
+}
+
 QString ElementPath(size_t index, const char *member)
 {
     return QStringLiteral("[%1].%2").arg(index).arg(QLatin1String(member));
@@ -115,6 +147,7 @@ void CoinCatalogue::setCoinListText(const QString &text)
 {
     m_coinListText = text;
     m_coinListUtf8 = text.toUtf8();
+    KeepParserRoom(m_coinListUtf8);
 }
 
 void CoinCatalogue::setCoinListReply(const QByteArray &body)
@@ -126,14 +159,16 @@ void CoinCatalogue::setCoinListReply(const QByteArray &body)
         m_coinListUtf8 = std::move(bytes);
     else
         m_coinListUtf8 = m_coinListText.toUtf8();
+    KeepParserRoom(m_coinListUtf8);
 }
 
 void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 {
     m_shown.clear();
-    m_records.clear();
     m_textSize = 0;
     m_fieldStart.clear();
+    // The records are overwritten in place, every member of each (no clearing first: it would cost a
+    // second write of each); nothing sees them before the read ends.
     try {
         ReadRecords(favoriteIdList);
     } catch (...) {
@@ -147,21 +182,26 @@ void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 
 void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
 {
-    // simdjson reads a little past the end of its input: the reply goes into a buffer with room for that.
+    // The reply is read where it is when it has room for simdjson's reads past its end (see
+    // KeepParserRoom), else from a copy that has.
     const size_t jsonSize = size_t(m_coinListUtf8.size());
-    if (m_jsonCapacity < jsonSize + simdjson::SIMDJSON_PADDING) {
-        m_json.reset();
-        m_jsonCapacity = 0;
-        m_json = std::make_unique_for_overwrite<char[]>(jsonSize + simdjson::SIMDJSON_PADDING);
-        m_jsonCapacity = jsonSize + simdjson::SIMDJSON_PADDING;
+    const char *json = m_coinListUtf8.constData();
+    if (m_coinListUtf8.data_ptr().freeSpaceAtEnd() < qsizetype(simdjson::SIMDJSON_PADDING)) {
+        if (m_jsonCapacity < jsonSize + simdjson::SIMDJSON_PADDING) {
+            m_json.reset();
+            m_jsonCapacity = 0;
+            m_json = std::make_unique_for_overwrite<char[]>(jsonSize + simdjson::SIMDJSON_PADDING);
+            m_jsonCapacity = jsonSize + simdjson::SIMDJSON_PADDING;
+        }
+        std::memcpy(m_json.get(), json, jsonSize);
+        std::memset(m_json.get() + jsonSize, 0, simdjson::SIMDJSON_PADDING);
+        json = m_json.get();
     }
-    std::memcpy(m_json.get(), m_coinListUtf8.constData(), jsonSize);
-    std::memset(m_json.get() + jsonSize, 0, simdjson::SIMDJSON_PADDING);
 
     if (!m_parser)
         m_parser = std::make_unique<simdjson::dom::parser>();
     simdjson::dom::element root;
-    if (auto error = m_parser->parse(m_json.get(), jsonSize, false).get(root))
+    if (auto error = m_parser->parse(json, jsonSize, false).get(root))
         throw CoinListError(QStringLiteral("Invalid JSON: %1").arg(QLatin1String(simdjson::error_message(error))));
     simdjson::dom::array array;
     if (root.get_array().get(array) != simdjson::SUCCESS)
@@ -213,7 +253,7 @@ void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
             reserveLowered(std::max(2 * m_loweredCapacity, used + field.size() + 1), used);
         char *target = m_lowered.get() + used;
         *nextStart++ = quint32(used);
-        std::memcpy(target, field.data(), field.size());
+        CopyText(target, field.data(), field.size());
         target[field.size()] = '\0';
         used += field.size() + 1;
         return QUtf8StringView(field.data(), qsizetype(field.size()));
