@@ -233,7 +233,8 @@ void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
         if (m_loweredCapacity >= size)
             return;
         auto larger = std::make_unique_for_overwrite<char[]>(size);
-        std::memcpy(larger.get(), m_lowered.get(), keep);
+        if (keep > 0)
+            std::memcpy(larger.get(), m_lowered.get(), keep);
         m_lowered = std::move(larger);
         m_loweredCapacity = size;
     };
