@@ -240,7 +240,13 @@ void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
     };
     reserveLowered(std::max<size_t>(jsonSize, 1), 0);
 
-    const size_t count = array.size();
+    size_t count = array.size();
+    if (count >= 0xFFFFFF) {
+        // simdjson's count stops there: beyond it the elements are counted one by one.
+        count = 0;
+        for ([[maybe_unused]] const simdjson::dom::element element : array)
+            ++count;
+    }
     m_records.resize(qsizetype(count));
     TMyRecord *record = m_records.data();
     m_fieldStart.resize(3 * count + 1);
