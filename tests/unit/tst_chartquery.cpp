@@ -112,7 +112,7 @@ void TestChartQuery::url_data()
     QTest::addColumn<QString>("vs");
     QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("url");
-    const QString base = QStringLiteral("https://api.coingecko.com/api/v3/coins/");
+    const QString base = QStringLiteral("https://api.example.test/api/v3/coins/");
     QTest::newRow("bitcoin a year") << "bitcoin"
                                     << "usd"
                                     << "365" << base + "bitcoin/market_chart?vs_currency=usd&days=365";
@@ -144,7 +144,7 @@ void TestChartQuery::url()
     QFETCH(QString, vs);
     QFETCH(QString, days);
     QFETCH(QString, url);
-    QCOMPARE(ChartRequestUrl(QStringLiteral("https://api.coingecko.com"), id, vs, days), url);
+    QCOMPARE(ChartRequestUrl(QStringLiteral("https://api.example.test"), id, vs, days), url);
 }
 
 QTEST_GUILESS_MAIN(TestChartQuery)

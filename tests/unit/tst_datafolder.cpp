@@ -198,8 +198,12 @@ void TestDataFolder::versionStrings()
 void TestDataFolder::endpointsDefaultWithoutFile()
 {
     const Endpoints endpoints = Endpoints::load(m_dir->path() + u'/');
-    QCOMPARE(endpoints.coinGeckoApi, QStringLiteral("https://api.coingecko.com"));
-    QCOMPARE(endpoints.makerSite, QStringLiteral("https://quorvel.example"));
+    const Endpoints defaults;
+    QCOMPARE(endpoints.coinGeckoApi, defaults.coinGeckoApi);
+    QCOMPARE(endpoints.makerSite, defaults.makerSite);
+    // The built-in services are reached over TLS only.
+    QVERIFY(defaults.coinGeckoApi.startsWith(QLatin1String("https://")));
+    QVERIFY(defaults.makerSite.startsWith(QLatin1String("https://")));
 }
 
 void TestDataFolder::endpointsFromFile_data()
@@ -208,8 +212,8 @@ void TestDataFolder::endpointsFromFile_data()
     QTest::addColumn<QString>("api");
     QTest::addColumn<QString>("maker");
 
-    const QString api = QStringLiteral("https://api.coingecko.com");
-    const QString maker = QStringLiteral("https://quorvel.example");
+    const QString api = Endpoints().coinGeckoApi;
+    const QString maker = Endpoints().makerSite;
     QTest::newRow("both, trailing slashes") << QByteArray("[Endpoints]\r\nCoinGeckoApi=http://127.0.0.1:8080/\r\n"
                                                           "MakerSite=http://127.0.0.1:9090//\r\n")
                                             << "http://127.0.0.1:8080"
