@@ -500,26 +500,26 @@ void TAppForm::ComboBox1Change()
 {
     ComboBox1Degisti();
     m_settings->setText(SettingKey::Cryptocurrency, ComboBox1->currentText());
-    if (!save())
-        return;
-    TimerRefreshTimer();
-    ResetZoom1Click();
+    refreshAfterChange();
 }
 
 void TAppForm::ComboBox2Change()
 {
     ComboBox2Degisti();
     m_settings->setText(SettingKey::Price, ComboBox2->currentText());
-    if (!save())
-        return;
-    TimerRefreshTimer();
-    ResetZoom1Click();
+    refreshAfterChange();
 }
 
 void TAppForm::SpinEdit1KeyDown()
 {
     SpinEdit1Degisti();
     m_settings->setInteger(SettingKey::Days, SpinEdit1->value());
+    refreshAfterChange();
+}
+
+void TAppForm::refreshAfterChange()
+{
+    // A changed selection is charted from scratch: both axes back to automatic scaling.
     if (!save())
         return;
     TimerRefreshTimer();

@@ -156,6 +156,7 @@ private:
     void applyTheme(bool dark);
     void applyLook(bool dark);
     void startFetch();
+    void refreshAfterChange();
     void showChartReply(const ChartReply &reply, const QString &text, std::function<void()> done);
     void reapFinishedFetches();
     void OnMove();
