@@ -1,5 +1,6 @@
 #include "datafolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
@@ -53,4 +54,9 @@ QString UserConfigHome()
             return QString();
     }
     return WithSlash(home) + QStringLiteral(".config");
+}
+
+QString ProgramDataFolder(const QString &company, const QString &product)
+{
+    return ChooseDataFolder(QCoreApplication::applicationDirPath(), UserConfigHome(), company, product);
 }

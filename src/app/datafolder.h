@@ -15,3 +15,6 @@ QString ChooseDataFolder(
 /// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config
 /// (the password database's home when $HOME is not absolute); empty when no home is known.
 QString UserConfigHome();
+
+/// The running program's data folder: its own folder when writable, else the per-user one.
+QString ProgramDataFolder(const QString &company, const QString &product);

@@ -73,12 +73,6 @@ private:
     std::function<void()> m_onEnter;
 };
 
-QString chooseDataFolder(const VersionStrings &version)
-{
-    return ChooseDataFolder(
-        QCoreApplication::applicationDirPath(), UserConfigHome(), version.companyName, version.productName);
-}
-
 } // namespace
 
 TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
@@ -333,7 +327,8 @@ void TAppForm::FormCreate()
 {
     m_version = VersionStrings::current();
     setWindowTitle(m_version.captionText);
-    m_dataFolder = m_options.dataFolder.isEmpty() ? chooseDataFolder(m_version) : m_options.dataFolder;
+    m_dataFolder = m_options.dataFolder.isEmpty() ? ProgramDataFolder(m_version.companyName, m_version.productName)
+                                                  : m_options.dataFolder;
     if (!m_dataFolder.endsWith(u'/'))
         m_dataFolder += u'/';
     m_endpoints = Endpoints::load(m_dataFolder);

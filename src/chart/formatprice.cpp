@@ -1,4 +1,5 @@
 #include "formatprice.h"
+#include "decimaldigits.h"
 
 #include "platform/localeformats.h"
 
@@ -11,53 +12,6 @@ namespace {
 
 constexpr double kPow10[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-
-/// |x| written to 18 significant digits: digit[0] stands at 10^exp.
-struct Digits18
-{
-    char digit[18];
-    int exp;
-};
-
-Digits18 digits18(double ax)
-{
-    // to_chars is exact and ignores the C library's locale (Qt sets LC_NUMERIC from the environment).
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, 17);
-    Digits18 v {};
-    v.digit[0] = buf[0];
-    for (int i = 1; i < 18; ++i)
-        v.digit[i] = buf[i + 1];
-    int exp = 0;
-    const char *e = buf + 20; // "d.ddddddddddddddddde+XX"
-    std::from_chars(*e == '+' ? e + 1 : e, res.ptr, exp);
-    v.exp = exp;
-    return v;
-}
-
-/// The digits of |x| / 10^lowest rounded to a whole number, halfway away from zero judged on the
-/// 18-digit form; "0" when nothing is left.
-std::string roundAt(const Digits18 &v, int lowest)
-{
-    const int keep = v.exp - lowest + 1;
-    if (keep <= 0)
-        return keep == 0 && v.digit[0] >= '5' ? std::string("1") : std::string("0");
-    if (keep >= 18)
-        return std::string(v.digit, 18) + std::string(keep - 18, '0');
-    std::string r(v.digit, keep);
-    if (v.digit[keep] >= '5') {
-        int i = keep - 1;
-        while (i >= 0 && r[i] == '9') {
-            r[i] = '0';
-            --i;
-        }
-        if (i < 0)
-            r.insert(r.begin(), '1');
-        else
-            ++r[i];
-    }
-    return r;
-}
 
 // The fast routes scale by a power of ten (exact as a double up to 10^22) and round the product to a whole
 // number. The product is within 2^-53 (relative) of the exact one and the 18-digit form within 5e-18, so

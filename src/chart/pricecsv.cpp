@@ -1,10 +1,10 @@
 #include "pricecsv.h"
+#include "decimaldigits.h"
 
 #include "platform/localeformats.h"
 #include "timestamptotext.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -32,29 +32,13 @@ QString FloatToStr(double value, const LocaleFormats &locale)
     if (value == 0)
         return QStringLiteral("0");
 
-    // 18 significant digits, exact and independent of the C library's locale.
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 17);
-    *res.ptr = '\0';
-    std::string digits;
-    digits += buf[0];
-    digits.append(buf + 2, 17);
-    int exp = std::atoi(buf + 20);
-
-    std::string kept = digits.substr(0, kSignificant);
-    if (digits[kSignificant] >= '5') {
-        int i = kSignificant - 1;
-        while (i >= 0 && kept[size_t(i)] == '9') {
-            kept[size_t(i)] = '0';
-            --i;
-        }
-        if (i < 0) {
-            kept.insert(kept.begin(), '1');
-            kept.pop_back();
-            ++exp;
-        } else {
-            ++kept[size_t(i)];
-        }
+    // 15 significant digits, rounded as prices are: on the 18-digit form, halfway away from zero.
+    const Digits18 v = digits18(std::fabs(value));
+    std::string kept = roundAt(v, v.exp - (kSignificant - 1));
+    int exp = v.exp;
+    if (kept.size() > size_t(kSignificant)) { // 9.99...95 carried into a new leading digit
+        kept.pop_back();
+        ++exp;
     }
     kept.erase(kept.find_last_not_of('0') + 1);
 

@@ -47,8 +47,7 @@ int main(int argc, char *argv[])
     }
 
     const QString command = args.takeFirst();
-    const QString dataFolder = ChooseDataFolder(
-        QCoreApplication::applicationDirPath(), UserConfigHome(), version.companyName, version.productName);
+    const QString dataFolder = ProgramDataFolder(version.companyName, version.productName);
     const Endpoints endpoints = Endpoints::load(dataFolder);
 
     if (command == QLatin1String("chart"))

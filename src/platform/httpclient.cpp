@@ -1,4 +1,5 @@
 #include "httpclient.h"
+#include "utf8.h"
 
 #include <QList>
 #include <QPair>
@@ -342,11 +343,8 @@ QString decodeText(const QByteArray &body)
     // Replies are nearly always plain ASCII, which Latin-1 copies much faster than a UTF-8 decoder.
     if (isAscii(body))
         return QString::fromLatin1(body);
-    // Stateless: a sequence cut off at the end is an error too, not held back for more input.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(body);
-    if (!utf8.hasError())
-        return text; // a leading byte-order mark is already dropped
+    if (std::optional<QString> text = DecodeUtf8Strictly(body))
+        return *text;
     const auto b = [&](int i) { return quint8(body.at(i)); };
     if (body.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE)
         return fromUtf16(QByteArrayView(body).sliced(2), true);
@@ -354,7 +352,7 @@ QString decodeText(const QByteArray &body)
         return fromUtf16(QByteArrayView(body).sliced(2), false);
     // A UTF-8 byte-order mark still names the encoding: damaged sequences become U+FFFD.
     if (body.startsWith("\xEF\xBB\xBF"))
-        return text;
+        return QString::fromUtf8(QByteArrayView(body).sliced(3));
     return fromWindows1252(body);
 }
 

@@ -1,5 +1,6 @@
 #include "inifile.h"
 #include "savefile.h"
+#include "utf8.h"
 
 #include <QFile>
 #include <limits>
@@ -8,49 +9,6 @@
 namespace {
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
-bool IsValidUtf8(const char *data, qsizetype size)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                lo = 0xA0; // overlong below U+0800
-            else if (c == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                lo = 0x90; // overlong below U+10000
-            else if (c == 0xF4)
-                hi = 0x8F; // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + extra >= size)
-            return false;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (int k = 2; k <= extra; ++k) {
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 bool IsBlank(QChar c)
 {
@@ -183,10 +141,10 @@ bool IniFile::load()
 bool IniFile::parse(const QByteArray &bytes)
 {
     m_sections.clear();
-    const qsizetype skip = bytes.startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
-    if (!IsValidUtf8(bytes.constData() + skip, bytes.size() - skip))
+    const std::optional<QString> decoded = DecodeUtf8Strictly(bytes);
+    if (!decoded)
         return false;
-    const QString text = QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
+    const QString &text = *decoded;
 
     Section *current = nullptr;
     qsizetype pos = 0;
