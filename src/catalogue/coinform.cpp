@@ -125,7 +125,7 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     , m_catalogue(catalogue)
     , m_apiBase(apiBase)
     , m_favoriteIds(std::move(favoriteIds))
-    , m_lookup([](const QString &text) { return text; })
+    , m_lookup(Untranslated)
     , m_locale(locale)
     , m_csvSeparator(locale.listSeparator())
 {
@@ -226,7 +226,7 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
 
 TFormCoins::~TFormCoins() = default;
 
-void TFormCoins::setTextLookup(std::function<QString(const QString &)> lookup)
+void TFormCoins::setTextLookup(TextLookup lookup)
 {
     if (lookup)
         m_lookup = std::move(lookup);

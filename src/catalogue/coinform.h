@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/localeformats.h"
+#include "platform/textlookup.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,7 @@ public:
     ~TFormCoins() override;
 
     /// The text lookup of the program's language file, for the error box's title. Default: unchanged.
-    void setTextLookup(std::function<QString(const QString &)> lookup);
+    void setTextLookup(TextLookup lookup);
 
     /// Reads the catalogue's CoinListText into its records, ticked from the favourites.
     void DataYenile();
@@ -58,7 +59,7 @@ private:
     CoinCatalogue &m_catalogue;
     QString m_apiBase;
     std::function<QStringList()> m_favoriteIds;
-    std::function<QString(const QString &)> m_lookup;
+    TextLookup m_lookup;
     LocaleFormats m_locale;
     QString m_csvSeparator;
 
