@@ -564,7 +564,7 @@ void TAppForm::startFetch()
         // The thread ends right after this step; collect it once it has.
         QTimer::singleShot(0, this, [this] { reapFinishedFetches(); });
     };
-    m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps)));
+    m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps), m_options.chartHttp));
 }
 
 void TAppForm::showChartReply(const ChartReply &reply, const QString &text, std::function<void()> done)

@@ -3,6 +3,7 @@
 #include "app/endpoints.h"
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
+#include "platform/httpclient.h"
 #include "platform/localeformats.h"
 
 #include <QMainWindow>
@@ -41,6 +42,8 @@ struct AppStartOptions
     std::function<void(const QUrl &url)> openUrl;
     /// Quits the application (Exit, Reset to Defaults).
     std::function<void()> quit;
+    /// The limits of each chart download; tests shorten them.
+    HttpOptions chartHttp;
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.

@@ -308,7 +308,9 @@ QString failureMessage(CURLcode code, const char *errorBuffer, long osErrno, con
     case CURLE_OPERATION_TIMEDOUT:
         // Only the connection is timed by curl; everything after it is timed by the transfer loop.
         if (!detail.startsWith(QLatin1String("Resolving")))
-            return QStringLiteral("Could not connect to %1: timed out after %2 ms").arg(hostAndPort(url)).arg(connectTimeoutMs);
+            return QStringLiteral("Could not connect to %1: timed out after %2 ms")
+                .arg(hostAndPort(url))
+                .arg(connectTimeoutMs);
         break;
     case CURLE_PARTIAL_FILE:
         return cutOffMessage();
