@@ -1003,5 +1003,8 @@ void TAppForm::closeEvent(QCloseEvent *event)
     event->accept();
     if (m_coinForm)
         m_coinForm->close();
+    // An open ERROR box goes with the window; its fetch is cancelled when the window is destroyed.
+    for (QMessageBox *box : findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+        box->close();
     m_options.quit();
 }
