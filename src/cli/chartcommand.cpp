@@ -5,6 +5,7 @@
 #include "chart/chartreader.h"
 #include "chart/getapi.h"
 #include "chart/pricecsv.h"
+#include "chart/replyexcerpt.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
 
@@ -132,7 +133,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
 
     const ChartReply reply = ReadChartReply(text);
     if (reply.status == ChartReply::Status::Unusable) {
-        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + text);
+        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + ReplyExcerpt(text));
         return 1;
     }
     if (reply.status == ChartReply::Status::NotAnObject) {
