@@ -2,9 +2,8 @@
 // runs it, the coin list download as the picker runs it, and the form post. Each must end with the right
 // message, within its limits, without a crash, and leave the settings as they were.
 
-#include "app/main.h"
+#include "appfixture.h"
 #include "catalogue/coincatalogue.h"
-#include "platform/dialogs.h"
 #include "platform/httpclient.h"
 #include "support/rawserver.h"
 #include "support/tlsserver.h"
@@ -14,14 +13,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -77,21 +74,6 @@ QByteArray bodyFor(const QByteArray &requestHead)
     return FormBody;
 }
 
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream zs {};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))), '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
-
 RawServer::Script scriptFor(Fault fault, const QByteArray &head, const QString &redirectTarget)
 {
     using Script = RawServer::Script;
@@ -133,7 +115,7 @@ RawServer::Script scriptFor(Fault fault, const QByteArray &head, const QString &
             const QByteArray half = body.left(body.size() / 2);
             return { { { 0, RawServer::head("HTTP/1.1 200 OK", { "Connection: close" }) + half } }, false };
         }
-        const QByteArray packed = gzip(body);
+        const QByteArray packed = Deflated(body, 31);
         return RawServer::reply(
             "HTTP/1.1 200 OK", packed.left(packed.size() / 2), "application/json", { "Content-Encoding: gzip" });
     }
@@ -335,45 +317,38 @@ void TestFaultMatrix::faults()
 
 QString TestFaultMatrix::runChart(const QString &base, bool expectBox)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
-    QFile endpoints(folder + QStringLiteral("endpoints.ini"));
-    if (!endpoints.open(QIODevice::WriteOnly))
-        return QStringLiteral("<no endpoints.ini>");
-    endpoints.write(("[Endpoints]\r\nCoinGeckoApi=" + base + "\r\nMakerSite=" + base + "\r\n").toUtf8());
-    endpoints.close();
+    AppFixture f;
+    f.setUp();
+    const struct TearDown
+    {
+        AppFixture &f;
+        ~TearDown() { f.tearDown(); }
+    } tearDown { f };
+    f.pointAt(base);
     // Written as the program writes it, so that the refresh's own write of Days changes no byte.
     const QByteArray settings = "\xEF\xBB\xBF[Settings]\r\nDays=365\r\nTheme=Light\r\nPoints=OFF\r\n\r\n";
-    QFile file(folder + QStringLiteral("settings.ini"));
+    QFile file(f.folder + QStringLiteral("settings.ini"));
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("<no settings.ini>");
     file.write(settings);
     file.close();
 
-    AppStartOptions options;
-    options.dataFolder = folder;
-    options.startFirstRefresh = false;
-    options.locale = LocaleFormats::enUS();
-    options.quit = [] {};
-    options.startDetached = [](const QString &, const QStringList &) { return true; };
-    options.openUrl = [](const QUrl &) {};
-    options.chartHttp = TestGetOptions();
-    TAppForm form(options);
+    const std::unique_ptr<TAppForm> form = f.makeForm(false, LocaleFormats::enUS(), TestGetOptions());
     Dialogs::takeShown();
     if (expectBox)
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
 
-    form.ButtonRefresh->click();
-    if (!QTest::qWaitFor([&] { return form.runningFetches() == 0 && form.ButtonRefresh->isEnabled(); }, 30000))
+    form->ButtonRefresh->click();
+    if (!QTest::qWaitFor([&] { return form->runningFetches() == 0 && form->ButtonRefresh->isEnabled(); }, 30000))
         return QStringLiteral("<still fetching>");
 
-    QFile after(folder + QStringLiteral("settings.ini"));
+    QFile after(f.folder + QStringLiteral("settings.ini"));
     if (!after.open(QIODevice::ReadOnly) || after.readAll() != settings)
         return QStringLiteral("<settings changed>");
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     if (!shown.isEmpty())
         return QStringLiteral("ERROR box: ") + shown.first().text;
-    return form.Label5->text();
+    return form->Label5->text();
 }
 
 QString TestFaultMatrix::runCatalogue(const QString &base)

@@ -1,55 +1,26 @@
 // Ending the program while a chart download is under way, or while its ERROR box is open: the window
 // closes, its downloads are cancelled and their threads joined, all within a second.
 
-#include "app/main.h"
-#include "platform/dialogs.h"
+#include "appfixture.h"
 #include "support/rawserver.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QtTest>
 
 class TestShutdown : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init();
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
     void closingEndsQuickly_data();
     void closingEndsQuickly();
 
 private:
-    std::unique_ptr<TAppForm> makeForm(const QString &apiBase);
-    QTemporaryDir m_dir;
-    int m_quits = 0;
+    AppFixture f;
 };
-
-void TestShutdown::init()
-{
-    m_quits = 0;
-    Dialogs::takeShown();
-}
-
-std::unique_ptr<TAppForm> TestShutdown::makeForm(const QString &apiBase)
-{
-    const QString folder = m_dir.path() + u'/';
-    QFile endpoints(folder + QStringLiteral("endpoints.ini"));
-    if (!endpoints.open(QIODevice::WriteOnly))
-        return nullptr;
-    endpoints.write(("[Endpoints]\r\nCoinGeckoApi=" + apiBase + "\r\nMakerSite=" + apiBase + "\r\n").toUtf8());
-    endpoints.close();
-    AppStartOptions options;
-    options.dataFolder = folder;
-    options.startFirstRefresh = false;
-    options.locale = LocaleFormats::enUS();
-    options.quit = [this] { ++m_quits; };
-    options.startDetached = [](const QString &, const QStringList &) { return true; };
-    options.openUrl = [](const QUrl &) {};
-    // The program's own limits: without the cancel at exit, these downloads would run for seconds.
-    return std::make_unique<TAppForm>(options);
-}
 
 void TestShutdown::closingEndsQuickly_data()
 {
@@ -66,8 +37,9 @@ void TestShutdown::closingEndsQuickly()
         return errorBox ? RawServer::reply("HTTP/1.1 200 OK", "<html>Checking your browser...</html>", "text/html")
                         : RawServer::trickle(QByteArray(100000, ' '), 1, 200);
     });
-    std::unique_ptr<TAppForm> form = makeForm(server.baseUrl());
-    QVERIFY(form);
+    f.pointAt(server.baseUrl());
+    // The program's own limits: without the cancel at exit, these downloads would run for seconds.
+    std::unique_ptr<TAppForm> form = f.makeForm(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->ButtonRefresh->click();
@@ -86,7 +58,7 @@ void TestShutdown::closingEndsQuickly()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(form->close());
-    QCOMPARE(m_quits, 1);
+    QCOMPARE(f.quits, 1);
     if (errorBox)
         QVERIFY(!box || !box->isVisible());
     form.reset(); // what the program's entry does once the event loop has ended

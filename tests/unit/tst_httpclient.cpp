@@ -2,8 +2,6 @@
 #include "support/fakeserver.h"
 #include "support/rawserver.h"
 
-#include <zlib.h>
-
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -220,25 +218,6 @@ void TestHttpClient::cancelStopsAStalledTransferPromptly()
     QCOMPARE(error->kind(), HttpError::Kind::Cancelled);
 }
 
-namespace {
-
-QByteArray compressed(const QByteArray &data, int windowBits)
-{
-    z_stream zs {};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
-
-} // namespace
-
 void TestHttpClient::compressedBodyFaults_data()
 {
     QTest::addColumn<QByteArray>("encoding");
@@ -246,21 +225,21 @@ void TestHttpClient::compressedBodyFaults_data()
     QTest::addColumn<QString>("result"); // the decoded body, or "error: " and the message
 
     const QByteArray json = R"({"prices":[[1700000000000,43012.52]]})";
-    const QByteArray gz = compressed(json, 31);
+    const QByteArray gz = Deflated(json, 31);
     QTest::newRow("bare deflate without a zlib header")
-        << QByteArray("deflate") << compressed(json, -15) << QString::fromLatin1(json);
-    QTest::newRow("zlib deflate") << QByteArray("deflate") << compressed(json, 15) << QString::fromLatin1(json);
+        << QByteArray("deflate") << Deflated(json, -15) << QString::fromLatin1(json);
+    QTest::newRow("zlib deflate") << QByteArray("deflate") << Deflated(json, 15) << QString::fromLatin1(json);
     QTest::newRow("x-gzip") << QByteArray("x-gzip") << gz << QString::fromLatin1(json);
     QTest::newRow("bytes after the end are ignored") << QByteArray("gzip") << gz + "junk" << QString::fromLatin1(json);
     QTest::newRow("stream cut off") << QByteArray("gzip") << gz.left(gz.size() - 4) << "error: The reply was cut off";
     QTest::newRow("one byte of deflate") << QByteArray("deflate") << QByteArray("x") << "error: The reply was cut off";
     QTest::newRow("damaged stream") << QByteArray("gzip") << gz.left(10) + QByteArray(20, '\xFF')
                                     << "error: The reply's compressed data is damaged";
-    QTest::newRow("a bomb") << QByteArray("gzip") << compressed(QByteArray(40 * 1024 * 1024, '0'), 31)
+    QTest::newRow("a bomb") << QByteArray("gzip") << Deflated(QByteArray(40 * 1024 * 1024, '0'), 31)
                             << "error: The reply is too large (more than 32 MB)";
     QTest::newRow("a coding not offered")
         << QByteArray("br") << json << "error: The reply came in an encoding that was not asked for (br)";
-    QTest::newRow("two codings") << QByteArray("gzip, gzip") << compressed(gz, 31)
+    QTest::newRow("two codings") << QByteArray("gzip, gzip") << Deflated(gz, 31)
                                  << "error: The reply came in an encoding that was not asked for (gzip, gzip)";
     QTest::newRow("identity") << QByteArray("identity") << json << QString::fromLatin1(json);
 }
