@@ -381,6 +381,8 @@ Response perform(const Request &request)
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
+    // A proxy's answer to CONNECT is not the reply: only the server's status and headers are seen.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // A cancelled transfer doesn't wait for a name lookup that the system may take many seconds to end.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);

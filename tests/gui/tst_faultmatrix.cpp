@@ -51,12 +51,12 @@ HttpOptions TestGetOptions()
     HttpOptions options;
     options.connectTimeoutMs = 1000;
     options.readTimeoutMs = 1000;
-    options.totalTimeoutMs = 4000;
+    options.totalTimeoutMs = 6000;
     options.lowSpeedBytesPerSecond = 512;
     options.lowSpeedTimeMs = 1500;
     return options;
 }
-constexpr int FormTimeoutMs = 1500;
+constexpr int FormTimeoutMs = 3000;
 // Room for a loaded machine and the sanitizer build beyond the limit that ends a case.
 constexpr int SlackMs = 1500;
 
@@ -193,23 +193,23 @@ void TestFaultMatrix::faults_data()
     };
     const char *refused = "Could not connect to 127\\.0\\.0\\.1 port \\d+: Connection refused";
     const char *unknown = "(Could not resolve host: nohost\\.invalid|Resolving timed out.*)";
-    const char *formDeadline = "The server sent too slowly \\(no complete reply within 1\\.5 s\\)";
+    const char *formDeadline = "The server sent too slowly \\(no complete reply within 3 s\\)";
     const QList<Row> rows = {
         { "refused", Fault::Refused, refused, refused, refused, 1000, 1000 },
-        { "unresolvable host", Fault::UnknownHost, unknown, unknown, unknown, 1000, 1500 },
+        { "unresolvable host", Fault::UnknownHost, unknown, unknown, unknown, 1000, 3000 },
         { "connect never accepted", Fault::NeverAccepted,
             "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 1000 ms",
             "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 1000 ms",
-            "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 1500 ms", 1000, 1500 },
+            "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 3000 ms", 1000, 3000 },
         { "accepted and silent", Fault::Silent, "Read timed out after 1000 ms", "Read timed out after 1000 ms",
-            formDeadline, 1000, 1500 },
+            formDeadline, 1000, 3000 },
         { "headers then a stalled body", Fault::StalledBody, "Read timed out after 1000 ms",
-            "Read timed out after 1000 ms", formDeadline, 1000, 1500 },
+            "Read timed out after 1000 ms", formDeadline, 1000, 3000 },
         { "trickle", Fault::Trickle, "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)",
-            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 1500 },
+            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 3000 },
         { "steady but endless", Fault::SteadyButEndless,
-            "The server sent too slowly \\(no complete reply within 4 s\\)",
-            "The server sent too slowly \\(no complete reply within 4 s\\)", formDeadline, 4000, 1500 },
+            "The server sent too slowly \\(no complete reply within 6 s\\)",
+            "The server sent too slowly \\(no complete reply within 6 s\\)", formDeadline, 6000, 3000 },
         { "429", Fault::RateLimit, "HTTP/1\\.1 429 Too Many Requests", "HTTP/1\\.1 429 Too Many Requests",
             "HTTP/1\\.1 429 Too Many Requests", 0, 0 },
         { "429 in HTTP/2 form", Fault::RateLimitOverHttp2, "HTTP/1\\.1 429 Too Many Requests",
@@ -227,8 +227,8 @@ void TestFaultMatrix::faults_data()
         { "invalid UTF-8", Fault::InvalidUtf8, "Last updated: .+", "1 coins: Bitcöin €", "reply: <result>café</result>",
             0, 0 },
         { "50 MB body", Fault::FiftyMegabytes, "The reply is too large \\(more than 32 MB\\)",
-            "The reply is too large \\(more than 32 MB\\)", "The reply is too large \\(more than 32 MB\\)", 4000,
-            1500 },
+            "The reply is too large \\(more than 32 MB\\)", "The reply is too large \\(more than 32 MB\\)", 6000,
+            3000 },
         { "self-signed TLS", Fault::SelfSignedTls, "SSL certificate problem: .*certificate.*",
             "SSL certificate problem: .*certificate.*", "SSL certificate problem: .*certificate.*", 0, 0 },
         { "redirect to plain http", Fault::RedirectToPlainHttp, "HTTP/1\\.1 302 Found", "HTTP/1\\.1 302 Found",
