@@ -6,6 +6,9 @@
 set -u
 build=${1:-build-fuzz}
 seconds=${2:-60}
+# An input that takes longer than this (wall clock) is a finding: every reader must stay linear. Raise it
+# on a machine busy with other work.
+timeout=${FUZZ_TIMEOUT:-10}
 src=$(dirname "$0")/..
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
 status=0
@@ -22,8 +25,7 @@ for bin in "$build"/tests/fuzz/fuzz_*; do
     dict=""
     [ -f "$bin.dict" ] && dict="-dict=$bin.dict"
     log="$build/fuzz-logs/$name.log"
-    # A slow input (over 10 s) is a finding too: every reader must stay linear in its input.
-    "$bin" -max_total_time="$seconds" -timeout=10 -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$bin" -max_total_time="$seconds" -timeout="$timeout" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
         $dict -artifact_prefix="$build/fuzz-artifacts/$name-" "$@" >"$log" 2>&1
     rc=$?
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')

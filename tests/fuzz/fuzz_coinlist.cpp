@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_REQUIRE(catalogue.ShownRecords().isEmpty());
     for (qsizetype i = 0; i < records.size(); ++i) {
         FUZZ_REQUIRE(records[i].FIndex == i);
-        FUZZ_REQUIRE(records[i].FChecked == favourites.contains(records[i].FColumn1.toString()));
+        FUZZ_REQUIRE(records[i].FChecked == favourites.contains(RecordText(records[i].FColumn1)));
     }
 
     catalogue.ListYenile(search);
