@@ -3,6 +3,7 @@
 #include <QColor>
 
 class QApplication;
+class QPalette;
 
 /// Fusion with a slate-grey dark palette for every window and control.
 void ApplyDarkLook(QApplication &app);
@@ -33,3 +34,11 @@ struct ChartGradient
 ChartGradient PriceChartGradient();
 /// The market-cap chart's background: one even dark grey.
 ChartGradient MarketCapChartGradient();
+
+/// The contrast ratio of two colours as WCAG defines it: 1 (the same) to 21 (black on white).
+double ContrastRatio(const QColor &a, const QColor &b);
+
+/// The colour of greyed-out text (a disabled label) on the palette's window colour: the palette's own
+/// when it stands out from the window at 3:1 or better, else the closest colour towards the normal
+/// text colour that does. Greyed, but readable in every look.
+QColor ReadableGreyedText(const QPalette &palette);
