@@ -71,13 +71,31 @@ QPalette SlatePalette()
     return p;
 }
 
+// Fusion, and some desktop styles, open a combo box's list over the box and as long as the screen,
+// whatever its row limit: in both looks the list opens below the box with at most maxVisibleItems() rows.
+class ListBelowStyle : public QProxyStyle
+{
+public:
+    explicit ListBelowStyle(QStyle *base)
+        : QProxyStyle(base)
+    { }
+
+    int styleHint(
+        StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // Fusion outlines check boxes, radio buttons and edit fields in the window colour made darker, which
 // nearly vanishes on a dark window. These few get an outline a step lighter than the window instead.
-class SlateStyle final : public QProxyStyle
+class SlateStyle final : public ListBelowStyle
 {
 public:
     SlateStyle()
-        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+        : ListBelowStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     { }
 
     void drawPrimitive(
@@ -104,7 +122,7 @@ public:
         default:
             break;
         }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        ListBelowStyle::drawPrimitive(element, option, painter, widget);
     }
 
 private:
@@ -124,10 +142,11 @@ void ApplyDarkLook(QApplication &app)
 void ApplyLightLook(QApplication &app)
 {
     const StartupLook &startup = Startup();
-    if (app.style()->name().isEmpty() || app.style()->name().compare(startup.styleName, Qt::CaseInsensitive) != 0) {
+    const auto *current = dynamic_cast<const ListBelowStyle *>(app.style());
+    if (!current || dynamic_cast<const SlateStyle *>(current)) {
         // A start-up style that can't be made again by name still must not leave the dark outlines behind.
         QStyle *style = QStyleFactory::create(startup.styleName);
-        app.setStyle(style ? style : QStyleFactory::create(QStringLiteral("Fusion")));
+        app.setStyle(new ListBelowStyle(style ? style : QStyleFactory::create(QStringLiteral("Fusion"))));
     }
     app.setPalette(startup.palette);
 }

@@ -11,6 +11,8 @@ void ApplyDarkLook(QApplication &app);
 /// The desktop's own style and palette, as Qt chose them at start-up.
 void ApplyLightLook(QApplication &app);
 
+// In both looks a combo box's list opens below the box and shows at most maxVisibleItems() rows.
+
 /// The chart colours that change with the look.
 struct ChartLook
 {

@@ -64,8 +64,9 @@ QString BoxText(QWidget *parent, const QString &text)
     MessageTextLimits limits;
     limits.lineChars
         = std::max(20, (std::min(available.width() / 2, 500) - 80) / std::max(1, metrics.averageCharWidth()));
-    // Room for the title bar, the buttons and the "left out" line.
-    limits.maxLines = std::clamp((available.height() - 160) / std::max(1, metrics.lineSpacing()), 5, 40);
+    // At most half the screen's height, which leaves room for the title bar, the buttons and the
+    // "left out" line.
+    limits.maxLines = std::clamp(available.height() / 2 / std::max(1, metrics.lineSpacing()), 5, 30);
     return MessageBoxText(text, limits);
 }
 

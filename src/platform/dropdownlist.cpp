@@ -11,9 +11,6 @@ DropDownList::DropDownList(int designWidth, bool fitItems, QWidget *parent)
     , m_fitItems(fitItems)
 {
     setEditable(false);
-    // A list below the box with maxVisibleItems() rows, in every style (the style sheet keeps every
-    // other look to the application's style).
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setSizePolicy(fitItems ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

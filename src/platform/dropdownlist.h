@@ -2,10 +2,9 @@
 
 #include <QComboBox>
 
-/// A drop-down list (a combo box that can't be typed into) that behaves alike in every style:
-/// - its list opens below it and shows at most maxVisibleItems() rows (Fusion would otherwise lay
-///   the whole list over the screen);
-/// - the open list is as wide as its widest item, within the screen;
+/// A drop-down list (a combo box that can't be typed into):
+/// - the open list is as wide as its widest item, within the screen (how long it is, is the style's
+///   choice; the program's looks keep it to maxVisibleItems() rows);
 /// - it asks for its design width, or, when fitItems is set, for as much more as its widest item
 ///   needs in the desktop's font; with fitItems off it may shrink to half its design width when the
 ///   window is short of room.

@@ -1,6 +1,8 @@
 #include "app/theme.h"
+#include "platform/dropdownlist.h"
 #include "platform/icons.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -36,6 +38,8 @@ private slots:
     void initTestCase();
     void darkThenLightRestoresStartup();
     void darkCheckBoxesStandOut();
+    void dropDownListsKeepTheirRowLimit_data();
+    void dropDownListsKeepTheirRowLimit();
     void chartLook_data();
     void chartLook();
     void fixedGradients();
@@ -81,7 +85,10 @@ void TestTheme::darkThenLightRestoresStartup()
         QVERIFY(dark.color(QPalette::Link).lightness() > 120);
 
         ApplyLightLook(app);
-        QCOMPARE(QApplication::style()->name(), m_startupStyle);
+        const QStyle *lightStyle = QApplication::style();
+        if (const auto *proxy = qobject_cast<const QProxyStyle *>(lightStyle))
+            lightStyle = proxy->baseStyle();
+        QCOMPARE(lightStyle->name(), m_startupStyle);
         const QPalette light = QApplication::palette();
         for (const auto role : { QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
                  QPalette::Button, QPalette::Highlight, QPalette::ToolTipBase })
@@ -116,6 +123,43 @@ void TestTheme::darkCheckBoxesStandOut()
     ApplyLightLook(*qApp);
     QVERIFY2(boxContrast >= 30, qPrintable(QString::number(boxContrast)));
     QVERIFY2(editContrast >= 30, qPrintable(QString::number(editContrast)));
+}
+
+void TestTheme::dropDownListsKeepTheirRowLimit_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void TestTheme::dropDownListsKeepTheirRowLimit()
+{
+    // Fusion would lay all hundred rows over the screen; both looks keep to the limit, and the open
+    // list is wide enough for its longest item.
+    QFETCH(bool, dark);
+    if (dark)
+        ApplyDarkLook(*qApp);
+    else
+        ApplyLightLook(*qApp);
+    DropDownList box(90, false);
+    box.addItem(QStringLiteral("RealT - 10604 Somerset Ave, Detroit, MI 48224 (REALTOKEN-S-10604-SOMERSET-AVE)"));
+    for (int i = 1; i < 100; ++i)
+        box.addItem(QStringLiteral("Coin %1").arg(i));
+    box.setMaxVisibleItems(5);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    QAbstractItemView *list = box.view();
+    QTRY_VERIFY(list->isVisible());
+    int shown = 0;
+    for (int row = 0; row < box.count(); ++row)
+        shown += list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect()) ? 1 : 0;
+    const int longest = list->sizeHintForIndex(list->model()->index(0, 0)).width();
+    box.hidePopup();
+    ApplyLightLook(*qApp);
+    QVERIFY2(shown >= 4 && shown <= 5, qPrintable(QString::number(shown)));
+    QVERIFY2(list->viewport()->width() >= longest,
+        qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(longest)));
 }
 
 void TestTheme::chartLook_data()
