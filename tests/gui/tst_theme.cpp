@@ -1,4 +1,6 @@
 #include "app/theme.h"
+#include "appfixture.h"
+#include "platform/chartview.h"
 #include "platform/dropdownlist.h"
 #include "platform/icons.h"
 
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -40,9 +43,8 @@ private slots:
     void darkCheckBoxesStandOut();
     void dropDownListsKeepTheirRowLimit_data();
     void dropDownListsKeepTheirRowLimit();
-    void chartLook_data();
-    void chartLook();
-    void fixedGradients();
+    void chartsTakeTheLook_data();
+    void chartsTakeTheLook();
     void programIcons_data();
     void programIcons();
     void iconsFollowThePalette();
@@ -162,42 +164,65 @@ void TestTheme::dropDownListsKeepTheirRowLimit()
         qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(longest)));
 }
 
-void TestTheme::chartLook_data()
+void TestTheme::chartsTakeTheLook_data()
 {
     QTest::addColumn<bool>("dark");
-    QTest::addColumn<bool>("gradient");
-    QTest::addColumn<QColor>("labels");
-    QTest::addColumn<QColor>("lineStart");
-
-    QTest::newRow("dark") << true << true << QColor(255, 255, 255) << QColor(255, 255, 255);
-    QTest::newRow("light") << false << false << QColor(0, 0, 0) << QColor(0, 0, 0);
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
 }
 
-void TestTheme::chartLook()
+void TestTheme::chartsTakeTheLook()
 {
+    // What the charts show in each look: the background gradients (dark only), the label colour and
+    // the price line's colours, read from the pictures of a main window's charts.
     QFETCH(bool, dark);
-    QFETCH(bool, gradient);
-    QFETCH(QColor, labels);
-    QFETCH(QColor, lineStart);
+    AppFixture f;
+    f.setUp();
+    f.writeSettings(dark ? "Theme=Dark\r\nPoints=OFF\r\n" : "Theme=Light\r\nPoints=OFF\r\n");
+    f.server->setReply(QStringLiteral("/api/v3/coins/bitcoin/market_chart"),
+        { 200, ChartReplyJson({ { 1700000000000, 100.0 }, { 1700086400000, 0.0 } }) });
+    auto form = f.makeForm(true);
+    form->show();
+    QTRY_COMPARE_WITH_TIMEOUT(form->Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+    const QImage price = form->Chart1->grab().toImage();
+    const QImage cap = form->Chart2->grab().toImage();
+    const QColor window = form->Chart1->palette().color(QPalette::Window);
+    const QPoint top = form->Chart1->pointPosition(0).toPoint();
+    const QPoint bottom = form->Chart1->pointPosition(1).toPoint();
+    const QRect plot = form->Chart1->plotRect();
+    form.reset();
+    f.tearDown();
+    ApplyLightLook(*qApp);
 
-    const ChartLook look = ChartLookFor(dark);
-    QCOMPARE(look.gradient, gradient);
-    QCOMPARE(look.labelColor, labels);
-    QCOMPARE(look.lineStart, lineStart);
-    // The price line ends in lime in both looks.
-    QCOMPARE(look.lineEnd, QColor(0, 255, 0));
-}
-
-void TestTheme::fixedGradients()
-{
-    const ChartGradient price = PriceChartGradient();
-    QCOMPARE(price.start, QColor(50, 50, 50));
-    QCOMPARE(price.middle, QColor(30, 30, 30));
-    QCOMPARE(price.end, QColor(0, 0, 0));
-    const ChartGradient marketCap = MarketCapChartGradient();
-    QCOMPARE(marketCap.start, QColor(50, 50, 50));
-    QVERIFY(!marketCap.middle.isValid());
-    QCOMPARE(marketCap.end, QColor(50, 50, 50));
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+            && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const int h = price.height();
+    if (dark) {
+        // Top to bottom: dark grey, near-black, black; the market-cap chart one even dark grey.
+        QVERIFY(near(price.pixelColor(1, 0), QColor(50, 50, 50)));
+        QVERIFY(near(price.pixelColor(1, h / 2), QColor(30, 30, 30)));
+        QVERIFY(near(price.pixelColor(1, h - 1), QColor(0, 0, 0)));
+        QVERIFY(near(cap.pixelColor(1, 0), QColor(50, 50, 50)));
+        QVERIFY(near(cap.pixelColor(1, cap.height() - 1), QColor(50, 50, 50)));
+    } else {
+        QCOMPARE(price.pixelColor(1, h / 2), window);
+        QCOMPARE(cap.pixelColor(1, cap.height() / 2), window);
+    }
+    // The value labels: white in the dark look, black in the light one.
+    int extreme = dark ? 0 : 255;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = 0; x < plot.left() - 3; ++x) {
+            const int lightness = price.pixelColor(x, y).lightness();
+            extreme = dark ? std::max(extreme, lightness) : std::min(extreme, lightness);
+        }
+    QVERIFY2(dark ? extreme > 230 : extreme < 25, qPrintable(QString::number(extreme)));
+    // The line starts white or black at the top and ends in lime at the bottom, in both looks.
+    const QColor high = price.pixelColor(top);
+    QVERIFY2(dark ? high.lightness() > 200 && high.saturation() < 80 : high.lightness() < 60, qPrintable(high.name()));
+    const QColor low = price.pixelColor(bottom);
+    QVERIFY2(low.green() > 200 && low.red() < 80 && low.blue() < 80, qPrintable(low.name()));
 }
 
 void TestTheme::programIcons_data()
