@@ -11,11 +11,9 @@
 #include <random>
 #include <string>
 
-#ifdef PRICELUME_HAVE_QTCHARTS
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
-#endif
 
 namespace {
 
@@ -92,7 +90,6 @@ void BM_ChartViewNewData(benchmark::State &state)
 }
 BENCHMARK(BM_ChartViewNewData)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-#ifdef PRICELUME_HAVE_QTCHARTS
 void BM_QtChartsRepaint(benchmark::State &state)
 {
     std::vector<double> xs, ys;
@@ -122,7 +119,6 @@ void BM_QtChartsRepaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QtChartsRepaint)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
-#endif
 
 void BM_ChartViewHitTest(benchmark::State &state)
 {
