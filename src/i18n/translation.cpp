@@ -121,7 +121,7 @@ void TTranslateForm::buildWindow()
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Plain);
     separator->setFixedHeight(1);
-    separator->setForegroundRole(QPalette::Mid);
+    separator->setForegroundRole(QPalette::PlaceholderText);
     Panel2 = separator;
 
     Panel1 = new QWidget(this);
