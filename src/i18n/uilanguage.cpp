@@ -180,7 +180,7 @@ int WindowsLanguageId(const QLocale &locale)
     if (language == QLocale::C)
         return 1033;
     // The first row of the language whose script and territory fit; the rows run from the most
-    // specific to the primary id.
+    // detailed to the primary id.
     const auto fits = [&](const LanguageId &row) {
         return row.language == language && (row.script == QLocale::AnyScript || row.script == locale.script())
             && (row.territory == QLocale::AnyTerritory || row.territory == locale.territory());

@@ -4,7 +4,7 @@
 
 /// The Windows language id (LANGID) of a locale, as the code table's first column writes it: the id of
 /// the locale's language and territory when the table knows that pair, else the language's primary id
-/// (the territory left unspecified), else 0, which no code table names. The C locale counts as US
+/// (the territory left open), else 0, which no code table names. The C locale counts as US
 /// English (1033).
 int WindowsLanguageId(const QLocale &locale);
 

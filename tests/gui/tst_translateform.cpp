@@ -228,9 +228,9 @@ private slots:
                 captions.append(button->text());
             box->button(QMessageBox::No)->click();
         });
-        const QMessageBox::StandardButton answer = CustomMessageDialog(nullptr, QStringLiteral("Anwendung neu starten?"),
-            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Bestätigung"),
-            { QStringLiteral("Ja"), QStringLiteral("Nein") });
+        const QMessageBox::StandardButton answer = CustomMessageDialog(nullptr,
+            QStringLiteral("Anwendung neu starten?"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+            QStringLiteral("Bestätigung"), { QStringLiteral("Ja"), QStringLiteral("Nein") });
         QCOMPARE(answer, QMessageBox::No);
         QCOMPARE(captions, QStringList({ "Ja", "Nein" }));
     }
