@@ -10,6 +10,9 @@
 #include "chart/getapi.h"
 #include "chart/hovertext.h"
 #include "chart/pricecsv.h"
+#include "i18n/languagefolder.h"
+#include "i18n/languagestate.h"
+#include "i18n/translation.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/dropdownlist.h"
@@ -83,6 +86,7 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
     : QMainWindow(parent)
     , m_options(std::move(options))
     , m_locale(m_options.locale)
+    , m_language(std::make_shared<LanguageState>())
     , m_catalogue(std::make_unique<CoinCatalogue>())
 {
     if (!m_options.startDetached)
@@ -404,8 +408,23 @@ void TAppForm::FormCreate()
     m_savedPlacement = { pos(), size(), windowState() };
     SavePlacement = true;
 
+    // Last, the language: the one kept from the language window, else the one of the user's interface
+    // language. A file that can't be read leaves the program in English, after saying why.
+    const QString languageFolder
+        = m_options.languageFolder.isEmpty() ? ProgramLanguageFolder() : m_options.languageFolder;
+    const QString languageError = m_language->ChooseLanguageFile(
+        StoredLanguageChoice(m_settings->document()), languageFolder, m_options.uiLanguageId);
+    m_lookup = LookupOf(m_language);
+    if (!languageError.isEmpty())
+        Dialogs::message(this, QMessageBox::Critical, m_version.productName, languageError);
+
     if (m_options.startFirstRefresh)
         TimerStart->start();
+}
+
+TextLookup TAppForm::textLookup() const
+{
+    return m_lookup;
 }
 
 void TAppForm::applyStoredOptions()
@@ -613,7 +632,7 @@ void TAppForm::showChartReply(const ChartReply &reply, const QString &text, std:
     switch (reply.status) {
     case ChartReply::Status::Unusable:
         // The fetch waits for the box: its button is enabled again only when the box is closed.
-        Dialogs::openMessage(this, QMessageBox::Critical, QStringLiteral("ERROR"), text, std::move(done));
+        Dialogs::openMessage(this, QMessageBox::Critical, m_lookup(QStringLiteral("ERROR")), text, std::move(done));
         return;
     case ChartReply::Status::NotAnObject:
         done();
@@ -866,6 +885,7 @@ void TAppForm::Coins1Click()
     }
     m_coinForm = new TFormCoins(
         *m_catalogue, m_endpoints.coinGeckoApi, [this] { return m_favorites.ids; }, m_locale, this);
+    m_coinForm->setTextLookup(m_lookup);
     m_coinForm->setSaveFavorites([this](const FavoriteTexts &favorites) {
         return SaveFavorites(favorites.symbols, favorites.ids, favorites.names);
     });
@@ -901,7 +921,27 @@ bool TAppForm::SaveFavorites(const QString &symbols, const QString &ids, const Q
 
 void TAppForm::Language1Click()
 {
-    // The language window is hidden from the menu; nothing to open yet.
+    TranslateFormContext context;
+    context.language = m_language;
+    context.lookup = m_lookup;
+    context.translationPage = m_endpoints.makerSite + QStringLiteral("/translation/");
+    context.dataFolder = m_dataFolder;
+    context.programFile = QCoreApplication::applicationFilePath();
+    context.setLanguageFile = [this](const QString &fileName) { return SetLanguageFile(fileName); };
+    context.startDetached = m_options.startDetached;
+    context.openUrl = m_options.openUrl;
+    context.quit = m_options.quit;
+    // Modal, without a nested event loop: a new window for each opening, gone when closed.
+    auto *form = new TTranslateForm(std::move(context), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+}
+
+bool TAppForm::SetLanguageFile(const QString &Filename)
+{
+    StoreLanguageChoice(m_settings->document(), Filename);
+    return save();
 }
 
 void TAppForm::SendFeedback1Click()

@@ -3,7 +3,9 @@
 #include "app/endpoints.h"
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
+#include "i18n/uilanguage.h"
 #include "platform/localeformats.h"
+#include "platform/textlookup.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,6 +15,7 @@
 
 class ChartView;
 class CoinCatalogue;
+class LanguageState;
 class QAction;
 class QComboBox;
 class QImage;
@@ -41,6 +44,10 @@ struct AppStartOptions
     std::function<void(const QUrl &url)> openUrl;
     /// Quits the application (Exit, Reset to Defaults).
     std::function<void()> quit;
+    /// The folder of the language files; empty: the program's own (see ProgramLanguageFolder).
+    QString languageFolder;
+    /// The user's interface language as a Windows language id, which picks the language file.
+    int uiLanguageId = UserInterfaceLanguageId();
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.
@@ -64,6 +71,9 @@ public:
     bool savePlacement() const { return SavePlacement; }
     bool darkLook() const { return m_dark; }
     int runningFetches() const;
+    /// The text lookup of the language chosen at start-up; it keeps the language state alive.
+    TextLookup textLookup() const;
+    const LanguageState &language() const { return *m_language; }
 
     // Controls, named as in the window design.
     QComboBox *ComboBox1 = nullptr;
@@ -142,6 +152,10 @@ public slots:
     /// False when the settings file couldn't be written: then nothing has changed.
     bool SaveFavorites(const QString &symbols, const QString &ids, const QString &names);
 
+    /// Keeps the language the user chose for the next start (a language file's name, or an empty text for
+    /// the built-in English) in settings.ini. False, after showing why, when the file can't be written.
+    bool SetLanguageFile(const QString &Filename);
+
 protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -197,6 +211,9 @@ private:
     bool m_dark = false;
     QString m_lastPictureName;
     QString m_lastCsvName;
+
+    std::shared_ptr<LanguageState> m_language;
+    TextLookup m_lookup = Untranslated;
 
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;

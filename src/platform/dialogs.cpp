@@ -2,6 +2,7 @@
 
 #include "messagetext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -93,6 +94,22 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
     const QPointer<QMessageBox> box = MakeBox(parent, icon, title, shownText, buttons);
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
+    const int answer = box->exec();
+    delete box.data();
+    return QMessageBox::StandardButton(answer);
+}
+
+QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+    const QString &text, QMessageBox::StandardButtons buttons, const QStringList &captions)
+{
+    const QString shownText = BoxText(parent, text);
+    shown.append({ QStringLiteral("message"), title, shownText, QString(), captions });
+    if (auto answer = takeNext(nextMessageAnswers))
+        return *answer;
+    const QPointer<QMessageBox> box = MakeBox(parent, icon, title, shownText, buttons);
+    const QList<QAbstractButton *> created = box->buttons();
+    for (qsizetype i = 0; i < created.size() && i < captions.size(); ++i)
+        created[i]->setText(captions[i]);
     const int answer = box->exec();
     delete box.data();
     return QMessageBox::StandardButton(answer);
