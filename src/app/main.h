@@ -149,7 +149,8 @@ public slots:
     void Chart1MouseMove(const QPoint &pos);
 
     /// The picker's "OK": store the favourites in the order symbols, ids, names, then chart the first coin.
-    void SaveFavorites(const QString &symbols, const QString &ids, const QString &names);
+    /// False when the settings file couldn't be written: then nothing has changed.
+    bool SaveFavorites(const QString &symbols, const QString &ids, const QString &names);
 
     /// Keeps the language the user chose for the next start (a language file's name, or an empty text for
     /// the built-in English) in settings.ini. False, after showing why, when the file can't be written.
@@ -167,6 +168,10 @@ private:
     void buildMenus();
     void applyStoredOptions();
     void restorePlacement();
+    /// Moves and shrinks the window onto a screen when it is off every screen or larger than its
+    /// screen (FitFrameToScreens); frame is the room its frame takes around it.
+    void fitToScreens(const QMargins &frame);
+    void fitOnceFrameKnown();
     void applyTheme(bool dark);
     void applyLook(bool dark);
     void startFetch();
@@ -202,6 +207,7 @@ private:
         Qt::WindowStates state;
     };
     Placement m_savedPlacement; ///< the placement last written or restored
+    bool m_fittedToFrame = false; ///< fitted to the screens again once the frame's size was known
     bool m_dark = false;
     QString m_lastPictureName;
     QString m_lastCsvName;

@@ -13,12 +13,13 @@ struct Shown
 {
     QString kind; ///< "message", "input" or "save"
     QString title;
-    QString text; ///< message text, input prompt or save filter
+    QString text; ///< message text as shown (cut to fit), input prompt or save filter
     QString proposed; ///< the value or file name the dialog proposed
     QStringList buttons = {}; ///< the captions a message box gave its buttons, when it gave its own
 };
 
-// Message boxes
+// Message boxes. Their text is plain text, never markup, and as much of it as fits the screen
+// (MessageBoxText) with a last line saying how much was left out.
 QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
