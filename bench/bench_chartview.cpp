@@ -11,11 +11,9 @@
 #include <random>
 #include <string>
 
-#ifdef PRICELUME_HAVE_QTCHARTS
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
-#endif
 
 namespace {
 
@@ -50,12 +48,13 @@ void setUpPriceChart(ChartView &chart, bool view3D)
     QApplication::processEvents();
 }
 
-void repaint(benchmark::State &state, bool view3D)
+void repaint(benchmark::State &state, bool view3D, bool markers = true)
 {
     std::vector<double> xs, ys;
     makePoints(int(state.range(0)), xs, ys);
     ChartView chart;
     setUpPriceChart(chart, view3D);
+    chart.setPointsVisible(markers);
     chart.setPoints(xs, ys);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -68,7 +67,14 @@ void BM_ChartViewRepaint(benchmark::State &state)
 {
     repaint(state, false);
 }
-BENCHMARK(BM_ChartViewRepaint)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartViewRepaint)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same without markers: what drawing them costs
+void BM_ChartViewRepaintNoMarkers(benchmark::State &state)
+{
+    repaint(state, false, false);
+}
+BENCHMARK(BM_ChartViewRepaintNoMarkers)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ChartViewRepaint3D(benchmark::State &state)
 {
@@ -92,7 +98,6 @@ void BM_ChartViewNewData(benchmark::State &state)
 }
 BENCHMARK(BM_ChartViewNewData)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-#ifdef PRICELUME_HAVE_QTCHARTS
 void BM_QtChartsRepaint(benchmark::State &state)
 {
     std::vector<double> xs, ys;
@@ -122,7 +127,6 @@ void BM_QtChartsRepaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QtChartsRepaint)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
-#endif
 
 void BM_ChartViewHitTest(benchmark::State &state)
 {

@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -30,14 +34,41 @@ bool IsFolderWritable(const QString &folder)
     return true;
 }
 
+bool CreateFolder(const QString &folder, QString *error)
+{
+    const QString target = QDir::cleanPath(folder);
+    auto fail = [&](const QString &level, int code) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1: %2")
+                         .arg(level, QString::fromStdString(std::error_code(code, std::generic_category()).message()));
+        return false;
+    };
+    // One level at a time, from the highest missing one down, so the reason names the level that failed.
+    QStringList missing;
+    for (QString level = target; !level.isEmpty() && !QFileInfo::exists(level);) {
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).path();
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    for (const QString &level : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0 && errno != EEXIST)
+            return fail(level, errno);
+    }
+    if (!QFileInfo(target).isDir())
+        return fail(target, ENOTDIR);
+    return true;
+}
+
 QString ChooseDataFolder(
     const QString &executableFolder, const QString &configHome, const QString &company, const QString &product)
 {
     if (IsFolderWritable(executableFolder) || configHome.isEmpty())
         return WithSlash(executableFolder);
     const QString folder = WithSlash(configHome) + company + u'/' + product;
-    // Failures are left to show as failed writes of settings.ini.
-    QDir().mkpath(folder);
+    // Failures are left to show as failed writes of settings.ini, which try again and give the reason.
+    CreateFolder(folder);
     return folder + u'/';
 }
 

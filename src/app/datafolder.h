@@ -6,6 +6,10 @@
 /// the file is removed again at once.
 bool IsFolderWritable(const QString &folder);
 
+/// Creates folder and every missing folder above it. False when that fails, with *error saying which
+/// folder couldn't be made and the system's reason ("cannot create the folder /a/b: Permission denied").
+bool CreateFolder(const QString &folder, QString *error = nullptr);
+
 /// The folder that holds settings.ini: executableFolder when IsFolderWritable() says so (a portable
 /// install), else configHome/company/product, created on demand. Always ends with "/". An empty
 /// configHome (no home folder known) leaves the executable folder, where writing then fails visibly.

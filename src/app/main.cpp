@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "app/datafolder.h"
+#include "app/placement.h"
 #include "app/settings.h"
 #include "app/theme.h"
 #include "catalogue/coincatalogue.h"
@@ -9,8 +10,12 @@
 #include "chart/getapi.h"
 #include "chart/hovertext.h"
 #include "chart/pricecsv.h"
+#include "i18n/languagefolder.h"
+#include "i18n/languagestate.h"
+#include "i18n/translation.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
+#include "platform/dropdownlist.h"
 #include "platform/icons.h"
 #include "platform/savefile.h"
 #include "platform/systemtheme.h"
@@ -33,7 +38,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -79,6 +86,7 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
     : QMainWindow(parent)
     , m_options(std::move(options))
     , m_locale(m_options.locale)
+    , m_language(std::make_shared<LanguageState>())
     , m_catalogue(std::make_unique<CoinCatalogue>())
 {
     if (!m_options.startDetached)
@@ -116,16 +124,18 @@ void TAppForm::buildWindow()
     // The selection bar
     auto *PanelTop = new QWidget(central);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
-    PanelTop->setFixedHeight(30);
+    // 30 px high, or as high as the desktop's font makes its controls.
+    PanelTop->setMinimumHeight(30);
+    PanelTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *bar = new QHBoxLayout(PanelTop);
     // The bar fits the design width of 712 pixels.
     bar->setContentsMargins(4, 0, 4, 0);
     bar->setSpacing(3);
 
     auto *Label1 = new QLabel(QStringLiteral("Cryptocurrency:"), PanelTop);
-    ComboBox1 = new QComboBox(PanelTop);
+    // 200 px, narrower only when the window has no more room.
+    ComboBox1 = new DropDownList(200, false, PanelTop);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setFixedWidth(200);
     ComboBox1->setMaxVisibleItems(30);
     Button1 = new QToolButton(PanelTop);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -137,17 +147,18 @@ void TAppForm::buildWindow()
     SpinEdit1 = new QSpinBox(PanelTop);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     SpinEdit1->setRange(1, 999999);
-    SpinEdit1->setFixedWidth(90);
+    SpinEdit1->setFixedWidth(std::max(90, SpinEdit1->sizeHint().width()));
     auto *Label3 = new QLabel(QStringLiteral("Price in:"), PanelTop);
-    ComboBox2 = new QComboBox(PanelTop);
+    // 90 px, or what "Bitcoin (Btc)" needs in the desktop's font.
+    ComboBox2 = new DropDownList(90, true, PanelTop);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setFixedWidth(90);
     for (const Currency &currency : Currencies())
         ComboBox2->addItem(currency.text);
     ComboBox2->setCurrentIndex(0);
     ButtonRefresh = new QPushButton(QStringLiteral("Refresh"), PanelTop);
     ButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
-    ButtonRefresh->setFixedSize(75, 25);
+    ButtonRefresh->setFixedSize(std::max(75, ButtonRefresh->sizeHint().width()), 25);
+    ButtonRefresh->setShortcut(QKeySequence(Qt::Key_F5));
 
     bar->addWidget(Label1);
     bar->addWidget(ComboBox1);
@@ -191,6 +202,8 @@ void TAppForm::buildWindow()
     Chart2->setFixedHeight(57);
     charts->addWidget(Chart1, 1);
     charts->addWidget(Chart2, 0);
+    // A band widened for long labels widens both: the two plots stay lined up in time.
+    connect(Chart1, &ChartView::labelBandChanged, Chart2, &ChartView::setMinimumLabelBand);
 
     // The status line
     auto *PanelStatus = new QWidget(central);
@@ -270,15 +283,16 @@ void TAppForm::buildMenus()
         return action;
     };
 
-    QMenu *File1 = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu *File1 = menuBar()->addMenu(QStringLiteral("&File"));
     SaveasCSV1 = item(File1, QStringLiteral("Save as CSV..."), &TAppForm::SaveasCSV1Click);
     File1->addSeparator();
     SaveasBMP1 = item(File1, QStringLiteral("Save as BMP..."), &TAppForm::SaveasBMP1Click);
     SaveasJPEG1 = item(File1, QStringLiteral("Save as JPEG..."), &TAppForm::SaveasJPEG1Click);
     File1->addSeparator();
     Exit1 = item(File1, QStringLiteral("Exit"), &TAppForm::Exit1Click, QStringLiteral("exit"));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *View1 = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu *View1 = menuBar()->addMenu(QStringLiteral("&View"));
     ResetZoom2 = item(View1, QStringLiteral("Reset Zoom"), &TAppForm::ResetZoom2Click);
     View1->addSeparator();
     QMenu *heme1 = View1->addMenu(ProgramIcon(QStringLiteral("brightness")), QStringLiteral("Theme"));
@@ -295,7 +309,7 @@ void TAppForm::buildMenus()
     View1->addSeparator();
     StayonTop1 = checkable(item(View1, QStringLiteral("Stay on Top"), &TAppForm::StayonTop1Click), false);
 
-    QMenu *Settings1 = menuBar()->addMenu(QStringLiteral("Settings"));
+    QMenu *Settings1 = menuBar()->addMenu(QStringLiteral("&Settings"));
     Coins1 = item(Settings1, QStringLiteral("Edit Coins...."), &TAppForm::Coins1Click, QStringLiteral("pencil"));
     Settings1->addSeparator();
     AutoRefreshChart1
@@ -305,7 +319,7 @@ void TAppForm::buildMenus()
     Settings1->addSeparator();
     ResettoDefaults1 = item(Settings1, QStringLiteral("Reset to Defaults..."), &TAppForm::ResettoDefaults1Click);
 
-    QMenu *Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu *Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     Help2 = item(Help1, QStringLiteral("Online Help"), &TAppForm::Help2Click, QStringLiteral("help"));
     Help2->setShortcut(QKeySequence(Qt::Key_F1));
     Help1->addSeparator();
@@ -318,6 +332,10 @@ void TAppForm::buildMenus()
     SendFeedback1
         = item(Help1, QStringLiteral("Send &Feedback..."), &TAppForm::SendFeedback1Click, QStringLiteral("feedback"));
     About1 = item(Help1, QStringLiteral("&About..."), &TAppForm::About1Click, QStringLiteral("about"));
+
+    // F10 opens the menu bar at its first menu.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this, File1] { menuBar()->setActiveAction(File1->menuAction()); });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -390,8 +408,23 @@ void TAppForm::FormCreate()
     m_savedPlacement = { pos(), size(), windowState() };
     SavePlacement = true;
 
+    // Last, the language: the one kept from the language window, else the one of the user's interface
+    // language. A file that can't be read leaves the program in English, after saying why.
+    const QString languageFolder
+        = m_options.languageFolder.isEmpty() ? ProgramLanguageFolder() : m_options.languageFolder;
+    const QString languageError = m_language->ChooseLanguageFile(
+        StoredLanguageChoice(m_settings->document()), languageFolder, m_options.uiLanguageId);
+    m_lookup = LookupOf(m_language);
+    if (!languageError.isEmpty())
+        Dialogs::message(this, QMessageBox::Critical, m_version.productName, languageError);
+
     if (m_options.startFirstRefresh)
         TimerStart->start();
+}
+
+TextLookup TAppForm::textLookup() const
+{
+    return m_lookup;
 }
 
 void TAppForm::applyStoredOptions()
@@ -439,9 +472,27 @@ void TAppForm::restorePlacement()
         const QRect available = screen->availableGeometry();
         move(available.center() - QPoint(this->width() / 2, this->height() / 2));
     }
+    // Before the window is shown its frame is not known: a title bar's height stands in for it.
+    fitToScreens(QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0));
 
     if (m_settings->text(SettingKey::WindowState) == QLatin1String("Maximized"))
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TAppForm::fitToScreens(const QMargins &frame)
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QRect outer
+        = QRect(pos(), size()).marginsAdded(QMargins(0, 0, frame.left() + frame.right(), frame.top() + frame.bottom()));
+    const QRect fitted = FitFrameToScreens(outer, screens);
+    if (fitted == outer)
+        return;
+    resize(fitted.size().shrunkBy(frame).expandedTo(minimumSizeHint()));
+    move(fitted.topLeft());
+    // Fitting is not a move or resize by the user: nothing is written for it.
+    m_savedPlacement = { pos(), size(), windowState() };
 }
 
 void TAppForm::TimerStartTimer()
@@ -457,7 +508,16 @@ bool TAppForm::save()
 {
     if (m_settings->flush())
         return true;
-    showWriteError(m_settings->filePath(), m_settings->errorString());
+    QString reason = m_settings->errorString();
+    // A data folder that could not be made at start-up is made now; when that fails, its reason (say,
+    // a permission) is the one that counts, not the "No such file or directory" of the file.
+    if (!QFileInfo(m_dataFolder).isDir()) {
+        QString folderError;
+        if (CreateFolder(m_dataFolder, &folderError) && m_settings->flush())
+            return true;
+        reason = folderError.isEmpty() ? m_settings->errorString() : folderError;
+    }
+    showWriteError(m_settings->filePath(), reason);
     return false;
 }
 
@@ -572,7 +632,7 @@ void TAppForm::showChartReply(const ChartReply &reply, const QString &text, std:
     switch (reply.status) {
     case ChartReply::Status::Unusable:
         // The fetch waits for the box: its button is enabled again only when the box is closed.
-        Dialogs::openMessage(this, QMessageBox::Critical, QStringLiteral("ERROR"), text, std::move(done));
+        Dialogs::openMessage(this, QMessageBox::Critical, m_lookup(QStringLiteral("ERROR")), text, std::move(done));
         return;
     case ChartReply::Status::NotAnObject:
         done();
@@ -781,6 +841,10 @@ void TAppForm::applyLook(bool dark)
     Chart1->setAxisLabelColor(look.labelColor);
     Chart2->setAxisLabelColor(look.labelColor);
     Chart1->setLineGradient(look.lineStart, look.lineEnd);
+    // The credit stays greyed, but readable on the status bar in both looks.
+    QPalette credit;
+    credit.setColor(QPalette::Disabled, QPalette::WindowText, ReadableGreyedText(QApplication::palette()));
+    Label4->setPalette(credit);
 }
 
 void TAppForm::Dark1Click()
@@ -821,7 +885,10 @@ void TAppForm::Coins1Click()
     }
     m_coinForm = new TFormCoins(
         *m_catalogue, m_endpoints.coinGeckoApi, [this] { return m_favorites.ids; }, m_locale, this);
-    connect(m_coinForm, &TFormCoins::favoritesSaved, this, &TAppForm::SaveFavorites);
+    m_coinForm->setTextLookup(m_lookup);
+    m_coinForm->setSaveFavorites([this](const FavoriteTexts &favorites) {
+        return SaveFavorites(favorites.symbols, favorites.ids, favorites.names);
+    });
     m_coinForm->show();
 }
 
@@ -830,26 +897,51 @@ void TAppForm::Button1Click()
     Coins1Click();
 }
 
-void TAppForm::SaveFavorites(const QString &symbols, const QString &ids, const QString &names)
+bool TAppForm::SaveFavorites(const QString &symbols, const QString &ids, const QString &names)
 {
-    FavoriteSymbols = symbols;
-    FavoriteIds = ids;
-    FavoriteNames = names;
+    const IniFile before = m_settings->document();
     m_settings->setText(SettingKey::FavoriteSymbols, symbols);
     m_settings->setText(SettingKey::FavoriteIds, ids);
     m_settings->setText(SettingKey::FavoriteNames, names);
-    if (!save())
-        return;
+    if (!save()) {
+        // Nothing changes: the picker stays open with its ticks, and no later write stores them unseen.
+        m_settings->document() = before;
+        return false;
+    }
+    FavoriteSymbols = symbols;
+    FavoriteIds = ids;
+    FavoriteNames = names;
     FavoriArrayOlustur();
     if (ComboBox1->count() > 0) {
         ComboBox1->setCurrentIndex(0);
         ComboBox1Change();
     }
+    return true;
 }
 
 void TAppForm::Language1Click()
 {
-    // The language window is hidden from the menu; nothing to open yet.
+    TranslateFormContext context;
+    context.language = m_language;
+    context.lookup = m_lookup;
+    context.translationPage = m_endpoints.makerSite + QStringLiteral("/translation/");
+    context.dataFolder = m_dataFolder;
+    context.programFile = QCoreApplication::applicationFilePath();
+    context.setLanguageFile = [this](const QString &fileName) { return SetLanguageFile(fileName); };
+    context.startDetached = m_options.startDetached;
+    context.openUrl = m_options.openUrl;
+    context.quit = m_options.quit;
+    // Modal, without a nested event loop: a new window for each opening, gone when closed.
+    auto *form = new TTranslateForm(std::move(context), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+}
+
+bool TAppForm::SetLanguageFile(const QString &Filename)
+{
+    StoreLanguageChoice(m_settings->document(), Filename);
+    return save();
 }
 
 void TAppForm::SendFeedback1Click()
@@ -975,13 +1067,28 @@ void TAppForm::FormResize()
 void TAppForm::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    fitOnceFrameKnown();
     OnMove();
 }
 
 void TAppForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    fitOnceFrameKnown();
     FormResize();
+}
+
+void TAppForm::fitOnceFrameKnown()
+{
+    // The window manager tells the frame's size some time after the first show; fit again with it.
+    if (m_fittedToFrame || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        return;
+    const QRect inner = geometry(), outer = frameGeometry();
+    if (inner == outer)
+        return;
+    m_fittedToFrame = true;
+    fitToScreens(QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom()));
 }
 
 void TAppForm::changeEvent(QEvent *event)

@@ -3,8 +3,10 @@
 #include "app/endpoints.h"
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
+#include "i18n/uilanguage.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
+#include "platform/textlookup.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,6 +16,7 @@
 
 class ChartView;
 class CoinCatalogue;
+class LanguageState;
 class QAction;
 class QComboBox;
 class QImage;
@@ -42,6 +45,10 @@ struct AppStartOptions
     std::function<void(const QUrl &url)> openUrl;
     /// Quits the application (Exit, Reset to Defaults).
     std::function<void()> quit;
+    /// The folder of the language files; empty: the program's own (see ProgramLanguageFolder).
+    QString languageFolder;
+    /// The user's interface language as a Windows language id, which picks the language file.
+    int uiLanguageId = UserInterfaceLanguageId();
     /// The limits of each chart download; tests shorten them.
     HttpOptions chartHttp;
 };
@@ -67,6 +74,9 @@ public:
     bool savePlacement() const { return SavePlacement; }
     bool darkLook() const { return m_dark; }
     int runningFetches() const;
+    /// The text lookup of the language chosen at start-up; it keeps the language state alive.
+    TextLookup textLookup() const;
+    const LanguageState &language() const { return *m_language; }
 
     // Controls, named as in the window design.
     QComboBox *ComboBox1 = nullptr;
@@ -142,7 +152,12 @@ public slots:
     void Chart1MouseMove(const QPoint &pos);
 
     /// The picker's "OK": store the favourites in the order symbols, ids, names, then chart the first coin.
-    void SaveFavorites(const QString &symbols, const QString &ids, const QString &names);
+    /// False when the settings file couldn't be written: then nothing has changed.
+    bool SaveFavorites(const QString &symbols, const QString &ids, const QString &names);
+
+    /// Keeps the language the user chose for the next start (a language file's name, or an empty text for
+    /// the built-in English) in settings.ini. False, after showing why, when the file can't be written.
+    bool SetLanguageFile(const QString &Filename);
 
 protected:
     void moveEvent(QMoveEvent *event) override;
@@ -156,6 +171,10 @@ private:
     void buildMenus();
     void applyStoredOptions();
     void restorePlacement();
+    /// Moves and shrinks the window onto a screen when it is off every screen or larger than its
+    /// screen (FitFrameToScreens); frame is the room its frame takes around it.
+    void fitToScreens(const QMargins &frame);
+    void fitOnceFrameKnown();
     void applyTheme(bool dark);
     void applyLook(bool dark);
     void startFetch();
@@ -191,9 +210,13 @@ private:
         Qt::WindowStates state;
     };
     Placement m_savedPlacement; ///< the placement last written or restored
+    bool m_fittedToFrame = false; ///< fitted to the screens again once the frame's size was known
     bool m_dark = false;
     QString m_lastPictureName;
     QString m_lastCsvName;
+
+    std::shared_ptr<LanguageState> m_language;
+    TextLookup m_lookup = Untranslated;
 
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;

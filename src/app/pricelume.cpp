@@ -10,8 +10,8 @@ int main(int argc, char *argv[])
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
     const VersionStrings version = VersionStrings::current();
+    // No display name: the desktop would add " — Pricelume" to every window title and cut the dialogs'.
     QApplication::setApplicationName(version.productName);
-    QApplication::setApplicationDisplayName(version.productName);
     QApplication::setOrganizationName(version.companyName);
     QApplication::setApplicationVersion(version.versionText);
     QApplication::setDesktopFileName(QStringLiteral("pricelume"));

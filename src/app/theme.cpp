@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -69,13 +71,31 @@ QPalette SlatePalette()
     return p;
 }
 
+// Fusion, and some desktop styles, open a combo box's list over the box and as long as the screen,
+// whatever its row limit: in both looks the list opens below the box with at most maxVisibleItems() rows.
+class ListBelowStyle : public QProxyStyle
+{
+public:
+    explicit ListBelowStyle(QStyle *base)
+        : QProxyStyle(base)
+    { }
+
+    int styleHint(
+        StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // Fusion outlines check boxes, radio buttons and edit fields in the window colour made darker, which
 // nearly vanishes on a dark window. These few get an outline a step lighter than the window instead.
-class SlateStyle final : public QProxyStyle
+class SlateStyle final : public ListBelowStyle
 {
 public:
     SlateStyle()
-        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+        : ListBelowStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     { }
 
     void drawPrimitive(
@@ -102,7 +122,7 @@ public:
         default:
             break;
         }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        ListBelowStyle::drawPrimitive(element, option, painter, widget);
     }
 
 private:
@@ -122,10 +142,11 @@ void ApplyDarkLook(QApplication &app)
 void ApplyLightLook(QApplication &app)
 {
     const StartupLook &startup = Startup();
-    if (app.style()->name().isEmpty() || app.style()->name().compare(startup.styleName, Qt::CaseInsensitive) != 0) {
+    const auto *current = dynamic_cast<const ListBelowStyle *>(app.style());
+    if (!current || dynamic_cast<const SlateStyle *>(current)) {
         // A start-up style that can't be made again by name still must not leave the dark outlines behind.
         QStyle *style = QStyleFactory::create(startup.styleName);
-        app.setStyle(style ? style : QStyleFactory::create(QStringLiteral("Fusion")));
+        app.setStyle(new ListBelowStyle(style ? style : QStyleFactory::create(QStringLiteral("Fusion"))));
     }
     app.setPalette(startup.palette);
 }
@@ -146,4 +167,50 @@ ChartGradient PriceChartGradient()
 ChartGradient MarketCapChartGradient()
 {
     return { QColor(50, 50, 50), QColor(), QColor(50, 50, 50) };
+}
+
+namespace {
+
+double Luminance(const QColor &c)
+{
+    auto channel = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+QColor Mix(const QColor &a, const QColor &b, double t)
+{
+    const QColor x = a.toRgb(), y = b.toRgb();
+    return QColor::fromRgbF(float(x.redF() + (y.redF() - x.redF()) * t),
+        float(x.greenF() + (y.greenF() - x.greenF()) * t), float(x.blueF() + (y.blueF() - x.blueF()) * t));
+}
+
+} // namespace
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableGreyedText(const QPalette &palette)
+{
+    constexpr double Wanted = 3.0;
+    const QColor window = palette.color(QPalette::Window);
+    const QColor greyed = palette.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    if (ContrastRatio(greyed, window) >= Wanted || ContrastRatio(text, window) < Wanted)
+        return greyed;
+    // The least step towards the normal text colour that reaches the contrast, found by halving.
+    double low = 0, high = 1;
+    for (int i = 0; i < 20; ++i) {
+        const double t = (low + high) / 2;
+        (ContrastRatio(Mix(greyed, text, t), window) >= Wanted ? high : low) = t;
+    }
+    // Rounded to 8-bit channels, as it is drawn, the colour must still reach it.
+    for (double t = high;; t = std::min(1.0, t + 0.01)) {
+        const QColor chosen(Mix(greyed, text, t).rgb());
+        if (ContrastRatio(chosen, window) >= Wanted || t >= 1)
+            return chosen;
+    }
 }

@@ -3,12 +3,15 @@
 #include <QColor>
 
 class QApplication;
+class QPalette;
 
 /// Fusion with a slate-grey dark palette for every window and control.
 void ApplyDarkLook(QApplication &app);
 
 /// The desktop's own style and palette, as Qt chose them at start-up.
 void ApplyLightLook(QApplication &app);
+
+// In both looks a combo box's list opens below the box and shows at most maxVisibleItems() rows.
 
 /// The chart colours that change with the look.
 struct ChartLook
@@ -33,3 +36,11 @@ struct ChartGradient
 ChartGradient PriceChartGradient();
 /// The market-cap chart's background: one even dark grey.
 ChartGradient MarketCapChartGradient();
+
+/// The contrast ratio of two colours as WCAG defines it: 1 (the same) to 21 (black on white).
+double ContrastRatio(const QColor &a, const QColor &b);
+
+/// The colour of greyed-out text (a disabled label) on the palette's window colour: the palette's own
+/// when it stands out from the window at 3:1 or better, else the closest colour towards the normal
+/// text colour that does. Greyed, but readable in every look.
+QColor ReadableGreyedText(const QPalette &palette);

@@ -4,9 +4,9 @@
 
 #include "coincatalogue.h"
 #include "coinexport.h"
+#include "coinlistdownload.h"
 #include "coinlistmodel.h"
 #include "platform/dialogs.h"
-#include "platform/httpclient.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -88,16 +88,6 @@ private:
 
     std::function<void(int)> m_onToggle;
     TickDelegate *m_delegate;
-};
-
-// The application-starting cursor for as long as a catalogue update runs, on every path out.
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
 QWidget *ButtonStrip(QWidget *parent, const QString &name)
@@ -221,10 +211,21 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
 
+    // Nothing to pick from until the first read.
+    m_button2->setEnabled(false);
     m_timer1->start();
 }
 
-TFormCoins::~TFormCoins() = default;
+TFormCoins::~TFormCoins()
+{
+    // Cancels a download under way and waits for its thread before any control goes.
+    m_download.reset();
+}
+
+void TFormCoins::setSaveFavorites(SaveFavorites save)
+{
+    m_saveFavorites = std::move(save);
+}
 
 void TFormCoins::setTextLookup(TextLookup lookup)
 {
@@ -254,24 +255,60 @@ void TFormCoins::Timer1Timer()
     m_button1->click();
 }
 
+void TFormCoins::setBusy(bool busy)
+{
+    m_busy = busy;
+    // While the list downloads, only "Cancel" (which closes the window and so cancels it) is usable.
+    for (QWidget *control : { static_cast<QWidget *>(m_button1), static_cast<QWidget *>(m_button4),
+             static_cast<QWidget *>(m_searchBox), static_cast<QWidget *>(m_listView) })
+        control->setEnabled(!busy);
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+        m_searchBox->setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+        m_searchBox->setCursor(Qt::IBeamCursor);
+    }
+    updateOkButton();
+}
+
+void TFormCoins::updateOkButton()
+{
+    // With no catalogue "OK" would store no favourites at all: it waits for a catalogue to pick from.
+    m_button2->setEnabled(!m_busy && !m_catalogue.MyRecords().isEmpty());
+}
+
 void TFormCoins::Button1Click()
 {
-    const QPointer<TFormCoins> alive(this);
-    const BusyCursor busy;
-    m_button1->setEnabled(false);
-    // Show the disabled button now; the download below blocks until it ends.
-    m_button1->repaint();
+    if (m_busy)
+        return;
+    // The download runs on a worker: both windows keep repainting and the main window stays usable.
+    // An earlier download has ended by now; replacing it only collects its thread.
+    m_download = std::make_unique<CoinListDownload>(this, m_apiBase + QStringLiteral("/api/v3/coins/list"),
+        [this](const CoinListDownload::Result &result) { downloadFinished(result); });
+    setBusy(true);
+}
 
-    try {
-        m_catalogue.setCoinListReply(HttpClient::get(m_apiBase + QStringLiteral("/api/v3/coins/list"), HttpOptions {}));
-    } catch (const HttpError &error) {
-        showError(m_lookup(QStringLiteral("Connection Error!")), error.message());
-        if (!alive)
-            return;
+void TFormCoins::downloadFinished(const CoinListDownload::Result &result)
+{
+    if (!result.error) {
+        m_catalogue.setCoinListReply(result.body);
+        readCatalogue();
+        return;
     }
+    // The error box first; the catalogue of an earlier download, if any, is read once it is closed.
+    const QPointer<TFormCoins> alive(this);
+    Dialogs::openMessage(
+        this, QMessageBox::Critical, m_lookup(QStringLiteral("Connection Error!")), *result.error, [alive] {
+            if (alive)
+                alive->readCatalogue();
+        });
+}
 
+void TFormCoins::readCatalogue()
+{
+    QString readError;
     if (!m_catalogue.CoinListText().isEmpty()) {
-        QString readError;
         try {
             DataYenile();
         } catch (const CoinListError &error) {
@@ -279,13 +316,11 @@ void TFormCoins::Button1Click()
         }
         // Also after a failed read: the list then shows the (empty) catalogue it really has.
         ListYenile(QString());
-        if (!readError.isEmpty()) {
-            showError(QGuiApplication::applicationDisplayName(), readError);
-            if (!alive)
-                return;
-        }
     }
-    m_button1->setEnabled(true);
+    setBusy(false);
+    if (!readError.isEmpty())
+        Dialogs::openMessage(
+            this, QMessageBox::Critical, QGuiApplication::applicationDisplayName(), readError, std::function<void()>());
 }
 
 void TFormCoins::SearchBox1InvokeSearch()
@@ -304,10 +339,12 @@ void TFormCoins::toggleRow(int k)
 
 void TFormCoins::Button2Click()
 {
+    if (m_busy || m_catalogue.MyRecords().isEmpty())
+        return;
     const QPointer<TFormCoins> alive(this);
-    const FavoriteTexts favorites = m_catalogue.favoriteTexts();
-    emit favoritesSaved(favorites.symbols, favorites.ids, favorites.names);
-    if (alive)
+    const bool saved = !m_saveFavorites || m_saveFavorites(m_catalogue.favoriteTexts());
+    // A failed save keeps the window open with its ticks, so that "OK" can be tried again.
+    if (alive && saved)
         close();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coinlistdownload.h"
 #include "platform/localeformats.h"
 #include "platform/textlookup.h"
 
@@ -7,9 +8,11 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class CoinCatalogue;
 class CoinListModel;
+struct FavoriteTexts;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +21,8 @@ class QTimer;
 
 /// The coin picker: the whole coin catalogue in a searchable list with tick boxes; "OK" makes the
 /// ticked coins the favourites. A top-level window, deleted on close. Its catalogue state is shared
-/// with the program and outlives the window.
+/// with the program and outlives the window. The catalogue downloads on a worker thread; meanwhile
+/// the window's controls are disabled and show the busy cursor, and closing the window cancels it.
 class TFormCoins : public QWidget
 {
     Q_OBJECT
@@ -32,6 +36,12 @@ public:
     /// The text lookup of the program's language file, for the error box's title. Default: unchanged.
     void setTextLookup(TextLookup lookup);
 
+    /// "OK" hands the ticked coins to this (texts already joined with ","); the receiver stores them and
+    /// updates the main window. The picker closes when it answers true, and stays open with its ticks
+    /// when it answers false (the settings couldn't be written). Unset, "OK" just closes.
+    using SaveFavorites = std::function<bool(const FavoriteTexts &favorites)>;
+    void setSaveFavorites(SaveFavorites save);
+
     /// Reads the catalogue's CoinListText into its records, ticked from the favourites.
     void DataYenile();
     /// Shows the catalogue's records that match ara, and their count.
@@ -41,11 +51,8 @@ public:
     QString CsvSeparator() const { return m_csvSeparator; }
     QTableView *listView() const { return m_listView; }
     QString statusText() const;
-
-signals:
-    /// "OK": the new favourite texts (already joined with ","). The receiver stores them and updates
-    /// the main window before the picker closes.
-    void favoritesSaved(const QString &symbols, const QString &ids, const QString &names);
+    /// True while the catalogue downloads.
+    bool isBusy() const { return m_busy; }
 
 private:
     void Timer1Timer();
@@ -55,11 +62,16 @@ private:
     void Button2Click();
     void Button4Click();
     void showError(const QString &title, const QString &text);
+    void downloadFinished(const CoinListDownload::Result &result);
+    void readCatalogue();
+    void setBusy(bool busy);
+    void updateOkButton();
 
     CoinCatalogue &m_catalogue;
     QString m_apiBase;
     std::function<QStringList()> m_favoriteIds;
     TextLookup m_lookup;
+    SaveFavorites m_saveFavorites;
     LocaleFormats m_locale;
     QString m_csvSeparator;
 
@@ -72,4 +84,6 @@ private:
     QLineEdit *m_searchBox = nullptr;
     QLabel *m_statusPanel = nullptr;
     QTimer *m_timer1 = nullptr;
+    bool m_busy = false;
+    std::unique_ptr<CoinListDownload> m_download;
 };

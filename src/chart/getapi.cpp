@@ -1,5 +1,9 @@
 #include "getapi.h"
 
+#include "platform/workerfailure.h"
+
+#include <optional>
+
 TGetAPI::TGetAPI(QObject *context, Steps steps, HttpOptions options)
     : m_handOver(context)
     , m_steps(std::move(steps))
@@ -37,16 +41,26 @@ void TGetAPI::Guncelle()
 
     QString str;
     ChartReply reply;
+    // Nothing may escape the thread, which would end the program: every failure goes to the status line.
+    std::optional<QString> failure;
     try {
-        str = DownloadChartText(myurl, m_options);
+        str = m_steps.download ? m_steps.download(myurl, m_options) : DownloadChartText(myurl, m_options);
         // Reading is pure and can take milliseconds on a long history: do it here, off the main thread.
         if (!str.isEmpty())
             reply = ReadChartReply(str);
     } catch (const HttpError &error) {
         if (error.kind() == HttpError::Kind::Cancelled)
             return;
-        const QString message = error.message();
-        if (!m_handOver.runOnMain([&] { m_steps.showError(message); }))
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = WorkerFailureMessage(&error);
+    } catch (...) {
+        failure = WorkerFailureMessage(nullptr);
+    }
+    if (failure) {
+        str.clear();
+        reply = ChartReply();
+        if (!m_handOver.runOnMain([&] { m_steps.showError(*failure); }))
             return;
     }
 

@@ -27,6 +27,8 @@ public:
         std::function<void(const ChartReply &reply, const QString &text, std::function<void()> done)> showReply;
         /// D: in every case, last.
         std::function<void()> finished;
+        /// B: the download; DownloadChartText when empty (tests put failures of their own here).
+        std::function<QString(const QString &url, const HttpOptions &options)> download;
     };
 
     /// context is a main-thread object whose thread runs the steps. Starts at once.

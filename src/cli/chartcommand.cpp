@@ -5,9 +5,9 @@
 #include "chart/chartreader.h"
 #include "chart/getapi.h"
 #include "chart/pricecsv.h"
-#include "chart/replyexcerpt.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
+#include "platform/messagetext.h"
 
 #include <QFile>
 
@@ -133,7 +133,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
 
     const ChartReply reply = ReadChartReply(text);
     if (reply.status == ChartReply::Status::Unusable) {
-        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + ReplyExcerpt(text));
+        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + MessageBoxText(text) + u'\n');
         return 1;
     }
     if (reply.status == ChartReply::Status::NotAnObject) {

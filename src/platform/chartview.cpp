@@ -1,5 +1,7 @@
 #include "chartview.h"
 
+#include "chartlayout.h"
+
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -24,7 +26,6 @@ constexpr int kRightMargin = 10;
 constexpr int kTickLength = 3;
 constexpr int kDataPadding = 5; // keeps the extreme markers clear of the plot's edges
 constexpr double kPixelLimit = 4.0e6;
-constexpr int kMarkerHalf = 2; // 5 x 5 squares
 constexpr int kShadeLevels = 32;
 
 int toPixel(double v)
@@ -136,6 +137,9 @@ struct ChartView::Private
     // Look
     bool titleVisible = true;
     int labelBand = 30;
+    int minimumBand = 0; // lines the plot up with another chart's
+    int usedBand = 30; // as laid out: wider than labelBand when a label needs it
+    int reportedBand = -1; // as last told through labelBandChanged()
     bool labelsVisible = true;
     bool minimumZero = false;
     double marginTop = 2.0;
@@ -191,10 +195,13 @@ struct ChartView::Private
     QPixmap backdrop;
 
     void ensureLayout(const ChartView &view);
+    void placePlot(const ChartView &view, int band, int top, int bottom);
+    void makeTicks(const ChartView &view, const QFontMetrics &metrics);
     void ensurePixels(const ChartView &view);
     void paintBackdrop(const ChartView &view, QPainter &p) const;
     void paintSeries(const ChartView &view, QPainter &p);
     void paintRibbon(QPainter &p, const QLinearGradient &gradient);
+    void paintMarkers(QPainter &p, const QLinearGradient &gradient) const;
     QColor backgroundAt(const ChartView &view, double y) const;
     QLinearGradient lineGradient(const QColor &top, const QColor &bottom) const;
 
@@ -342,6 +349,20 @@ void ChartView::setLeftAxisLabelSize(int pixels)
 {
     d->labelBand = std::max(0, pixels);
     viewChanged();
+}
+
+void ChartView::setMinimumLabelBand(int pixels)
+{
+    if (d->minimumBand == std::max(0, pixels))
+        return;
+    d->minimumBand = std::max(0, pixels);
+    viewChanged();
+}
+
+int ChartView::labelBandWidth() const
+{
+    d->ensureLayout(*this);
+    return d->usedBand;
 }
 
 void ChartView::setAxisLabelsVisible(bool visible)
@@ -677,15 +698,39 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         top = int(titleBox.bottom()) + 6;
     }
 
-    labelFont = view.font();
-    const QFontMetrics lfm(labelFont);
+    const QFont font = view.font();
+    const QFontMetrics lfm(font);
     if (labelsVisible) {
         // Room for half a label above the top tick and below the bottom one
         top = std::max(top, lfm.height() / 2 + 1);
         bottom = std::min(bottom, h - 1 - lfm.height() / 2);
     }
 
-    const int left = kLeftMargin + labelBand + kTickLength;
+    // The band starts at its set width (or the width of the chart it lines up with) and grows only
+    // when a label would not fit even in a smaller font. The plot's height, and with it the ticks,
+    // can follow the band's width in 3D; a second round settles that.
+    int band = std::max(labelBand, minimumBand);
+    AxisLabelFit fit { font, band };
+    for (int round = 0; round < 3; ++round) {
+        placePlot(view, band, top, bottom);
+        makeTicks(view, lfm);
+        fit = FitAxisLabels(tickTexts, font, band);
+        if (fit.band <= band)
+            break;
+        band = fit.band;
+    }
+    if (fit.band > band) {
+        band = fit.band;
+        placePlot(view, band, top, bottom);
+    }
+    usedBand = band;
+    labelFont = fit.font;
+}
+
+void ChartView::Private::placePlot(const ChartView &view, int band, int top, int bottom)
+{
+    const int w = view.width();
+    const int left = kLeftMargin + band + kTickLength;
     const int right = w - 1 - kRightMargin;
     depth = QPoint();
     if (view.m_view3D) {
@@ -735,41 +780,23 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         axisY1 = axisY0 + 1;
     scaleX = std::max(1, plot.width() - 1) / (axisX1 - axisX0);
     scaleY = std::max(1, plot.height() - 1) / (axisY1 - axisY0);
+}
 
+void ChartView::Private::makeTicks(const ChartView &view, const QFontMetrics &metrics)
+{
     // Value labels at round steps, spaced at least two label heights apart
     tickValues.clear();
     tickTexts.clear();
-    if (labelsVisible && !empty) {
-        const int maxTicks = std::max(2, plot.height() / std::max(1, 2 * lfm.height()));
-        // Seven decimals are all a label shows
-        const double step = std::max(niceStep((axisY1 - axisY0) / maxTicks), 1e-7);
-        double v = std::ceil(axisY0 / step - 1e-9) * step;
-        for (int k = 0; v <= axisY1 + step * 1e-9 && k < 200; ++k, v = (std::ceil(axisY0 / step - 1e-9) + k) * step) {
-            const double value = std::abs(v) < step * 1e-6 ? 0.0 : v;
-            tickValues.push_back(value);
-            tickTexts.push_back(axisLabelText(value, decimalSeparator));
-        }
-        // Labels keep to their band: a smaller font first, then elided
-        int widest = 0;
-        for (const QString &t : tickTexts)
-            widest = std::max(widest, lfm.horizontalAdvance(t));
-        if (widest > labelBand) {
-            const int basePixels = std::max(lfm.height() - 2, 7);
-            for (int pixels = basePixels; pixels >= 7; --pixels) {
-                labelFont.setPixelSize(pixels);
-                const QFontMetrics small(labelFont);
-                widest = 0;
-                for (const QString &t : tickTexts)
-                    widest = std::max(widest, small.horizontalAdvance(t));
-                if (widest <= labelBand)
-                    break;
-            }
-            if (widest > labelBand) {
-                const QFontMetrics small(labelFont);
-                for (QString &t : tickTexts)
-                    t = small.elidedText(t, Qt::ElideMiddle, labelBand);
-            }
-        }
+    if (!labelsVisible || view.m_xs.empty())
+        return;
+    const int maxTicks = std::max(2, plot.height() / std::max(1, 2 * metrics.height()));
+    // Seven decimals are all a label shows
+    const double step = std::max(niceStep((axisY1 - axisY0) / maxTicks), 1e-7);
+    double v = std::ceil(axisY0 / step - 1e-9) * step;
+    for (int k = 0; v <= axisY1 + step * 1e-9 && k < 200; ++k, v = (std::ceil(axisY0 / step - 1e-9) + k) * step) {
+        const double value = std::abs(v) < step * 1e-6 ? 0.0 : v;
+        tickValues.push_back(value);
+        tickTexts.push_back(axisLabelText(value, decimalSeparator));
     }
 }
 
@@ -925,7 +952,7 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
             p.setPen(axisColor);
             p.drawLine(plot.left() - kTickLength, y, plot.left() - 1, y);
             p.setPen(labelColor);
-            const QRect band(kLeftMargin, y - fm.height() / 2, labelBand, fm.height());
+            const QRect band(kLeftMargin, y - fm.height() / 2, usedBand, fm.height());
             p.drawText(band, Qt::AlignRight | Qt::AlignVCenter, tickTexts[k]);
         }
     }
@@ -1037,20 +1064,37 @@ void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)
     p.setBrush(Qt::NoBrush);
     drawPolylineInRuns(p, curve);
 
-    // Markers only while they stay apart; otherwise they would merge into a band
-    const int n = int(px.size());
-    if (view.m_pointsVisible && n * 3 < plot.width()) {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        const QBrush face(gradient);
-        const QBrush edge(lineGradient(scaled(lineStart, 0.55), scaled(lineEnd, 0.55)));
-        for (int i = 0; i < n; ++i) {
-            const QRect square(
-                px[size_t(i)] - kMarkerHalf, py[size_t(i)] - kMarkerHalf, 2 * kMarkerHalf + 1, 2 * kMarkerHalf + 1);
-            p.fillRect(square, edge);
-            p.fillRect(square.adjusted(1, 1, -1, -1), face);
-        }
-    }
+    // Markers whenever they are on, sized to the points' spacing. Where points are denser than pixel
+    // columns, the drawn line's points stand for them: more markers would land on the same pixels.
+    if (view.m_pointsVisible)
+        paintMarkers(p, gradient);
     p.setClipping(false);
+}
+
+void ChartView::Private::paintMarkers(QPainter &p, const QLinearGradient &gradient) const
+{
+    const int n = int(px.size());
+    if (n == 0)
+        return;
+    const double spacing = n > 1 ? double(px[size_t(n - 1)] - px[0]) / (n - 1) : double(plot.width());
+    const int size = MarkerSize(spacing);
+    const QBrush face(gradient);
+    const QBrush edge(lineGradient(scaled(lineStart, 0.55), scaled(lineEnd, 0.55)));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto mark = [&](int x, int y) {
+        const QRect square(x - (size - 1) / 2, y - (size - 1) / 2, size, size);
+        p.fillRect(square, edge);
+        // Squares of 4 px or more show the line's colour inside a darker edge; smaller ones are all edge.
+        if (size >= 4)
+            p.fillRect(square.adjusted(1, 1, -1, -1), face);
+    };
+    if (detailed) {
+        for (int i = 0; i < n; ++i)
+            mark(px[size_t(i)], py[size_t(i)]);
+    } else {
+        for (const QPointF &point : curve)
+            mark(int(point.x()), int(point.y()));
+    }
 }
 
 void ChartView::paintEvent(QPaintEvent *)
@@ -1070,6 +1114,10 @@ void ChartView::paintEvent(QPaintEvent *)
     }
     p.drawPixmap(0, 0, d->backdrop);
     d->paintSeries(*this, p);
+    if (d->usedBand != d->reportedBand) {
+        d->reportedBand = d->usedBand;
+        emit labelBandChanged(d->usedBand);
+    }
 
     if (d->drag == Private::Drag::Zoom && d->moved) {
         p.setRenderHint(QPainter::Antialiasing, false);

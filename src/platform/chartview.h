@@ -14,8 +14,10 @@
 ///
 /// Points with a non-finite X or Y are not taken in: they could not be ordered or placed.
 /// With more points than pixel columns the line is drawn from each column's first, lowest, highest
-/// and last point, which looks the same and stays fast. Markers are drawn only while they stay apart
-/// (fewer points than about a third of the plot width); the hit test follows setPointsVisible() alone.
+/// and last point, which looks the same and stays fast. Markers are drawn whenever they are on, as
+/// squares of 5 px down to 2 px as the points close up (MarkerSize); the hit test follows
+/// setPointsVisible() alone. Value labels are never cut: when they don't fit the band even in a
+/// smaller font, the band grows (FitAxisLabels) and labelBandChanged() tells charts that line up.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -50,6 +52,10 @@ public:
     void setView3D(bool on);
     bool view3D() const { return m_view3D; }
     void setLeftAxisLabelSize(int pixels); ///< fixed width of the value-label band
+    /// The band is at least this wide, so that this plot lines up with another chart's.
+    void setMinimumLabelBand(int pixels);
+    /// The band as laid out: the set width, or wider when a label needs it.
+    int labelBandWidth() const;
     void setAxisLabelsVisible(bool visible); ///< value labels and grid (off for the market-cap chart)
     void setAxisMinimumZero(bool on); ///< value axis starts at 0 (market-cap chart)
     void setMarginsPercent(double top, double bottom);
@@ -92,6 +98,8 @@ signals:
     void mouseMoved(const QPoint &pos);
     /// A right click without a drag: the place to open the pop-up menu.
     void contextMenuWanted(const QPoint &globalPos);
+    /// The band as drawn changed width (labelBandWidth()); told when the chart is painted.
+    void labelBandChanged(int pixels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,9 +1,14 @@
 #include "dialogs.h"
 
+#include "messagetext.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QPointer>
+#include <QScreen>
 #include <deque>
 
 namespace Dialogs {
@@ -50,30 +55,77 @@ QString suffixOfPattern(const QString &pattern)
     return suffix.contains(u'*') ? QString() : suffix;
 }
 
+// As much of the text as a box on the parent's screen can show. QMessageBox wraps its text at half the
+// screen's width, at most 500 px, less its icon; text without spaces may widen the box up to the screen.
+QString BoxText(QWidget *parent, const QString &text)
+{
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    MessageTextLimits limits;
+    limits.lineChars
+        = std::max(20, (std::min(available.width() / 2, 500) - 80) / std::max(1, metrics.averageCharWidth()));
+    // At most half the screen's height, which leaves room for the title bar, the buttons and the
+    // "left out" line.
+    limits.maxLines = std::clamp(available.height() / 2 / std::max(1, metrics.lineSpacing()), 5, 30);
+    return MessageBoxText(text, limits);
+}
+
+// Texts of message boxes are never read as markup: a reply that looks like HTML shows as it is.
+QMessageBox *MakeBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+    QMessageBox::StandardButtons buttons)
+{
+    auto *box = new QMessageBox(icon, title, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
+}
+
 } // namespace
 
 QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    shown.append({ QStringLiteral("message"), title, text, QString() });
+    const QString shownText = BoxText(parent, text);
+    shown.append({ QStringLiteral("message"), title, shownText, QString() });
     if (auto answer = takeNext(nextMessageAnswers))
         return *answer;
-    QMessageBox box(icon, title, text, buttons, parent);
+    // Guarded: a parent that goes away while the box is open takes the box with it.
+    const QPointer<QMessageBox> box = MakeBox(parent, icon, title, shownText, buttons);
     if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return QMessageBox::StandardButton(box.exec());
+        box->setDefaultButton(defaultButton);
+    const int answer = box->exec();
+    delete box.data();
+    return QMessageBox::StandardButton(answer);
+}
+
+QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+    const QString &text, QMessageBox::StandardButtons buttons, const QStringList &captions)
+{
+    const QString shownText = BoxText(parent, text);
+    shown.append({ QStringLiteral("message"), title, shownText, QString(), captions });
+    if (auto answer = takeNext(nextMessageAnswers))
+        return *answer;
+    const QPointer<QMessageBox> box = MakeBox(parent, icon, title, shownText, buttons);
+    const QList<QAbstractButton *> created = box->buttons();
+    for (qsizetype i = 0; i < created.size() && i < captions.size(); ++i)
+        created[i]->setText(captions[i]);
+    const int answer = box->exec();
+    delete box.data();
+    return QMessageBox::StandardButton(answer);
 }
 
 void openMessage(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed)
 {
-    shown.append({ QStringLiteral("message"), title, text, QString() });
+    const QString shownText = BoxText(parent, text);
+    shown.append({ QStringLiteral("message"), title, shownText, QString() });
     if (takeNext(nextMessageAnswers)) {
         if (onClosed)
             onClosed();
         return;
     }
-    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox *box = MakeBox(parent, icon, title, shownText, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [onClosed = std::move(onClosed)] {

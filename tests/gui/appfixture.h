@@ -22,7 +22,9 @@ struct AppFixture
     QString folder;
     int quits = 0;
     QStringList started;
+    QList<QStringList> startedArguments;
     QList<QUrl> opened;
+    int uiLanguageId = 1033; ///< the desktop's language; the language files are in folder + "Languages"
 
     void setUp()
     {
@@ -32,7 +34,9 @@ struct AppFixture
         pointAt(server->baseUrl());
         quits = 0;
         started.clear();
+        startedArguments.clear();
         opened.clear();
+        uiLanguageId = 1033;
         Dialogs::takeShown();
         SetSystemPrefersDarkOverride(false);
     }
@@ -61,11 +65,14 @@ struct AppFixture
         options.startFirstRefresh = firstRefresh;
         options.locale = locale;
         options.quit = [this] { ++quits; };
-        options.startDetached = [this](const QString &program, const QStringList &) {
+        options.startDetached = [this](const QString &program, const QStringList &arguments) {
             started.append(program);
+            startedArguments.append(arguments);
             return true;
         };
         options.openUrl = [this](const QUrl &url) { opened.append(url); };
+        options.languageFolder = folder + QStringLiteral("Languages");
+        options.uiLanguageId = uiLanguageId;
         return std::make_unique<TAppForm>(options);
     }
 

@@ -1,23 +1,32 @@
 // The main window against a fake CoinGecko: start-up, refreshes and their failures, the view commands,
 // the auto-refresh prompt, placement, Reset to Defaults and the theme chosen at start-up.
 
+#include "app/datafolder.h"
 #include "app/settings.h"
+#include "app/theme.h"
 #include "appfixture.h"
 #include "chart/formatprice.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/inifile.h"
 #include "platform/systemtheme.h"
+#include "platform/windowstacking.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -74,10 +83,10 @@ private slots:
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Bitcoin (btc)"));
         QVERIFY(form->Chart1->count() > 300);
         QCOMPARE(form->Chart2->count(), form->Chart1->count());
+        // The title's price is the last point's.
         const double last = form->Chart1->yValue(form->Chart1->count() - 1);
-        QVERIFY(form->Chart1->title().startsWith(QStringLiteral("Bitcoin (btc): ")));
-        QVERIFY(form->Chart1->title().endsWith(QStringLiteral(" USD")));
-        Q_UNUSED(last);
+        QCOMPARE(form->Chart1->title(),
+            QStringLiteral("Bitcoin (btc): ") + FormatPrice(last, LocaleFormats::enUS()) + QStringLiteral(" USD"));
         QVERIFY(form->Label5->text().startsWith(QStringLiteral("Last updated: ")));
         QTRY_VERIFY(form->ButtonRefresh->isEnabled());
         QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("365"));
@@ -148,6 +157,40 @@ private slots:
             QCOMPARE(form->Label5->text(), message);
         QCOMPARE(form->Chart1->title(), QStringLiteral("QUORVEL - Pricelume"));
         QCOMPARE(form->Label4->text(), QString());
+    }
+
+    void errorBoxShowsRepliesAsPlainText()
+    {
+        // A page that looks like HTML is shown as it came, in a box that doesn't read markup.
+        const QByteArray page = "<html><body><h1>Checking your browser...</h1></body></html>";
+        m_server->setReply(ChartPath, { 200, page });
+        auto form = makeForm(false);
+        form->show();
+        form->ButtonRefreshClick();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = form->findChild<QMessageBox *>()) && box->isVisible(), 5000);
+        QCOMPARE(box->windowTitle(), QStringLiteral("ERROR"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), QString::fromLatin1(page) + QStringLiteral("\r\n"));
+        QVERIFY(!form->ButtonRefresh->isEnabled());
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
+    }
+
+    void longReplyIsCutInTheBox()
+    {
+        // Megabytes that are no JSON: the box shows their start and how much was left out.
+        const QByteArray reply = QByteArray("Service unavailable. ").repeated(100000);
+        m_server->setReply(ChartPath, { 200, reply });
+        auto form = makeForm(false);
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        form->ButtonRefreshClick();
+        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 8000);
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.size() < 5000, qPrintable(QString::number(shown[0].text.size())));
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("Service unavailable. Service unavailable.")));
+        QVERIFY(shown[0].text.endsWith(QStringLiteral(" more characters left out)")));
     }
 
     void gzipReplyIsDecoded()
@@ -295,6 +338,9 @@ private slots:
         form->StayonTop1->trigger();
         QVERIFY(form->TimerStayOnTop->isActive());
         QCOMPARE(storedValue(m_folder, QStringLiteral("StayOnTop")), QStringLiteral("ON"));
+        // As a tick does once the window is covered; switching off takes it away at once.
+        SetStayOnTop(form.get(), true);
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         form->StayonTop1->trigger();
         QVERIFY(!form->TimerStayOnTop->isActive());
         QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
@@ -387,27 +433,39 @@ private slots:
     void placement_data()
     {
         QTest::addColumn<QByteArray>("lines");
-        QTest::addColumn<bool>("placedAtStored");
+        QTest::addColumn<QPoint>("stored"); ///< (-1, -1): centred on the screen
         QTest::addColumn<int>("width");
-        QTest::newRow("left without top stays centred") << QByteArray("Left=7\r\n") << false << 712;
-        QTest::newRow("both placed") << QByteArray("Left=7\r\nTop=9\r\n") << true << 712;
-        QTest::newRow("too wide keeps design width") << QByteArray("Width=50000\r\nHeight=300\r\n") << false << 712;
-        QTest::newRow("narrower width applied") << QByteArray("Width=600\r\n") << false << 600;
+        QTest::newRow("left without top stays centred") << QByteArray("Left=7\r\n") << QPoint(-1, -1) << 712;
+        QTest::newRow("both placed") << QByteArray("Left=7\r\nTop=9\r\n") << QPoint(7, 9) << 712;
+        QTest::newRow("partly off the screen stays")
+            << QByteArray("Left=500\r\nTop=300\r\n") << QPoint(500, 300) << 712;
+        QTest::newRow("off every screen is centred")
+            << QByteArray("Left=32767\r\nTop=32767\r\n") << QPoint(-1, -1) << 712;
+        QTest::newRow("too wide keeps design width")
+            << QByteArray("Width=50000\r\nHeight=300\r\n") << QPoint(-1, -1) << 712;
+        QTest::newRow("narrower width applied") << QByteArray("Width=600\r\n") << QPoint(-1, -1) << 600;
     }
 
     void placement()
     {
         QFETCH(QByteArray, lines);
-        QFETCH(bool, placedAtStored);
+        QFETCH(QPoint, stored);
         QFETCH(int, width);
         writeSettings(m_folder, lines);
         auto form = makeForm(false);
-        QCOMPARE(form->pos() == QPoint(7, 9), placedAtStored);
-        if (!placedAtStored)
-            QVERIFY(form->pos() != QPoint(7, 0));
         QCOMPARE(form->width(), width);
         if (lines.contains("Height=300"))
             QCOMPARE(form->height(), 300);
+        if (stored != QPoint(-1, -1)) {
+            QCOMPARE(form->pos(), stored);
+        } else {
+            // Centred: the window, or its frame with room for a title bar.
+            const QPoint off = form->pos() + QPoint(form->width() / 2, form->height() / 2)
+                - form->screen()->availableGeometry().center();
+            const int titleBar = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+            QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= titleBar / 2 + 1,
+                qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        }
     }
 
     void maximiseAndRestoreAreStored()
@@ -426,6 +484,8 @@ private slots:
     {
         writeSettings(m_folder, "Days=30\r\n");
         auto form = makeForm(false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         Dialogs::setNextMessageAnswer(QMessageBox::No);
         form->ResettoDefaults1->trigger();
         QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
@@ -439,8 +499,143 @@ private slots:
         QCOMPARE(f.started.size(), 1);
         QCOMPARE(f.quits, 1);
         QVERIFY(!form->savePlacement());
-        form->move(form->pos() + QPoint(5, 5)); // a move after the reset writes nothing
+        // A move and a resize of the shown window after the reset write nothing.
+        const QPoint before = form->pos();
+        form->move(before + QPoint(5, 5));
+        form->resize(form->size() - QSize(10, 10));
+        QTRY_VERIFY(form->pos() != before);
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+    }
+
+    void failedFavouritesFlushChangesNothing()
+    {
+        auto form = makeForm(false);
+        const int coins = form->ComboBox1->count();
+        // A folder where settings.ini should be: no flush can replace it, whoever runs the test.
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("settings.ini")));
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        QVERIFY(!form->SaveFavorites(QStringLiteral("x"), QStringLiteral("xcoin"), QStringLiteral("X")));
+        QCOMPARE(Dialogs::takeShown().size(), 1);
+        QCOMPARE(form->ComboBox1->count(), coins);
+        QCOMPARE(form->favoriteLists().ids.first(), QStringLiteral("avalanche-2"));
+        QCOMPARE(m_server->requestCount(QStringLiteral("/api/v3/coins/xcoin/market_chart")), 0);
+
+        // The next write that succeeds doesn't store the favourites that were not saved.
+        QVERIFY(QDir(m_folder + QStringLiteral("settings.ini")).removeRecursively());
+        form->N3DChart1->trigger();
+        QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("ON"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("FavoriteIds")), QStringLiteral("<absent>"));
+    }
+
+    void settingsFolderErrorGivesTheReason()
+    {
+        // The per-user folder can't be made (here: a file stands where a folder must be).
+        QFile plain(m_folder + QStringLiteral("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        AppStartOptions options;
+        options.dataFolder = m_folder + QStringLiteral("plain/QUORVEL/Pricelume/");
+        options.startFirstRefresh = false;
+        options.locale = LocaleFormats::enUS();
+        options.quit = [] {};
+        TAppForm form(options);
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        form.N3DChart1->trigger();
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+            QStringLiteral("Cannot write %1settings.ini: cannot create the folder %2: Not a directory")
+                .arg(options.dataFolder, m_folder + QStringLiteral("plain/QUORVEL")));
+    }
+
+    void keyboard()
+    {
+        m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) });
+        auto form = makeForm(false);
+        QStringList menus;
+        for (const QAction *menu : form->menuBar()->actions())
+            menus.append(menu->text());
+        QCOMPARE(menus, QStringList({ "&File", "&View", "&Settings", "&Help" }));
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        QTest::keyClick(form.get(), Qt::Key_F5);
+        QTRY_COMPARE(m_server->requestCount(ChartPath), 1);
+        QTRY_COMPARE(form->runningFetches(), 0);
+
+        QTest::keyClick(form.get(), Qt::Key_F10);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QCOMPARE(static_cast<QMenu *>(QApplication::activePopupWidget())->title(), QStringLiteral("&File"));
+        QApplication::activePopupWidget()->close();
+
+        QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(f.quits, 1);
+    }
+
+    void chartsLineUpWhenLabelsWiden()
+    {
+        // Bitcoin in lira: seven-digit labels widen the price chart's band, and the market-cap chart's with it.
+        m_server->setReply(ChartPath,
+            { 200,
+                ChartReplyJson(
+                    { { 1700000000000, 380000.0 }, { 1700086400000, 1320000.0 }, { 1700172800000, 900000.0 } }) });
+        auto form = makeForm(true);
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+        QTRY_VERIFY(form->Chart1->labelBandWidth() > 30);
+        QTRY_COMPARE(form->Chart2->labelBandWidth(), form->Chart1->labelBandWidth());
+        QCOMPARE(form->Chart2->plotRect().left(), form->Chart1->plotRect().left());
+    }
+
+    void controlsFitTheirTexts()
+    {
+        // A desktop with a large font: the currency box shows "Bitcoin (Btc)" whole, the buttons their captions.
+        const QFont original = QApplication::font();
+        QFont large = original;
+        large.setPointSizeF(original.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+        auto form = makeForm(false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QStyleOptionComboBox option;
+        option.initFrom(form->ComboBox2);
+        const QRect field = form->ComboBox2->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, form->ComboBox2);
+        int widest = 0;
+        for (int i = 0; i < form->ComboBox2->count(); ++i)
+            widest = std::max(widest, form->ComboBox2->fontMetrics().horizontalAdvance(form->ComboBox2->itemText(i)));
+        const int refresh = form->ButtonRefresh->width() - form->ButtonRefresh->sizeHint().width();
+        const int days = form->SpinEdit1->width() - form->SpinEdit1->sizeHint().width();
+        form.reset();
+        QApplication::setFont(original);
+        QVERIFY2(field.width() >= widest, qPrintable(QStringLiteral("%1 < %2").arg(field.width()).arg(widest)));
+        QVERIFY(refresh >= 0);
+        QVERIFY(days >= 0);
+    }
+
+    void creditIsReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+
+    void creditIsReadable()
+    {
+        // Greyed as a disabled label, yet 3:1 or better against the status bar.
+        QFETCH(bool, dark);
+        writeSettings(m_folder, dark ? "Theme=Dark\r\n" : "Theme=Light\r\n");
+        auto form = makeForm(false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QPalette palette = form->Label4->palette();
+        const QColor window = palette.color(QPalette::Window);
+        const double greyed = ContrastRatio(palette.color(QPalette::Disabled, QPalette::WindowText), window);
+        const double normal = ContrastRatio(palette.color(QPalette::Active, QPalette::WindowText), window);
+        QVERIFY(!form->Label4->isEnabled());
+        QVERIFY2(greyed >= 3.0, qPrintable(QString::number(greyed)));
+        QVERIFY2(greyed < normal, qPrintable(QStringLiteral("%1 / %2").arg(greyed).arg(normal)));
     }
 
     void onlineHelpAddress()

@@ -1,3 +1,4 @@
+#include "platform/chartlayout.h"
 #include "platform/chartview.h"
 
 #include <QImage>
@@ -39,6 +40,12 @@ private slots:
     void rightClickAsksForMenuRightDragScrolls();
     void mouseIsIgnoredWhereZoomAndScrollAreOff();
     void picturesShowTheLine();
+    void labelsAreNeverCut_data();
+    void labelsAreNeverCut();
+    void markerSize_data();
+    void markerSize();
+    void markersShowWheneverOn_data();
+    void markersShowWheneverOn();
     void toolTipShowsTwoLines();
 
 private:
@@ -345,6 +352,101 @@ void TestChartView::picturesShowTheLine()
     chart.setView3D(true);
     chart.setBackgroundGradient(true, QColor(50, 50, 50), QColor(30, 30, 30), Qt::black);
     QCOMPARE(chart.grab().size(), chart.size());
+}
+
+void TestChartView::labelsAreNeverCut_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QString>("widest"); ///< a label as long as the longest the axis shows
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("bitcoin in dollars keeps 30 px") << 31000.0 << 71000.0 << "70000" << false;
+    QTest::newRow("bitcoin in lira") << 380000.0 << 1320000.0 << "1200000" << true;
+    QTest::newRow("dogecoin in bitcoin") << 0.0000009 << 0.0000022 << "0.0000022" << true;
+}
+
+void TestChartView::labelsAreNeverCut()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QString, widest);
+    QFETCH(bool, grows);
+    ChartView chart;
+    chart.resize(712, 300);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 365; ++i) {
+        xs.push_back(1.7e12 + i * 86400000.0);
+        ys.push_back(low + (high - low) * (0.5 + 0.5 * std::sin(i / 40.0)));
+    }
+    chart.setPoints(xs, ys);
+    QSignalSpy told(&chart, &ChartView::labelBandChanged);
+    chart.grab();
+    const int band = chart.labelBandWidth();
+    if (grows) {
+        QVERIFY2(band >= QFontMetrics(chart.font()).horizontalAdvance(widest), qPrintable(QString::number(band)));
+    } else {
+        QCOMPARE(band, 30);
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0][0].toInt(), band);
+
+    // A chart below lines up with it, and a band narrower than its labels would be cut never is.
+    ChartView below;
+    below.resize(712, 60);
+    below.setAxisLabelsVisible(false);
+    below.setMinimumLabelBand(band);
+    QCOMPARE(below.labelBandWidth(), band);
+    const AxisLabelFit fit = FitAxisLabels({ widest }, chart.font(), 30);
+    QVERIFY(fit.band >= QFontMetrics(fit.font).horizontalAdvance(widest));
+}
+
+void TestChartView::markerSize_data()
+{
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<int>("size");
+    QTest::newRow("far apart") << 40.0 << 5;
+    QTest::newRow("3 px apart") << 3.0 << 5;
+    QTest::newRow("2.5 px") << 2.5 << 4;
+    QTest::newRow("365 days on 660 px") << 1.8 << 3;
+    QTest::newRow("denser than pixels") << 0.3 << 2;
+    QTest::newRow("one point") << 0.0 << 2;
+}
+
+void TestChartView::markerSize()
+{
+    QFETCH(double, spacing);
+    QFETCH(int, size);
+    QCOMPARE(MarkerSize(spacing), size);
+}
+
+void TestChartView::markersShowWheneverOn_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("1 day, 5-minute points") << 288;
+    QTest::newRow("365 days") << 365;
+    QTest::newRow("90 days, hourly") << 2160;
+}
+
+void TestChartView::markersShowWheneverOn()
+{
+    // Switching the markers always changes the picture, however dense the points.
+    QFETCH(int, points);
+    ChartView chart;
+    chart.resize(712, 300);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < points; ++i) {
+        xs.push_back(1.7e12 + i * 60000.0);
+        ys.push_back(100 + 30 * std::sin(i / 25.0));
+    }
+    chart.setPoints(xs, ys);
+    const QImage on = chart.grab().toImage();
+    chart.setPointsVisible(false);
+    const QImage off = chart.grab().toImage();
+    int differing = 0;
+    for (int y = 0; y < on.height(); ++y)
+        for (int x = 0; x < on.width(); ++x)
+            differing += on.pixel(x, y) != off.pixel(x, y) ? 1 : 0;
+    QVERIFY2(differing > 200, qPrintable(QString::number(differing)));
 }
 
 void TestChartView::toolTipShowsTwoLines()

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -57,6 +56,10 @@ private slots:
     void spaceAndPressesToggle();
     void okStoresTickedInCatalogueOrder();
     void okWithNothingTicked();
+    void failedSaveKeepsThePickerOpen();
+    void emptyCatalogueKeepsTheFavorites();
+    void downloadRunsOnAWorker();
+    void closingCancelsTheDownload();
     void closesWithoutSaving_data();
     void closesWithoutSaving();
     void exportsShownRows();
@@ -70,6 +73,14 @@ private:
         return form->findChild<QPushButton *>(QLatin1String(name));
     }
     static QStringList tickedIds(TFormCoins *form);
+    // Records what "OK" hands over and answers as the main window would.
+    static void recordSaves(TFormCoins *form, QList<FavoriteTexts> &saved, bool answer = true)
+    {
+        form->setSaveFavorites([&saved, answer](const FavoriteTexts &favorites) {
+            saved.append(favorites);
+            return answer;
+        });
+    }
     static QPoint tickPoint(TFormCoins *form, int row);
     static void click(TFormCoins *form, const QPoint &pos);
 
@@ -226,6 +237,8 @@ void TestCoinForm::updateWithOtherReplies()
     if (!box.isEmpty())
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
     button(form, "Button1")->click();
+    QVERIFY(form->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
 
     QCOMPARE(form->statusText(), status);
     QStringList shownIds;
@@ -310,7 +323,8 @@ void TestCoinForm::okStoresTickedInCatalogueOrder()
     m_favorites = { "gone-coin" };
     TFormCoins *form = open();
     QVERIFY(waitForRead(form));
-    QSignalSpy saved(form, &TFormCoins::favoritesSaved);
+    QList<FavoriteTexts> saved;
+    recordSaves(form, saved);
     QPointer<TFormCoins> alive(form);
 
     auto *search = form->findChild<QLineEdit *>("SearchBox1");
@@ -324,9 +338,9 @@ void TestCoinForm::okStoresTickedInCatalogueOrder()
     button(form, "Button2")->click();
 
     QCOMPARE(saved.size(), 1);
-    QCOMPARE(saved[0][0].toString(), "abtc,btc,ada");
-    QCOMPARE(saved[0][1].toString(), "alpha-btc,bitcoin,cardano");
-    QCOMPARE(saved[0][2].toString(), "Alpha Wrapped,Bitcoin,Cardano");
+    QCOMPARE(saved[0].symbols, "abtc,btc,ada");
+    QCOMPARE(saved[0].ids, "alpha-btc,bitcoin,cardano");
+    QCOMPARE(saved[0].names, "Alpha Wrapped,Bitcoin,Cardano");
     QTRY_VERIFY(alive.isNull());
 }
 
@@ -335,12 +349,91 @@ void TestCoinForm::okWithNothingTicked()
     m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(Abc)));
     TFormCoins *form = open();
     QVERIFY(waitForRead(form));
-    QSignalSpy saved(form, &TFormCoins::favoritesSaved);
+    QList<FavoriteTexts> saved;
+    recordSaves(form, saved);
     click(form, tickPoint(form, 1));
     QCOMPARE(tickedIds(form), QStringList());
     button(form, "Button2")->click();
     QCOMPARE(saved.size(), 1);
-    QCOMPARE(saved[0], QVariantList({ QString(), QString(), QString() }));
+    QCOMPARE(saved[0].ids, QString());
+    QCOMPARE(saved[0].names, QString());
+    QCOMPARE(saved[0].symbols, QString());
+}
+
+void TestCoinForm::failedSaveKeepsThePickerOpen()
+{
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(Abc)));
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    QList<FavoriteTexts> saved;
+    recordSaves(form, saved, false);
+    QPointer<TFormCoins> alive(form);
+    click(form, tickPoint(form, 2));
+    button(form, "Button2")->click();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0].ids, "bitcoin,cardano");
+    // Still open, with the ticks, and "OK" can be pressed again.
+    QTest::qWait(20);
+    QVERIFY(!alive.isNull());
+    QVERIFY(form->isVisible());
+    QCOMPARE(tickedIds(form), QStringList({ "bitcoin", "cardano" }));
+    QVERIFY(button(form, "Button2")->isEnabled());
+}
+
+void TestCoinForm::emptyCatalogueKeepsTheFavorites()
+{
+    // The first download of the run fails: nothing to pick from, so "OK" can't store an empty list.
+    m_server->setReply(CoinListPath, Reply(503, "busy"));
+    TFormCoins *form = open();
+    QList<FavoriteTexts> saved;
+    recordSaves(form, saved);
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 1 && !form->isBusy(), 10000);
+    QCOMPARE(Dialogs::takeShown().size(), 1);
+    QVERIFY(m_catalogue->MyRecords().isEmpty());
+    QVERIFY(!button(form, "Button2")->isEnabled());
+    QMetaObject::invokeMethod(button(form, "Button2"), "clicked", Q_ARG(bool, false));
+    QCOMPARE(saved.size(), 0);
+    QVERIFY(form->isVisible());
+}
+
+void TestCoinForm::downloadRunsOnAWorker()
+{
+    FakeServer::Reply slow = Ok(SampleReplies::coinListJson(Abc));
+    slow.delayMs = 1500;
+    m_server->setReply(CoinListPath, slow);
+    TFormCoins *form = open();
+    // Seen busy from the event loop: the download doesn't hold the main thread.
+    QTRY_VERIFY_WITH_TIMEOUT(form->isBusy(), 3000);
+    for (const char *name : { "Button1", "Button4", "Button2" })
+        QVERIFY2(!button(form, name)->isEnabled(), name);
+    QVERIFY(!form->findChild<QLineEdit *>("SearchBox1")->isEnabled());
+    QVERIFY(!list(form)->isEnabled());
+    QVERIFY(button(form, "Button3")->isEnabled());
+    QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
+    QCOMPARE(form->statusText(), "3 coins");
+    QVERIFY(button(form, "Button2")->isEnabled());
+    QVERIFY(form->findChild<QLineEdit *>("SearchBox1")->isEnabled());
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestCoinForm::closingCancelsTheDownload()
+{
+    FakeServer::Reply stalled = Ok(SampleReplies::coinListJson(Abc));
+    stalled.stall = true;
+    m_server->setReply(CoinListPath, stalled);
+    TFormCoins *form = open();
+    QPointer<TFormCoins> alive(form);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 1 && form->isBusy(), 3000);
+    form->close();
+    QTRY_VERIFY(alive.isNull());
+    // Nothing of the cancelled download arrives later.
+    QTest::qWait(100);
+    QCOMPARE(Dialogs::takeShown().size(), 0);
+    QVERIFY(m_catalogue->CoinListText().isEmpty());
 }
 
 void TestCoinForm::closesWithoutSaving_data()
@@ -357,7 +450,8 @@ void TestCoinForm::closesWithoutSaving()
     TFormCoins *form = open();
     QVERIFY(waitForRead(form));
     QVERIFY(QTest::qWaitForWindowActive(form));
-    QSignalSpy saved(form, &TFormCoins::favoritesSaved);
+    QList<FavoriteTexts> saved;
+    recordSaves(form, saved);
     QPointer<TFormCoins> alive(form);
     click(form, tickPoint(form, 0));
     if (escape)

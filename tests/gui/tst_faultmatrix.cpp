@@ -4,6 +4,7 @@
 
 #include "appfixture.h"
 #include "catalogue/coincatalogue.h"
+#include "catalogue/coinlistdownload.h"
 #include "platform/httpclient.h"
 #include "support/rawserver.h"
 #include "support/tlsserver.h"
@@ -353,20 +354,27 @@ QString TestFaultMatrix::runChart(const QString &base, bool expectBox)
 
 QString TestFaultMatrix::runCatalogue(const QString &base)
 {
-    // As the picker does: download, keep the reply, read it.
+    // As the picker does: download on a worker, then keep the reply and read it.
+    std::optional<CoinListDownload::Result> result;
+    QObject context;
+    const CoinListDownload download(
+        &context, base + QStringLiteral("/api/v3/coins/list"), [&](const CoinListDownload::Result &r) { result = r; },
+        TestGetOptions());
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 30000))
+        return QStringLiteral("<still downloading>");
+    if (result->error)
+        return QStringLiteral("Connection Error! ") + *result->error;
     CoinCatalogue catalogue;
     try {
-        catalogue.setCoinListReply(HttpClient::get(base + QStringLiteral("/api/v3/coins/list"), TestGetOptions()));
+        catalogue.setCoinListReply(result->body);
         catalogue.DataYenile({});
-    } catch (const HttpError &error) {
-        return QStringLiteral("Connection Error! ") + error.message();
     } catch (const CoinListError &error) {
         return error.message();
     }
     const QList<TMyRecord> &records = catalogue.MyRecords();
     return QStringLiteral("%1 coins: %2")
         .arg(records.size())
-        .arg(records.isEmpty() ? QString() : records.first().FColumn2.toString());
+        .arg(records.isEmpty() ? QString() : RecordText(records.first().FColumn2));
 }
 
 QString TestFaultMatrix::runForm(const QString &base)

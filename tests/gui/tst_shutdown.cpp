@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 
 class TestShutdown : public QObject
 {
@@ -22,45 +23,53 @@ private:
     AppFixture f;
 };
 
+enum class During { ChartDownload, ErrorBox, CatalogueDownload };
+Q_DECLARE_METATYPE(During)
+
 void TestShutdown::closingEndsQuickly_data()
 {
-    QTest::addColumn<bool>("errorBox");
-    QTest::newRow("during a download") << false;
-    QTest::newRow("while the ERROR box is open") << true;
+    QTest::addColumn<During>("during");
+    QTest::newRow("during a chart download") << During::ChartDownload;
+    QTest::newRow("while the ERROR box is open") << During::ErrorBox;
+    QTest::newRow("during a coin list download") << During::CatalogueDownload;
 }
 
 void TestShutdown::closingEndsQuickly()
 {
-    QFETCH(bool, errorBox);
+    QFETCH(During, during);
     // A server that trickles a byte every 200 ms keeps the read time-out from ever firing.
-    RawServer server([errorBox](const QByteArray &) {
-        return errorBox ? RawServer::reply("HTTP/1.1 200 OK", "<html>Checking your browser...</html>", "text/html")
-                        : RawServer::trickle(QByteArray(100000, ' '), 1, 200);
+    RawServer server([during](const QByteArray &) {
+        return during == During::ErrorBox
+            ? RawServer::reply("HTTP/1.1 200 OK", "<html>Checking your browser...</html>", "text/html")
+            : RawServer::trickle(QByteArray(100000, ' '), 1, 200);
     });
     f.pointAt(server.baseUrl());
     // The program's own limits: without the cancel at exit, these downloads would run for seconds.
     std::unique_ptr<TAppForm> form = f.makeForm(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->ButtonRefresh->click();
+    if (during == During::CatalogueDownload)
+        form->Button1->click(); // the coin picker, which downloads the coin list as it opens
+    else
+        form->ButtonRefresh->click();
     QTRY_COMPARE(server.connections(), 1);
     QPointer<QMessageBox> box;
-    if (errorBox) {
+    if (during == During::ErrorBox) {
         QTRY_VERIFY(!form->findChildren<QMessageBox *>().isEmpty());
         box = form->findChildren<QMessageBox *>().first();
         QTRY_VERIFY(box->isVisible());
-        QCOMPARE(box->text(), "<html>Checking your browser...</html>\r\n");
+        QVERIFY(box->text().startsWith("<html>Checking your browser...</html>"));
     } else {
         QTest::qWait(300); // well into the body
     }
-    QCOMPARE(form->runningFetches(), 1);
+    QCOMPARE(form->runningFetches(), during == During::CatalogueDownload ? 0 : 1);
 
     QElapsedTimer timer;
     timer.start();
     QVERIFY(form->close());
     QCOMPARE(f.quits, 1);
-    if (errorBox)
-        QVERIFY(!box || !box->isVisible());
+    if (box)
+        QVERIFY(!box->isVisible());
     form.reset(); // what the program's entry does once the event loop has ended
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }

@@ -1,11 +1,16 @@
 #include "app/theme.h"
+#include "appfixture.h"
+#include "platform/chartview.h"
+#include "platform/dropdownlist.h"
 #include "platform/icons.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -36,9 +41,10 @@ private slots:
     void initTestCase();
     void darkThenLightRestoresStartup();
     void darkCheckBoxesStandOut();
-    void chartLook_data();
-    void chartLook();
-    void fixedGradients();
+    void dropDownListsKeepTheirRowLimit_data();
+    void dropDownListsKeepTheirRowLimit();
+    void chartsTakeTheLook_data();
+    void chartsTakeTheLook();
     void programIcons_data();
     void programIcons();
     void iconsFollowThePalette();
@@ -81,7 +87,10 @@ void TestTheme::darkThenLightRestoresStartup()
         QVERIFY(dark.color(QPalette::Link).lightness() > 120);
 
         ApplyLightLook(app);
-        QCOMPARE(QApplication::style()->name(), m_startupStyle);
+        const QStyle *lightStyle = QApplication::style();
+        if (const auto *proxy = qobject_cast<const QProxyStyle *>(lightStyle))
+            lightStyle = proxy->baseStyle();
+        QCOMPARE(lightStyle->name(), m_startupStyle);
         const QPalette light = QApplication::palette();
         for (const auto role : { QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
                  QPalette::Button, QPalette::Highlight, QPalette::ToolTipBase })
@@ -118,42 +127,102 @@ void TestTheme::darkCheckBoxesStandOut()
     QVERIFY2(editContrast >= 30, qPrintable(QString::number(editContrast)));
 }
 
-void TestTheme::chartLook_data()
+void TestTheme::dropDownListsKeepTheirRowLimit_data()
 {
     QTest::addColumn<bool>("dark");
-    QTest::addColumn<bool>("gradient");
-    QTest::addColumn<QColor>("labels");
-    QTest::addColumn<QColor>("lineStart");
-
-    QTest::newRow("dark") << true << true << QColor(255, 255, 255) << QColor(255, 255, 255);
-    QTest::newRow("light") << false << false << QColor(0, 0, 0) << QColor(0, 0, 0);
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
 }
 
-void TestTheme::chartLook()
+void TestTheme::dropDownListsKeepTheirRowLimit()
 {
+    // Fusion would lay all hundred rows over the screen; both looks keep to the limit, and the open
+    // list is wide enough for its longest item.
     QFETCH(bool, dark);
-    QFETCH(bool, gradient);
-    QFETCH(QColor, labels);
-    QFETCH(QColor, lineStart);
-
-    const ChartLook look = ChartLookFor(dark);
-    QCOMPARE(look.gradient, gradient);
-    QCOMPARE(look.labelColor, labels);
-    QCOMPARE(look.lineStart, lineStart);
-    // The price line ends in lime in both looks.
-    QCOMPARE(look.lineEnd, QColor(0, 255, 0));
+    if (dark)
+        ApplyDarkLook(*qApp);
+    else
+        ApplyLightLook(*qApp);
+    DropDownList box(90, false);
+    box.addItem(QStringLiteral("RealT - 10604 Somerset Ave, Detroit, MI 48224 (REALTOKEN-S-10604-SOMERSET-AVE)"));
+    for (int i = 1; i < 100; ++i)
+        box.addItem(QStringLiteral("Coin %1").arg(i));
+    box.setMaxVisibleItems(5);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    QAbstractItemView *list = box.view();
+    QTRY_VERIFY(list->isVisible());
+    int shown = 0;
+    for (int row = 0; row < box.count(); ++row)
+        shown += list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect()) ? 1 : 0;
+    const int longest = list->sizeHintForIndex(list->model()->index(0, 0)).width();
+    box.hidePopup();
+    ApplyLightLook(*qApp);
+    QVERIFY2(shown >= 4 && shown <= 5, qPrintable(QString::number(shown)));
+    QVERIFY2(list->viewport()->width() >= longest,
+        qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(longest)));
 }
 
-void TestTheme::fixedGradients()
+void TestTheme::chartsTakeTheLook_data()
 {
-    const ChartGradient price = PriceChartGradient();
-    QCOMPARE(price.start, QColor(50, 50, 50));
-    QCOMPARE(price.middle, QColor(30, 30, 30));
-    QCOMPARE(price.end, QColor(0, 0, 0));
-    const ChartGradient marketCap = MarketCapChartGradient();
-    QCOMPARE(marketCap.start, QColor(50, 50, 50));
-    QVERIFY(!marketCap.middle.isValid());
-    QCOMPARE(marketCap.end, QColor(50, 50, 50));
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void TestTheme::chartsTakeTheLook()
+{
+    // What the charts show in each look: the background gradients (dark only), the label colour and
+    // the price line's colours, read from the pictures of a main window's charts.
+    QFETCH(bool, dark);
+    AppFixture f;
+    f.setUp();
+    f.writeSettings(dark ? "Theme=Dark\r\nPoints=OFF\r\n" : "Theme=Light\r\nPoints=OFF\r\n");
+    f.server->setReply(QStringLiteral("/api/v3/coins/bitcoin/market_chart"),
+        { 200, ChartReplyJson({ { 1700000000000, 100.0 }, { 1700086400000, 0.0 } }) });
+    auto form = f.makeForm(true);
+    form->show();
+    QTRY_COMPARE_WITH_TIMEOUT(form->Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+    const QImage price = form->Chart1->grab().toImage();
+    const QImage cap = form->Chart2->grab().toImage();
+    const QColor window = form->Chart1->palette().color(QPalette::Window);
+    const QPoint top = form->Chart1->pointPosition(0).toPoint();
+    const QPoint bottom = form->Chart1->pointPosition(1).toPoint();
+    const QRect plot = form->Chart1->plotRect();
+    form.reset();
+    f.tearDown();
+    ApplyLightLook(*qApp);
+
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+            && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const int h = price.height();
+    if (dark) {
+        // Top to bottom: dark grey, near-black, black; the market-cap chart one even dark grey.
+        QVERIFY(near(price.pixelColor(1, 0), QColor(50, 50, 50)));
+        QVERIFY(near(price.pixelColor(1, h / 2), QColor(30, 30, 30)));
+        QVERIFY(near(price.pixelColor(1, h - 1), QColor(0, 0, 0)));
+        QVERIFY(near(cap.pixelColor(1, 0), QColor(50, 50, 50)));
+        QVERIFY(near(cap.pixelColor(1, cap.height() - 1), QColor(50, 50, 50)));
+    } else {
+        QCOMPARE(price.pixelColor(1, h / 2), window);
+        QCOMPARE(cap.pixelColor(1, cap.height() / 2), window);
+    }
+    // The value labels: white in the dark look, black in the light one.
+    int extreme = dark ? 0 : 255;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = 0; x < plot.left() - 3; ++x) {
+            const int lightness = price.pixelColor(x, y).lightness();
+            extreme = dark ? std::max(extreme, lightness) : std::min(extreme, lightness);
+        }
+    QVERIFY2(dark ? extreme > 230 : extreme < 25, qPrintable(QString::number(extreme)));
+    // The line starts white or black at the top and ends in lime at the bottom, in both looks.
+    const QColor high = price.pixelColor(top);
+    QVERIFY2(dark ? high.lightness() > 200 && high.saturation() < 80 : high.lightness() < 60, qPrintable(high.name()));
+    const QColor low = price.pixelColor(bottom);
+    QVERIFY2(low.green() > 200 && low.red() < 80 && low.blue() < 80, qPrintable(low.name()));
 }
 
 void TestTheme::programIcons_data()

@@ -1,4 +1,3 @@
-#include "chart/replyexcerpt.h"
 #include "cli/chartcommand.h"
 
 #include <QTemporaryDir>
@@ -11,34 +10,12 @@ class TestChartCommand : public QObject
     Q_OBJECT
 
 private slots:
-    void excerpt_data();
-    void excerpt();
     void unusableReplyIsCut();
 };
 
-void TestChartCommand::excerpt_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("maxChars");
-    QTest::addColumn<QString>("excerpt");
-    QTest::newRow("short enough") << "abcdef\r\n" << 8 << "abcdef\r\n";
-    QTest::newRow("cut") << "abcdefghij" << 4 << "abcd\r\n[... 6 more characters left out]\r\n";
-    QTest::newRow("cut after a line break") << "ab\r\ncdef" << 4 << "ab\r\n[... 4 more characters left out]\r\n";
-    QTest::newRow("a surrogate pair stays whole")
-        << QString::fromUtf8("abc🚀de") << 4 << "abc\r\n[... 4 more characters left out]\r\n";
-}
-
-void TestChartCommand::excerpt()
-{
-    QFETCH(QString, text);
-    QFETCH(int, maxChars);
-    QFETCH(QString, excerpt);
-    QCOMPARE(ReplyExcerpt(text, maxChars), excerpt);
-}
-
 void TestChartCommand::unusableReplyIsCut()
 {
-    // A 5 MB page that is no chart reply: the error names it but doesn't print it whole.
+    // A 5 MB page that is no chart reply: the error shows its start as the window's box does, not all of it.
     QTemporaryDir dir;
     const QString path = dir.filePath("reply.html");
     QFile file(path);
@@ -58,7 +35,7 @@ void TestChartCommand::unusableReplyIsCut()
     std::fclose(err);
     QVERIFY2(printed.size() < 8000, qPrintable(QString::number(printed.size())));
     QVERIFY(printed.startsWith("ERROR: the reply holds no price list:\n<html>xxx"));
-    QVERIFY(printed.endsWith("\r\n[... 5238895 more characters left out]\r\n"));
+    QVERIFY2(printed.endsWith(" more characters left out)\n"), printed.right(80).constData());
 }
 
 QTEST_GUILESS_MAIN(TestChartCommand)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +55,8 @@ private slots:
     void existingCheckFileMeansNotWritable();
     void unusableFolders_data();
     void unusableFolders();
+    void createFolderSaysWhy_data();
+    void createFolderSaysWhy();
     void choosesExecutableFolderWhenWritable();
     void fallsBackToConfigHome_data();
     void fallsBackToConfigHome();
@@ -108,6 +111,51 @@ void TestDataFolder::unusableFolders()
     QFETCH(QString, name);
     WriteAll(sub(QStringLiteral("plain")), "x");
     QVERIFY(!IsFolderWritable(name.isEmpty() ? QString() : sub(name)));
+}
+
+void TestDataFolder::createFolderSaysWhy_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("failing"); ///< the level the reason names; empty: created
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("several levels made") << "a/b/c"
+                                         << ""
+                                         << "";
+    QTest::newRow("already there") << "ro"
+                                   << ""
+                                   << "";
+    QTest::newRow("below a regular file") << "plain/x/y"
+                                          << "plain/x"
+                                          << "Not a directory";
+    QTest::newRow("a regular file") << "plain"
+                                    << "plain"
+                                    << "Not a directory";
+    QTest::newRow("in a read-only folder") << "ro/QUORVEL/Pricelume"
+                                           << "ro/QUORVEL"
+                                           << "Permission denied";
+}
+
+void TestDataFolder::createFolderSaysWhy()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    if (reason == QLatin1String("Permission denied") && ::geteuid() == 0)
+        QSKIP("the superuser may write into read-only folders");
+    WriteAll(sub(QStringLiteral("plain")), "x");
+    QVERIFY(QDir().mkpath(sub(QStringLiteral("ro"))));
+    QVERIFY(QFile::setPermissions(sub(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner));
+
+    QString error;
+    const bool made = CreateFolder(sub(folder), &error);
+    QFile::setPermissions(sub(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(made, failing.isEmpty());
+    if (made) {
+        QVERIFY(QFileInfo(sub(folder)).isDir());
+        QVERIFY(error.isEmpty());
+    } else {
+        QCOMPARE(error, QStringLiteral("cannot create the folder %1: %2").arg(sub(failing), reason));
+    }
 }
 
 void TestDataFolder::choosesExecutableFolderWhenWritable()
