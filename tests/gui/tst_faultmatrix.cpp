@@ -131,8 +131,13 @@ RawServer::Script scriptFor(Fault fault, const QByteArray &head, const QString &
             latin = "<result>caf\xE9</result>";
         return RawServer::reply("HTTP/1.1 200 OK", latin, head.contains("/php/") ? "text/html" : "application/json");
     }
-    case Fault::FiftyMegabytes:
-        return RawServer::reply("HTTP/1.1 200 OK", QByteArray(50 * 1024 * 1024, ' '));
+    case Fault::FiftyMegabytes: {
+        // Made once and sent after its head, so that the server answers at once even under the sanitizers.
+        static const QByteArray big(50 * 1024 * 1024, ' ');
+        const QByteArray head = RawServer::head("HTTP/1.1 200 OK",
+            { "Content-Type: application/json", "Content-Length: " + QByteArray::number(big.size()) });
+        return { { { 0, head }, { 0, big } }, false };
+    }
     case Fault::RedirectToPlainHttp:
         return RawServer::reply(
             "HTTP/1.1 302 Found", {}, "text/plain", { "Location: " + redirectTarget.toUtf8() + "/elsewhere" });
