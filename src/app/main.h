@@ -4,6 +4,7 @@
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
 #include "platform/localeformats.h"
+#include "platform/textlookup.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,8 +25,11 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class Settings;
+class TChecker;
 class TFormCoins;
 class TGetAPI;
+class TNewVer;
+class UpdateStore;
 struct ChartReply;
 
 /// How the main window is started. The program uses the defaults; tests point the data folder at a
@@ -41,6 +45,9 @@ struct AppStartOptions
     std::function<void(const QUrl &url)> openUrl;
     /// Quits the application (Exit, Reset to Defaults).
     std::function<void()> quit;
+    /// The folder of update.ini; empty: the per-user config folder, company, product.
+    QString updateStoreFolder;
+    bool startUpdateCheck = true; ///< run the update check timer
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.
@@ -64,6 +71,8 @@ public:
     bool savePlacement() const { return SavePlacement; }
     bool darkLook() const { return m_dark; }
     int runningFetches() const;
+    /// The update notice, once the check has reported a new version.
+    TNewVer *newVersionNotice() const { return m_newVer.get(); }
 
     // Controls, named as in the window design.
     QComboBox *ComboBox1 = nullptr;
@@ -81,6 +90,7 @@ public:
     QTimer *TimerStart = nullptr;
     QTimer *TimerRefresh = nullptr;
     QTimer *TimerStayOnTop = nullptr;
+    QTimer *TimerChecker = nullptr;
 
     QAction *SaveasCSV1 = nullptr, *SaveasBMP1 = nullptr, *SaveasJPEG1 = nullptr, *Exit1 = nullptr;
     QAction *ResetZoom2 = nullptr, *Automatic1 = nullptr, *Dark1 = nullptr, *Light1 = nullptr;
@@ -117,6 +127,10 @@ public slots:
     void ResettoDefaults1Click();
     void Help2Click();
     void Exit1Click();
+
+    // Maker services: the update check and notice
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 
     // Themes
     void Dark1Click();
@@ -166,6 +180,8 @@ private:
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
     void setAutoRefreshInterval(qint64 seconds);
+    /// The text lookup that the secondary windows use.
+    TextLookup lookup() const;
 
     AppStartOptions m_options;
     VersionStrings m_version;
@@ -195,4 +211,9 @@ private:
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;
     std::vector<std::unique_ptr<TGetAPI>> m_fetches;
+
+    // Maker services; the check is declared after the store it uses, so it ends first.
+    std::unique_ptr<UpdateStore> m_updateStore;
+    std::unique_ptr<TChecker> m_checker;
+    std::unique_ptr<TNewVer> m_newVer;
 };

@@ -130,6 +130,7 @@ const QList<IconEntry> &IconTable()
         { "arrow_refresh", { QStringLiteral("view-refresh") } },
         { "text_exports", { QStringLiteral("document-export"), QStringLiteral("document-save-as") } },
         { "search", { QStringLiteral("edit-find"), QStringLiteral("system-search") } },
+        { "close", { QStringLiteral("window-close") } },
         // The program's own icon is always ours, so window, tray and desktop entry agree.
         { "app", {} },
     };

@@ -23,6 +23,7 @@ struct AppFixture
     int quits = 0;
     QStringList started;
     QList<QUrl> opened;
+    bool updateCheck = false; ///< run the update check (against the same fake server)
 
     void setUp()
     {
@@ -35,6 +36,7 @@ struct AppFixture
             ("[Endpoints]\r\nCoinGeckoApi=" + server->baseUrl() + "\r\nMakerSite=" + server->baseUrl() + "\r\n")
                 .toUtf8());
         quits = 0;
+        updateCheck = false;
         started.clear();
         opened.clear();
         Dialogs::takeShown();
@@ -60,6 +62,9 @@ struct AppFixture
             return true;
         };
         options.openUrl = [this](const QUrl &url) { opened.append(url); };
+        // update.ini goes to the temporary folder, never to the user's own config folder.
+        options.updateStoreFolder = folder;
+        options.startUpdateCheck = updateCheck;
         return std::make_unique<TAppForm>(options);
     }
 

@@ -1,0 +1,58 @@
+#include "picture.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSvgRenderer>
+
+SvgPicture::SvgPicture(const QString &resource, QWidget *parent)
+    : QWidget(parent)
+    , m_resource(resource)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void SvgPicture::reload()
+{
+    m_cache = QPixmap();
+    update();
+}
+
+QPixmap SvgPicture::renderAt(const QSize &size, qreal ratio) const
+{
+    QSvgRenderer renderer(m_resource);
+    QPixmap image((QSizeF(size) * ratio).toSize());
+    image.fill(Qt::transparent);
+    if (renderer.isValid() && !image.isNull()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSizeF drawing = renderer.defaultSize();
+        drawing.scale(QSizeF(image.size()), Qt::KeepAspectRatio);
+        renderer.render(&painter,
+            QRectF(QPointF((image.width() - drawing.width()) / 2, (image.height() - drawing.height()) / 2), drawing));
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+QImage SvgPicture::rendered() const
+{
+    return renderAt(size(), devicePixelRatioF()).toImage();
+}
+
+void SvgPicture::paintEvent(QPaintEvent *)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize wanted = (QSizeF(size()) * ratio).toSize();
+    if (m_cache.isNull() || m_cache.size() != wanted || !qFuzzyCompare(m_cache.devicePixelRatio(), ratio))
+        m_cache = renderAt(size(), ratio);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_cache);
+}
+
+QFont PixelFont(int pixelSize, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
