@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -25,8 +24,12 @@ constexpr int EggStepMs = 5;
 constexpr int EggStepPixels = 5;
 constexpr quint32 MenuReopenGuardMs = 100;
 
-// The window is black in both looks; its buttons and menu keep white text on dark grey.
+// The window is black in both looks, with white text; its buttons are dark grey. A style sheet, since
+// the style sheet's own rules would override a palette.
 const char *const AboutStyleSheet = R"(
+#Panel1, #PanelEgg { background: black; }
+QLabel { color: white; }
+#Label5 { color: #00ff00; }
 QPushButton {
     color: white; background: #262a30; border: 1px solid #5d6673; border-radius: 3px; padding: 0 8px;
 }
@@ -57,6 +60,7 @@ TAboutBox::TAboutBox(AboutContext context, QWidget *parent)
     if (!m_context.openUrl)
         m_context.openUrl = [](const QUrl &) {};
     setAttribute(Qt::WA_DeleteOnClose);
+    InitPictureResources();
     buildWindow();
     FormCreate();
 }
@@ -137,9 +141,6 @@ void TAboutBox::buildWindow()
     Label5->setFont(linkFont);
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setCursor(Qt::PointingHandCursor);
-    QPalette lime = Label5->palette();
-    lime.setColor(QPalette::WindowText, QColor(0x00, 0xff, 0x00));
-    Label5->setPalette(lime);
     const int linkHeight = Label5->fontMetrics().height() + 4;
     Label5->setGeometry(0, Panel1->height() - linkHeight, Panel1->width(), linkHeight);
 
@@ -260,10 +261,7 @@ void TAboutBox::showEvent(QShowEvent *event)
         m_screenHooked = true;
         connect(windowHandle(), &QWindow::screenChanged, this, &TAboutBox::FormAfterMonitorDpiChanged);
         // Centred on the screen, not on the main window.
-        if (const QScreen *screen = windowHandle()->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-        }
+        CentreOnScreen(this);
     }
 }
 

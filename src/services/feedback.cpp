@@ -4,6 +4,7 @@
 #include "picture.h"
 #include "platform/dialogs.h"
 #include "platform/icons.h"
+#include "windowdrag.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,6 +35,7 @@ TFeedbackForm::TFeedbackForm(FeedbackContext context, QWidget *parent)
     if (!m_context.lookup)
         m_context.lookup = Untranslated;
     setAttribute(Qt::WA_DeleteOnClose);
+    InitPictureResources();
     buildWindow();
     FormCreate();
 }
@@ -300,6 +302,15 @@ void TFeedbackForm::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TFeedbackForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen(this);
+    }
 }
 
 bool TFeedbackForm::eventFilter(QObject *watched, QEvent *event)

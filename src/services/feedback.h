@@ -67,6 +67,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -84,4 +85,5 @@ private:
     Verdict m_verdict = Verdict::None;
     bool m_sending = false;
     std::unique_ptr<AsyncPost> m_post;
+    bool m_placed = false;
 };

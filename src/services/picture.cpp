@@ -4,11 +4,25 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+static void InitPicturesOnce()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
+void InitPictureResources()
+{
+    static const bool done = [] {
+        InitPicturesOnce();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 SvgPicture::SvgPicture(const QString &resource, QWidget *parent)
     : QWidget(parent)
     , m_resource(resource)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    InitPictureResources();
 }
 
 void SvgPicture::reload()

@@ -28,5 +28,8 @@ private:
     QPixmap m_cache;
 };
 
+/// Makes the pictures (":/pictures/...") available; safe to call more than once.
+void InitPictureResources();
+
 /// The application's font at a pixel size, as the design gives its fonts.
 QFont PixelFont(int pixelSize, bool bold = false);

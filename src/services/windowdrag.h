@@ -27,3 +27,6 @@ private:
     int dx = 0;
     int dy = 0;
 };
+
+/// Puts a window in the middle of the available area of the screen it is on.
+void CentreOnScreen(QWidget *window);
