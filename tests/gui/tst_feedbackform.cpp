@@ -68,11 +68,14 @@ void TestFeedbackForm::init()
 void TestFeedbackForm::cleanup()
 {
     m_server.reset();
-    // Windows still open are deleted with the pending deletions.
+    // Collected first: deleting a window deletes its own child windows (menus, boxes) too.
+    QList<QPointer<TFeedbackForm>> open;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<TFeedbackForm *>(w))
-            delete w;
+        if (auto *window = qobject_cast<TFeedbackForm *>(w))
+            open.append(window);
     }
+    for (const QPointer<TFeedbackForm> &window : open)
+        delete window.data();
 }
 
 TFeedbackForm *TestFeedbackForm::open(TextLookup lookup)
