@@ -226,6 +226,15 @@ void TNewVer::Button1Click()
     close();
 }
 
+bool TNewVer::event(QEvent *event)
+{
+    // The notice never keeps the keyboard focus: where the desktop gives it anyway, it goes back.
+    if (event->type() == QEvent::WindowActivate && m_context.mainWindow && m_context.mainWindow->isVisible()
+        && !m_context.mainWindow->isMinimized())
+        m_context.mainWindow->activateWindow();
+    return QWidget::event(event);
+}
+
 bool TNewVer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label2) {
