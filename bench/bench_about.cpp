@@ -6,6 +6,8 @@
 #include "services/matrixrain.h"
 #include "services/picture.h"
 
+#include "ratioreporter.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -99,19 +101,6 @@ void BM_AboutWindowTick(benchmark::State &state)
     delete box;
 }
 BENCHMARK(BM_AboutWindowTick)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds; // CPU time per iteration
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.iterations > 0)
-                seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
