@@ -107,10 +107,9 @@ void TAboutBox::buildWindow()
     bevel.setColor(QPalette::Light, QColor(0x8c, 0x96, 0xa3));
     bevel.setColor(QPalette::Dark, QColor(0x3a, 0x40, 0x48));
     Bevel1->setPalette(bevel);
-    Image1 = new QLabel(Panel1);
+    Image1 = new IconPicture(ProgramIcon(QStringLiteral("app")), QSize(32, 32), Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(10, 123, 32, 32);
-    Image1->setAlignment(Qt::AlignCenter);
 
     Label2 = new QLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -197,7 +196,6 @@ void TAboutBox::HighDPIImageYukle()
 {
     Image2->reload();
     ImageEgg->reload();
-    Image1->setPixmap(ProgramIcon(QStringLiteral("app")).pixmap(QSize(32, 32), devicePixelRatioF()));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+class IconPicture;
 class SvgPicture;
 class WindowDragger;
 
@@ -72,7 +73,7 @@ public:
     QWidget *Panel1 = nullptr;
     SvgPicture *Image2 = nullptr;
     QFrame *Bevel1 = nullptr;
-    QLabel *Image1 = nullptr;
+    IconPicture *Image1 = nullptr;
     QLabel *Label2 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;

@@ -46,7 +46,7 @@ TFeedbackForm::~TFeedbackForm()
         QApplication::restoreOverrideCursor();
 }
 
-QFrame *TFeedbackForm::verdictPanel(QLabel *&image, const QString &picture, const QString &name)
+QFrame *TFeedbackForm::verdictPanel(IconPicture *&image, const QString &picture, const QString &name)
 {
     auto *panel = new QFrame(Panel3);
     panel->setObjectName(name);
@@ -56,9 +56,8 @@ QFrame *TFeedbackForm::verdictPanel(QLabel *&image, const QString &picture, cons
     panel->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 2, 6, 2);
-    image = new QLabel(panel);
+    image = new IconPicture(QIcon(picture), QSize(32, 32), panel);
     image->setFixedSize(32, 32);
-    image->setPixmap(QIcon(picture).pixmap(QSize(32, 32), devicePixelRatioF()));
     auto *text = new QLabel(panel);
     text->setObjectName(QLatin1String(CaptionName));
     text->setFont(PixelFont(16));

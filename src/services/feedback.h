@@ -7,6 +7,7 @@
 #include <memory>
 
 class AsyncPost;
+class IconPicture;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -51,8 +52,8 @@ public:
     QWidget *Panel3 = nullptr;
     QFrame *Panel4 = nullptr;
     QFrame *Panel5 = nullptr;
-    QLabel *Image1 = nullptr;
-    QLabel *Image2 = nullptr;
+    IconPicture *Image1 = nullptr;
+    IconPicture *Image2 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
@@ -73,7 +74,7 @@ protected:
 private:
     void FormCreate();
     void buildWindow();
-    QFrame *verdictPanel(QLabel *&image, const QString &picture, const QString &name);
+    QFrame *verdictPanel(IconPicture *&image, const QString &picture, const QString &name);
     void choose(Verdict verdict);
     void showVerdictLook(QFrame *panel, bool selected);
     void limitMessage(int position, int added);

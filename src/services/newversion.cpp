@@ -64,10 +64,9 @@ void TNewVer::buildWindow()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedSize(DesignWidth, DesignHeight);
 
-    Image1 = new QLabel(Panel1);
+    Image1 = new IconPicture(ProgramIcon(QStringLiteral("app")), QSize(48, 48), Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(4, (DesignHeight - IconBox) / 2, IconBox, IconBox);
-    Image1->setAlignment(Qt::AlignCenter);
 
     Panel3 = new QWidget(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -126,7 +125,6 @@ void TNewVer::buildWindow()
 
 void TNewVer::FormCreate()
 {
-    Image1->setPixmap(ProgramIcon(QStringLiteral("app")).pixmap(QSize(48, 48), devicePixelRatioF()));
     const QScreen *screen = QGuiApplication::primaryScreen();
     // The top-right corner of the primary screen, clear of panels along its edges.
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);

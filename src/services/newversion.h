@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class IconPicture;
 class QLabel;
 class QPropertyAnimation;
 class QTimer;
@@ -61,7 +62,7 @@ public:
 
     // Controls, named as in the window design.
     QWidget *Panel1 = nullptr;
-    QLabel *Image1 = nullptr;
+    IconPicture *Image1 = nullptr;
     QWidget *Panel2 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

@@ -63,6 +63,19 @@ void SvgPicture::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, m_cache);
 }
 
+IconPicture::IconPicture(const QIcon &icon, const QSize &iconSize, QWidget *parent)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_iconSize(iconSize)
+{ }
+
+void IconPicture::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_icon.paint(
+        &painter, QRect(QPoint((width() - m_iconSize.width()) / 2, (height() - m_iconSize.height()) / 2), m_iconSize));
+}
+
 QFont PixelFont(int pixelSize, bool bold)
 {
     QFont font = QApplication::font();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -26,6 +27,22 @@ private:
 
     QString m_resource;
     QPixmap m_cache;
+};
+
+/// An icon drawn at a fixed size in the middle of the widget, rendered afresh at every paint for the
+/// screen's scale. Mouse presses go on to the parent.
+class IconPicture final : public QWidget
+{
+public:
+    IconPicture(const QIcon &icon, const QSize &iconSize, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return m_iconSize; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QIcon m_icon;
+    QSize m_iconSize;
 };
 
 /// Makes the pictures (":/pictures/...") available; safe to call more than once.

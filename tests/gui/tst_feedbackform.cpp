@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 #include "services/feedback.h"
+#include "services/picture.h"
 #include "support/fakemaker.h"
 #include "support/fakeserver.h"
 
