@@ -73,12 +73,6 @@ void TAboutBox::buildWindow()
     setFixedSize(DesignWidth, DesignHeight);
     // The window paints its own black background and the characters on it.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QPalette black = palette();
-    for (const auto role : { QPalette::Window, QPalette::Base, QPalette::Button })
-        black.setColor(role, Qt::black);
-    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-        black.setColor(role, Qt::white);
-    setPalette(black);
     setStyleSheet(QString::fromLatin1(AboutStyleSheet));
 
     PanelEgg = new QWidget(this);

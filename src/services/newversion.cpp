@@ -151,8 +151,9 @@ QUrl TNewVer::linkUrl() const
 void TNewVer::TimerStartTimer()
 {
     TimerStart->stop();
-    show();
+    // Shown at its starting point, so that no frame of the full size comes first.
     animate(true);
+    show();
 }
 
 void TNewVer::TimerCloseTimer()

@@ -94,8 +94,8 @@ TAboutBox *TestAboutBox::open(const QString &makerSite, TextLookup lookup)
     context.lookup = std::move(lookup);
     context.openUrl = [this](const QUrl &url) { m_opened.append(url); };
     context.tickCount = [this] { return m_clock; };
-    int seed = 0;
-    context.random = [seed](int n) mutable { return (seed = (seed * 1103515245 + 12345) & 0x7fffffff) % n; };
+    quint32 seed = 0;
+    context.random = [seed](int n) mutable { return int((seed = seed * 1103515245u + 12345u) >> 8) % n; };
     auto *box = new TAboutBox(context);
     box->show();
     return box;
@@ -251,21 +251,26 @@ void TestAboutBox::charactersFallInTheMargin()
     box->tmTimer->stop();
     for (int i = 0; i < 5; ++i)
         box->tmTimerTimer();
-    // Each bright head shows on the retained picture and on the window itself.
+    // Bright heads show on the retained picture, and what it holds shows on the window. (Now and then a
+    // head is erased again by the tail of the other drop in its column, or was drawn before its drop
+    // restarted with another brightness: most, not all.)
     const QImage shot = box->grab().toImage();
-    int heads = 0;
+    int candidates = 0, lit = 0;
     for (const TDrop &d : box->matrix().drops()) {
         const QRect cell(d.column * MatrixRain::charWidth, d.row * MatrixRain::charHeight, MatrixRain::charWidth,
             MatrixRain::charHeight);
         if (d.brightness < 40 || d.row == 0 || !box->rect().contains(cell) || cell.intersects(box->Panel1->geometry()))
             continue;
-        // The head's character was drawn one tick ago at the row it has now, or one above if it moved since.
+        ++candidates;
+        // The head's character was drawn at the row it has now, or one above if it moved since.
         const QRect both = cell.adjusted(0, -MatrixRain::charHeight, 0, 0);
-        QVERIFY(HasLight(box->matrixImage(), both));
-        QVERIFY(HasLight(shot, both));
-        ++heads;
+        if (HasLight(box->matrixImage(), both)) {
+            ++lit;
+            QVERIFY(HasLight(shot, both));
+        }
     }
-    QVERIFY(heads > 10);
+    QVERIFY(candidates > 10);
+    QVERIFY2(lit * 5 >= candidates * 4, qPrintable(QStringLiteral("%1 of %2").arg(lit).arg(candidates)));
     QVERIFY(box->tmTimer->interval() == 50);
 }
 

@@ -95,7 +95,7 @@ TFeedbackForm *TestFeedbackForm::open(TextLookup lookup)
 void TestFeedbackForm::textsGoThroughTheLookup()
 {
     m_maker->serve(*m_server);
-    TFeedbackForm *form = open(Marked);
+    QPointer<TFeedbackForm> form = open(Marked);
     QCOMPARE(form->windowTitle(), "Pricelume «feedback»");
     QCOMPARE(form->Label1->text(), "«We would really appreciate your feedback.»");
     QCOMPARE(form->Label2->text(), "«What did you like or dislike?»");
@@ -113,7 +113,8 @@ void TestFeedbackForm::textsGoThroughTheLookup()
     form->BitBtn1Click();
     QTRY_COMPARE(m_maker->feedbackPosts().size(), 1);
     QCOMPARE(m_maker->feedbackPosts()[0].value(3).second, "I like it! («I like it!»)\rNice");
-    QTRY_VERIFY(!form->isSending());
+    // Received: the window closes itself.
+    QTRY_VERIFY(form.isNull());
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, "«Success»");
