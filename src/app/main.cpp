@@ -9,6 +9,9 @@
 #include "chart/getapi.h"
 #include "chart/hovertext.h"
 #include "chart/pricecsv.h"
+#include "i18n/languagefolder.h"
+#include "i18n/languagestate.h"
+#include "i18n/translation.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/icons.h"
@@ -85,6 +88,7 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
     : QMainWindow(parent)
     , m_options(std::move(options))
     , m_locale(m_options.locale)
+    , m_language(std::make_shared<LanguageState>())
     , m_catalogue(std::make_unique<CoinCatalogue>())
 {
     if (!m_options.startDetached)
@@ -401,10 +405,25 @@ void TAppForm::FormCreate()
     m_savedPlacement = { pos(), size(), windowState() };
     SavePlacement = true;
 
+    // Last, the language: the one kept from the language window, else the one of the user's interface
+    // language. A file that can't be read leaves the program in English, after saying why.
+    const QString languageFolder
+        = m_options.languageFolder.isEmpty() ? ProgramLanguageFolder() : m_options.languageFolder;
+    const QString languageError = m_language->ChooseLanguageFile(
+        StoredLanguageChoice(m_settings->document()), languageFolder, m_options.uiLanguageId);
+    m_lookup = LookupOf(m_language);
+    if (!languageError.isEmpty())
+        Dialogs::message(this, QMessageBox::Critical, m_version.productName, languageError);
+
     if (m_options.startFirstRefresh)
         TimerStart->start();
     if (m_options.startUpdateCheck)
         TimerChecker->start();
+}
+
+TextLookup TAppForm::textLookup() const
+{
+    return m_lookup;
 }
 
 void TAppForm::applyStoredOptions()
@@ -585,7 +604,7 @@ void TAppForm::showChartReply(const ChartReply &reply, const QString &text, std:
     switch (reply.status) {
     case ChartReply::Status::Unusable:
         // The fetch waits for the box: its button is enabled again only when the box is closed.
-        Dialogs::openMessage(this, QMessageBox::Critical, QStringLiteral("ERROR"), text, std::move(done));
+        Dialogs::openMessage(this, QMessageBox::Critical, m_lookup(QStringLiteral("ERROR")), text, std::move(done));
         return;
     case ChartReply::Status::NotAnObject:
         done();
@@ -834,6 +853,7 @@ void TAppForm::Coins1Click()
     }
     m_coinForm = new TFormCoins(
         *m_catalogue, m_endpoints.coinGeckoApi, [this] { return m_favorites.ids; }, m_locale, this);
+    m_coinForm->setTextLookup(m_lookup);
     connect(m_coinForm, &TFormCoins::favoritesSaved, this, &TAppForm::SaveFavorites);
     m_coinForm->show();
 }
@@ -862,16 +882,31 @@ void TAppForm::SaveFavorites(const QString &symbols, const QString &ids, const Q
 
 void TAppForm::Language1Click()
 {
-    // The language window is hidden from the menu; nothing to open yet.
+    TranslateFormContext context;
+    context.language = m_language;
+    context.lookup = m_lookup;
+    context.translationPage = m_endpoints.makerSite + QStringLiteral("/translation/");
+    context.dataFolder = m_dataFolder;
+    context.programFile = QCoreApplication::applicationFilePath();
+    context.setLanguageFile = [this](const QString &fileName) { return SetLanguageFile(fileName); };
+    context.startDetached = m_options.startDetached;
+    context.openUrl = m_options.openUrl;
+    context.quit = m_options.quit;
+    // Modal, without a nested event loop: a new window for each opening, gone when closed.
+    auto *form = new TTranslateForm(std::move(context), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+}
+
+bool TAppForm::SetLanguageFile(const QString &Filename)
+{
+    StoreLanguageChoice(m_settings->document(), Filename);
+    return save();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Maker services: update check and notice, feedback, about
-
-TextLookup TAppForm::lookup() const
-{
-    return Untranslated;
-}
 
 void TAppForm::TimerCheckerTimer()
 {
@@ -906,7 +941,7 @@ void TAppForm::TimerCheckerTimer()
         context.newVersionText = outcome.newVersionText;
         context.newVersionURL = outcome.newVersionURL;
         context.makerSite = m_endpoints.makerSite;
-        context.lookup = lookup();
+        context.lookup = m_lookup;
         context.openUrl = m_options.openUrl;
         context.mainWindow = this;
         m_newVer = std::make_unique<TNewVer>(context);
@@ -927,7 +962,7 @@ void TAppForm::SendFeedback1Click()
     context.captionText = m_version.captionText;
     context.versionText = m_version.versionText;
     context.makerSite = m_endpoints.makerSite;
-    context.lookup = lookup();
+    context.lookup = m_lookup;
     auto *form = new TFeedbackForm(context, this);
     form->setWindowModality(Qt::ApplicationModal);
     form->show();
@@ -940,7 +975,7 @@ void TAppForm::About1Click()
     context.versionText = m_version.versionText;
     context.makerSite = m_endpoints.makerSite;
     context.programFolder = QCoreApplication::applicationDirPath();
-    context.lookup = lookup();
+    context.lookup = m_lookup;
     context.openUrl = m_options.openUrl;
     auto *box = new TAboutBox(context, this);
     box->setWindowModality(Qt::ApplicationModal);

@@ -3,6 +3,7 @@
 #include "app/endpoints.h"
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
+#include "i18n/uilanguage.h"
 #include "platform/localeformats.h"
 #include "platform/textlookup.h"
 
@@ -14,6 +15,7 @@
 
 class ChartView;
 class CoinCatalogue;
+class LanguageState;
 class QAction;
 class QComboBox;
 class QImage;
@@ -45,6 +47,10 @@ struct AppStartOptions
     std::function<void(const QUrl &url)> openUrl;
     /// Quits the application (Exit, Reset to Defaults).
     std::function<void()> quit;
+    /// The folder of the language files; empty: the program's own (see ProgramLanguageFolder).
+    QString languageFolder;
+    /// The user's interface language as a Windows language id, which picks the language file.
+    int uiLanguageId = UserInterfaceLanguageId();
     /// The folder of update.ini; empty: the per-user config folder, company, product.
     QString updateStoreFolder;
     bool startUpdateCheck = true; ///< run the update check timer
@@ -71,6 +77,9 @@ public:
     bool savePlacement() const { return SavePlacement; }
     bool darkLook() const { return m_dark; }
     int runningFetches() const;
+    /// The text lookup of the language chosen at start-up; it keeps the language state alive.
+    TextLookup textLookup() const;
+    const LanguageState &language() const { return *m_language; }
     /// The update notice, once the check has reported a new version.
     TNewVer *newVersionNotice() const { return m_newVer.get(); }
 
@@ -155,6 +164,10 @@ public slots:
     /// The picker's "OK": store the favourites in the order symbols, ids, names, then chart the first coin.
     void SaveFavorites(const QString &symbols, const QString &ids, const QString &names);
 
+    /// Keeps the language the user chose for the next start (a language file's name, or an empty text for
+    /// the built-in English) in settings.ini. False, after showing why, when the file can't be written.
+    bool SetLanguageFile(const QString &Filename);
+
 protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -180,8 +193,6 @@ private:
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
     void setAutoRefreshInterval(qint64 seconds);
-    /// The text lookup that the secondary windows use.
-    TextLookup lookup() const;
 
     AppStartOptions m_options;
     VersionStrings m_version;
@@ -207,6 +218,9 @@ private:
     bool m_dark = false;
     QString m_lastPictureName;
     QString m_lastCsvName;
+
+    std::shared_ptr<LanguageState> m_language;
+    TextLookup m_lookup = Untranslated;
 
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -61,6 +62,19 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+    const QString &text, QMessageBox::StandardButtons buttons, const QStringList &captions)
+{
+    shown.append({ QStringLiteral("message"), title, text, QString(), captions });
+    if (auto answer = takeNext(nextMessageAnswers))
+        return *answer;
+    QMessageBox box(icon, title, text, buttons, parent);
+    const QList<QAbstractButton *> created = box.buttons();
+    for (qsizetype i = 0; i < created.size() && i < captions.size(); ++i)
+        created[i]->setText(captions[i]);
     return QMessageBox::StandardButton(box.exec());
 }
 

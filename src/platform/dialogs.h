@@ -15,6 +15,7 @@ struct Shown
     QString title;
     QString text; ///< message text, input prompt or save filter
     QString proposed; ///< the value or file name the dialog proposed
+    QStringList buttons = {}; ///< the captions a message box gave its buttons, when it gave its own
 };
 
 // Message boxes
@@ -24,6 +25,10 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
 /// A window-modal box that doesn't block: onClosed runs when the user closes it.
 void openMessage(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed);
+/// A message box whose push buttons, in their order of creation, take the captions of the list (buttons
+/// beyond it keep their own).
+QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+    const QString &text, QMessageBox::StandardButtons buttons, const QStringList &captions);
 void setNextMessageAnswer(QMessageBox::StandardButton answer);
 
 // One-line input box: the entered text, or nullopt on Cancel.

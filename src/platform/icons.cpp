@@ -130,6 +130,8 @@ const QList<IconEntry> &IconTable()
         { "arrow_refresh", { QStringLiteral("view-refresh") } },
         { "text_exports", { QStringLiteral("document-export"), QStringLiteral("document-save-as") } },
         { "search", { QStringLiteral("edit-find"), QStringLiteral("system-search") } },
+        { "tick_button", { QStringLiteral("dialog-ok-apply"), QStringLiteral("dialog-ok") } },
+        { "copy", { QStringLiteral("edit-copy") } },
         { "close", { QStringLiteral("window-close") } },
         // The program's own icon is always ours, so window, tray and desktop entry agree.
         { "app", {} },
@@ -152,7 +154,13 @@ QIcon ProgramIcon(const QString &name)
         if (QIcon::hasThemeIcon(themeName))
             return QIcon::fromTheme(themeName);
     }
-    QFile file(QStringLiteral(":/icons/%1.svg").arg(name));
+    return SvgIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+QIcon SvgIcon(const QString &path)
+{
+    InitIconResources();
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QIcon(new PaletteSvgIconEngine(file.readAll()));

@@ -22,7 +22,9 @@ struct AppFixture
     QString folder;
     int quits = 0;
     QStringList started;
+    QList<QStringList> startedArguments;
     QList<QUrl> opened;
+    int uiLanguageId = 1033; ///< the desktop's language; the language files are in folder + "Languages"
     bool updateCheck = false; ///< run the update check (against the same fake server)
 
     void setUp()
@@ -38,7 +40,9 @@ struct AppFixture
         quits = 0;
         updateCheck = false;
         started.clear();
+        startedArguments.clear();
         opened.clear();
+        uiLanguageId = 1033;
         Dialogs::takeShown();
         SetSystemPrefersDarkOverride(false);
     }
@@ -57,11 +61,14 @@ struct AppFixture
         options.startFirstRefresh = firstRefresh;
         options.locale = locale;
         options.quit = [this] { ++quits; };
-        options.startDetached = [this](const QString &program, const QStringList &) {
+        options.startDetached = [this](const QString &program, const QStringList &arguments) {
             started.append(program);
+            startedArguments.append(arguments);
             return true;
         };
         options.openUrl = [this](const QUrl &url) { opened.append(url); };
+        options.languageFolder = folder + QStringLiteral("Languages");
+        options.uiLanguageId = uiLanguageId;
         // update.ini goes to the temporary folder, never to the user's own config folder.
         options.updateStoreFolder = folder;
         options.startUpdateCheck = updateCheck;
