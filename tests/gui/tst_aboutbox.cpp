@@ -225,17 +225,21 @@ void TestAboutBox::hiddenPictureSlidesInAndOut()
     QTest::mouseDClick(box->Image1, Qt::LeftButton);
     QVERIFY(box->PanelEgg->isVisible());
     QVERIFY(box->TimerEgg->isActive());
+    QCOMPARE(box->TimerEgg->interval(), 5);
+    // From here the test moves the slide on itself, step by step, whatever the machine's load.
+    box->TimerEgg->setInterval(60000);
+    box->TimerEggTimer();
+    QCOMPARE(box->Panel1->pos(), QPoint(53, 42));
     // Double-clicks during the slide change nothing.
-    QTest::qWait(30);
-    const int sliding = box->Panel1->x();
-    QVERIFY(sliding > 48);
     box->Image1DblClick();
     box->ImageEggDblClick();
     QVERIFY(box->PanelEgg->isVisible());
-    QVERIFY(box->Panel1->x() >= sliding);
+    QCOMPARE(box->Panel1->pos(), QPoint(53, 42));
 
-    QTRY_VERIFY(!box->TimerEgg->isActive());
-    QVERIFY(box->Panel1->x() > box->width());
+    for (int step = 0; step < 1000 && box->TimerEgg->isActive(); ++step)
+        box->TimerEggTimer();
+    QVERIFY(!box->TimerEgg->isActive());
+    QCOMPARE(box->Panel1->x(), 448); // the first step beyond the window's width of 446
     QTest::mouseDClick(box->ImageEgg, Qt::LeftButton);
     QVERIFY(!box->PanelEgg->isVisible());
     QCOMPARE(box->Panel1->pos(), QPoint(48, 42));

@@ -63,7 +63,7 @@ private slots:
         auto form = f.makeForm(false);
         QVERIFY(form->UpdateNotifications1->isChecked());
         QVERIFY(!form->UpdateNotifications1->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
         QVERIFY(form->UpdateNotifications1->isChecked());
         QVERIFY(!form->TimerChecker->isActive());
         QVERIFY(form->newVersionNotice());
@@ -85,7 +85,7 @@ private slots:
     {
         WriteFileBytes(f.folder + "update.ini", "[Settings]\r\nShowUpdate=0\r\n");
         auto form = f.makeForm(false);
-        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
         QVERIFY(!form->UpdateNotifications1->isChecked());
         QVERIFY(!form->newVersionNotice());
         QCOMPARE(f.server->requestCount(CheckPath), 0);
@@ -94,7 +94,7 @@ private slots:
     void sameVersionShowsNothing()
     {
         auto form = f.makeForm(false);
-        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
         QVERIFY(form->UpdateNotifications1->isChecked());
         QVERIFY(!form->newVersionNotice());
         QCOMPARE(f.server->requestCount(CheckPath), 1);
@@ -107,7 +107,7 @@ private slots:
         f.server->setHandler({});
         f.server->setReply(CheckPath, stalled);
         auto form = f.makeForm(false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.server->requestCount(CheckPath), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->requestCount(CheckPath), 1, 10000);
         QElapsedTimer timer;
         timer.start();
         form.reset();

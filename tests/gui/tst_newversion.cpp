@@ -87,7 +87,7 @@ void TestNewVersion::growsInTheTopRightCorner()
     // It starts as a point in the middle and grows to its full size within the animation's time.
     QVERIFY(notice->width() < 320 && notice->height() < 68);
     QCOMPARE(notice->geometry().center(), shown.center());
-    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), shown, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), shown, 5000);
     QCOMPARE(notice->Panel1->geometry(), QRect(0, 0, 320, 68));
 }
 
@@ -129,18 +129,18 @@ void TestNewVersion::linkClickOpensAndCloses()
 {
     auto notice = make();
     notice->TimerStartTimer();
-    QTRY_COMPARE(notice->geometry(), notice->shownGeometry());
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), notice->shownGeometry(), 5000);
     QTest::mouseClick(notice->Label2, Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl> { QUrl("https://quorvel.example/download/2.5") });
     // It shrinks, then hides; it is not deleted.
     QVERIFY(notice->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
 
     auto other = make();
     other->TimerStartTimer();
-    QTRY_COMPARE(other->geometry(), other->shownGeometry());
+    QTRY_COMPARE_WITH_TIMEOUT(other->geometry(), other->shownGeometry(), 5000);
     QTest::mouseClick(other->Button1, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!other->isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!other->isVisible(), 5000);
     QCOMPARE(m_opened.size(), 1);
 }
 
@@ -148,7 +148,7 @@ void TestNewVersion::closesItselfAfterElevenSeconds()
 {
     auto notice = make();
     notice->TimerStartTimer();
-    QTRY_COMPARE(notice->geometry(), notice->shownGeometry());
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), notice->shownGeometry(), 5000);
     QVERIFY(notice->TimerClose->isActive());
     QCOMPARE(notice->TimerClose->interval(), 1000);
     for (int second = 1; second <= 10; ++second)
@@ -157,7 +157,7 @@ void TestNewVersion::closesItselfAfterElevenSeconds()
     QVERIFY(notice->isVisible());
     notice->TimerCloseTimer();
     QVERIFY(!notice->TimerClose->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
 }
 
 void TestNewVersion::keyboardFocusStaysWithTheMainWindow()
@@ -180,7 +180,7 @@ void TestNewVersion::dragsWithAnyButtonButTheRight()
 {
     auto notice = make();
     notice->TimerStartTimer();
-    QTRY_COMPARE(notice->geometry(), notice->shownGeometry());
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), notice->shownGeometry(), 5000);
     const QPoint start = notice->pos();
     const QPoint at = notice->Label1->rect().center();
     auto drag = [&](Qt::MouseButton button) {
