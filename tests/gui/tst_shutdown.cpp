@@ -1,5 +1,6 @@
-// Ending the program while a chart download is under way, or while its ERROR box is open: the window
-// closes, its downloads are cancelled and their threads joined, all within a second.
+// Ending the program while a chart download, the coin list download or the update check is under way, or
+// while the ERROR box is open: the window closes, the downloads are cancelled and their threads joined,
+// all within a second.
 
 #include "appfixture.h"
 #include "support/rawserver.h"
@@ -23,7 +24,7 @@ private:
     AppFixture f;
 };
 
-enum class During { ChartDownload, ErrorBox, CatalogueDownload };
+enum class During { ChartDownload, ErrorBox, CatalogueDownload, UpdateCheck };
 Q_DECLARE_METATYPE(During)
 
 void TestShutdown::closingEndsQuickly_data()
@@ -32,6 +33,7 @@ void TestShutdown::closingEndsQuickly_data()
     QTest::newRow("during a chart download") << During::ChartDownload;
     QTest::newRow("while the ERROR box is open") << During::ErrorBox;
     QTest::newRow("during a coin list download") << During::CatalogueDownload;
+    QTest::newRow("during the update check") << During::UpdateCheck;
 }
 
 void TestShutdown::closingEndsQuickly()
@@ -45,14 +47,15 @@ void TestShutdown::closingEndsQuickly()
     });
     f.pointAt(server.baseUrl());
     // The program's own limits: without the cancel at exit, these downloads would run for seconds.
+    f.updateCheck = during == During::UpdateCheck; // it starts a second after the window
     std::unique_ptr<TAppForm> form = f.makeForm(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     if (during == During::CatalogueDownload)
         form->Button1->click(); // the coin picker, which downloads the coin list as it opens
-    else
+    else if (during != During::UpdateCheck)
         form->ButtonRefresh->click();
-    QTRY_COMPARE(server.connections(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 1, 10000);
     QPointer<QMessageBox> box;
     if (during == During::ErrorBox) {
         QTRY_VERIFY(!form->findChildren<QMessageBox *>().isEmpty());
@@ -62,7 +65,7 @@ void TestShutdown::closingEndsQuickly()
     } else {
         QTest::qWait(300); // well into the body
     }
-    QCOMPARE(form->runningFetches(), during == During::CatalogueDownload ? 0 : 1);
+    QCOMPARE(form->runningFetches(), during == During::ChartDownload || during == During::ErrorBox ? 1 : 0);
 
     QElapsedTimer timer;
     timer.start();
