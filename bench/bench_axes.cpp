@@ -78,7 +78,7 @@ std::vector<double> pricePath(int n)
 {
     std::mt19937 rng(42);
     std::normal_distribution<double> step(0.0, 0.002);
-    std::vector<double> ys(size_t(n));
+    std::vector<double> ys(static_cast<size_t>(n));
     double price = 37000;
     for (auto &y : ys) {
         price *= 1.0 + step(rng);

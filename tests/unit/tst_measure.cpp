@@ -50,6 +50,8 @@ void TestMeasure::figures_data()
     QTest::newRow("beyond both ends") << 0.0 << 10.0 << 20000.0 << 10.0 << 0.0 << 0.0 << 20.0 << 5.0 << 10;
     QTest::newRow("start price zero: no per cent")
         << 1000.0 << 0.0 << 2000.0 << 12.0 << 12.0 << none << 12.0 << 0.0 << 2;
+    QTest::newRow("start price below zero: no per cent")
+        << 1000.0 << -4.0 << 2000.0 << 12.0 << 16.0 << none << 12.0 << -4.0 << 2;
     QTest::newRow("between two points: the ends alone")
         << 2500.0 << 12.0 << 2600.0 << 8.0 << -4.0 << -100.0 / 3 << 12.0 << 8.0 << 0;
     QTest::newRow("one point") << 4000.0 << 15.0 << 4000.0 << 15.0 << 0.0 << 0.0 << 15.0 << 15.0 << 1;
