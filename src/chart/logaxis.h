@@ -82,5 +82,7 @@ LogAxis AutoLogAxis(PositiveExtent extent, double pixelOfLow, double pixelOfHigh
 ///
 /// Labels are written as the linear axis writes them: fixed notation, no digit grouping, the given decimal
 /// separator, no trailing zeros. They are made from the tick's exact decimal digits, so a label is never cut
-/// or rounded: 1e-9 reads 0.000000001. At most a few dozen ticks are tried: microseconds.
+/// or rounded: 1e-9 reads 0.000000001. A set sure to hold more ticks than fit is not laid out, so only a few
+/// sets of a few dozen ticks are tried: about a microsecond. minSpacingPx is what the linear axis keeps, two
+/// label heights.
 std::vector<AxisTick> LogAxisTicks(const LogAxis &axis, double minSpacingPx, QChar decimalSeparator = u'.');

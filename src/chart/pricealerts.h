@@ -11,11 +11,12 @@ class IniFile;
 ///
 /// Kept in settings.ini, section "Alerts", one key per coin and currency (PriceAlertKey, e.g. "bitcoin/usd"),
 /// the value a list of prices separated by ";", each written in the C locale (a "." before the decimals, no
-/// grouping) in the shortest form that reads back as the same number ("42000;45123.5;0.000012"), so the
-/// file reads the same in every locale. Reading forgives hand edits: blanks around entries and empty entries
-/// are ignored, and an entry that is not a plain number above zero ("abc", "-5", "0", "inf", "42000,5" with a
-/// decimal comma, which could mean 42000.5 or two prices) is skipped; the others are sorted and duplicates
-/// dropped.
+/// grouping) in the shortest form that reads back as the same number, in fixed notation from 10^-12 up to
+/// 10^15 and with an exponent beyond ("0.000012;42000;45123.5", "1e-20"), so the file reads the same in every
+/// locale. Reading forgives hand edits: blanks around entries and empty entries are ignored, and an entry that
+/// is not a plain number above zero ("abc", "-5", "0", "inf", "42000,5" with a decimal comma, which could mean
+/// 42000.5 or two prices, or anything over 64 characters) is skipped; the others are sorted and duplicates
+/// dropped. Sorted, the alerts in view are found by binary search (between()).
 class PriceAlertSet
 {
 public:
