@@ -1,14 +1,17 @@
 # Pricelume: `make run` builds and starts the program, `make test` builds and runs every test (then
-# again under AddressSanitizer and UndefinedBehaviorSanitizer). Both install missing Debian packages first.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer briefly). Both install
+# missing Debian packages first. `make fuzz` runs every fuzzer for FUZZ_SECONDS (default 60) each.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 # ccache, when the machine has it, shares compiled objects between build trees.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRICELUME_BENCH=OFF $(LAUNCHER)
 
-.PHONY: deps build run test test-asan demo bench format clean
+.PHONY: deps build run test test-asan fuzz demo bench format clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -25,12 +28,20 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) fuzz FUZZ_SECONDS=20
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPRICELUME_SANITIZE=ON -DPRICELUME_BENCH=OFF $(LAUNCHER)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer harnesses (clang, with AddressSanitizer and UBSan), each run for FUZZ_SECONDS.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	    -DPRICELUME_FUZZ=ON -DBUILD_TESTING=OFF -DPRICELUME_BENCH=OFF $(LAUNCHER)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build
 	sh scripts/demo.sh $(BUILD)
@@ -44,4 +55,4 @@ format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench

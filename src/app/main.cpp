@@ -637,7 +637,7 @@ void TAppForm::startFetch()
         // The thread ends right after this step; collect it once it has.
         QTimer::singleShot(0, this, [this] { reapFinishedFetches(); });
     };
-    m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps)));
+    m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps), m_options.chartHttp));
 }
 
 void TAppForm::showChartReply(const ChartReply &reply, const QString &text, std::function<void()> done)
@@ -1190,5 +1190,8 @@ void TAppForm::closeEvent(QCloseEvent *event)
     event->accept();
     if (m_coinForm)
         m_coinForm->close();
+    // An open ERROR box goes with the window; its fetch is cancelled when the window is destroyed.
+    for (QMessageBox *box : findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+        box->close();
     m_options.quit();
 }

@@ -4,6 +4,7 @@
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
 #include "i18n/uilanguage.h"
+#include "platform/httpclient.h"
 #include "platform/localeformats.h"
 #include "platform/textlookup.h"
 
@@ -54,6 +55,8 @@ struct AppStartOptions
     /// The folder of update.ini; empty: the per-user config folder, company, product.
     QString updateStoreFolder;
     bool startUpdateCheck = true; ///< run the update check timer
+    /// The limits of each chart download; tests shorten them.
+    HttpOptions chartHttp;
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.

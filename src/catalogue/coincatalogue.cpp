@@ -3,6 +3,8 @@
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -347,7 +349,7 @@ bool CoinCatalogue::toggleShown(int k)
 FavoriteTexts CoinCatalogue::favoriteTexts() const
 {
     // The stored lists are split at every comma when read back.
-    const auto keepWhole = [](QUtf8StringView value) { return value.toString().replace(u',', QChar(0x201A)); };
+    const auto keepWhole = [](QUtf8StringView value) { return RecordText(value).replace(u',', QChar(0x201A)); };
     QStringList symbols, ids, names;
     for (const TMyRecord &record : m_records) {
         if (!record.FChecked)
@@ -371,6 +373,14 @@ QString FormatCount(qint64 n, const LocaleFormats &locale)
         text.append(digits.at(i));
     }
     return text;
+}
+
+QString RecordText(QUtf8StringView text)
+{
+    if (text.size() < 3 || std::memcmp(text.data(), "\xEF\xBB\xBF", 3) != 0)
+        return text.toString();
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(QByteArrayView(text.data(), text.size()));
 }
 
 QString CoinCountText(qint64 n, const LocaleFormats &locale)

@@ -26,6 +26,10 @@ struct TMyRecord
     bool FChecked = false;
 };
 
+/// A record's text as a QString, exactly as the reply gave it: unlike QUtf8StringView::toString() (and
+/// QString::fromUtf8), which drop a leading U+FEFF as if it were a byte-order mark, it keeps every character.
+QString RecordText(QUtf8StringView text);
+
 /// A coin list reply that can't be read: not JSON, not an array, a member missing or not text.
 class CoinListError : public std::runtime_error
 {

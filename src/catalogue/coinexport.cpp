@@ -56,9 +56,9 @@ QStringList CoinListHtmlLines(const QList<TMyRecord> &rows)
     lines.reserve(lines.size() + 5 * rows.size() + 2);
     for (const TMyRecord &row : rows) {
         lines.append(QStringLiteral("<tr>"));
-        lines.append(Cell(row.FColumn1.toString()));
-        lines.append(Cell(row.FColumn2.toString()));
-        lines.append(Cell(row.FColumn3.toString()));
+        lines.append(Cell(RecordText(row.FColumn1)));
+        lines.append(Cell(RecordText(row.FColumn2)));
+        lines.append(Cell(RecordText(row.FColumn3)));
         lines.append(QStringLiteral("</tr>"));
     }
     lines.append(QStringLiteral("</table>"));
@@ -71,8 +71,9 @@ QStringList CoinListCsvLines(const QList<TMyRecord> &rows, const QString &separa
     QStringList lines;
     lines.reserve(rows.size());
     for (const TMyRecord &row : rows) {
-        lines.append(CsvQuote(row.FColumn1.toString(), separator) + separator
-            + CsvQuote(row.FColumn2.toString(), separator) + separator + CsvQuote(row.FColumn3.toString(), separator));
+        lines.append(CsvQuote(RecordText(row.FColumn1), separator) + separator
+            + CsvQuote(RecordText(row.FColumn2), separator) + separator
+            + CsvQuote(RecordText(row.FColumn3), separator));
     }
     return lines;
 }

@@ -27,11 +27,11 @@ QVariant CoinListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case 0:
-            return record.FColumn1.toString();
+            return RecordText(record.FColumn1);
         case 1:
-            return record.FColumn2.toString();
+            return RecordText(record.FColumn2);
         case 2:
-            return record.FColumn3.toString();
+            return RecordText(record.FColumn3);
         }
     }
     if (role == Qt::CheckStateRole && index.column() == 0)

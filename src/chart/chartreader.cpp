@@ -8,6 +8,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -76,6 +77,11 @@ bool readNumber(std::string_view s, double &value)
 
 namespace od = simdjson::ondemand;
 
+// The most arrays and objects open at once in a usable reply (simdjson's own default).
+constexpr int MaxNesting = 1024;
+// The elements of "prices" and "market_caps" lie inside the top object and their array.
+constexpr int ElementDepth = 2;
+
 /// A JSON number spelling (RFC 8259), trailing blanks allowed.
 bool isJsonNumber(std::string_view s)
 {
@@ -112,8 +118,10 @@ bool isJsonNumber(std::string_view s)
     return i == n;
 }
 
-/// Walks a value to its end, checking that all of it is well-formed JSON.
-bool validate(od::value v)
+/// Walks a value to its end, checking that all of it is well-formed JSON. `depth` counts the arrays and
+/// objects around v; a reply nested deeper than MaxNesting is refused before it is entered, so the
+/// recursion (and simdjson's own depth bookkeeping) stays bounded.
+bool validate(od::value v, int depth)
 {
     od::json_type type;
     if (v.type().get(type))
@@ -121,7 +129,7 @@ bool validate(od::value v)
     switch (type) {
     case od::json_type::array: {
         od::array a;
-        if (v.get_array().get(a))
+        if (depth >= MaxNesting || v.get_array().get(a))
             return false;
         for (auto item : a) {
             od::value inner;
@@ -129,19 +137,20 @@ bool validate(od::value v)
             if (item.get(inner) || inner.type().get(innerType))
                 return false;
             // Arrays of numbers are the bulk of a reply: check those without a call.
-            if (innerType == od::json_type::number ? !isJsonNumber(inner.raw_json_token()) : !validate(inner))
+            if (innerType == od::json_type::number ? !isJsonNumber(inner.raw_json_token())
+                                                   : !validate(inner, depth + 1))
                 return false;
         }
         return true;
     }
     case od::json_type::object: {
         od::object o;
-        if (v.get_object().get(o))
+        if (depth >= MaxNesting || v.get_object().get(o))
             return false;
         for (auto field : o) {
             od::field f;
             std::string_view key;
-            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value()))
+            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value(), depth + 1))
                 return false;
         }
         return true;
@@ -179,7 +188,7 @@ enum class ElementResult { Skipped, Point, Stop, Malformed };
 /// - a number's text is its spelling, which holds no comma: 1 or 2 characters are skipped, longer stops.
 /// - true, false and null stop.
 /// Everything inside the element is still checked for being well-formed JSON.
-ElementResult readElement(od::value e, double &x, double &y, std::string &valueText, bool &fromText)
+ElementResult readElement(od::value e, int depth, double &x, double &y, std::string &valueText, bool &fromText)
 {
     od::json_type type;
     if (e.type().get(type))
@@ -187,7 +196,7 @@ ElementResult readElement(od::value e, double &x, double &y, std::string &valueT
     switch (type) {
     case od::json_type::array: {
         od::array a;
-        if (e.get_array().get(a))
+        if (depth >= MaxNesting || e.get_array().get(a))
             return ElementResult::Malformed;
         int count = 0;
         bool twoNumbers = true;
@@ -206,7 +215,7 @@ ElementResult readElement(od::value e, double &x, double &y, std::string &valueT
             }
             twoNumbers = false;
             // Not a number at all, or a number beyond the double range (which is still valid JSON).
-            if (error == simdjson::INCORRECT_TYPE ? !validate(v) : !isJsonNumber(v.raw_json_token()))
+            if (error == simdjson::INCORRECT_TYPE ? !validate(v, depth + 1) : !isJsonNumber(v.raw_json_token()))
                 return ElementResult::Malformed;
         }
         if (count == 0)
@@ -220,13 +229,13 @@ ElementResult readElement(od::value e, double &x, double &y, std::string &valueT
     }
     case od::json_type::object: {
         od::object o;
-        if (e.get_object().get(o))
+        if (depth >= MaxNesting || e.get_object().get(o))
             return ElementResult::Malformed;
         bool empty = true;
         for (auto field : o) {
             od::field f;
             std::string_view key;
-            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value()))
+            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value(), depth + 1))
                 return ElementResult::Malformed;
             empty = false;
         }
@@ -250,13 +259,13 @@ ElementResult readElement(od::value e, double &x, double &y, std::string &valueT
         std::string_view raw = e.raw_json_token();
         while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\n' || raw.back() == '\r'))
             raw.remove_suffix(1);
-        if (!validate(e))
+        if (!validate(e, depth))
             return ElementResult::Malformed;
         return raw.size() <= 2 ? ElementResult::Skipped : ElementResult::Stop;
     }
     case od::json_type::boolean:
     case od::json_type::null:
-        return validate(e) ? ElementResult::Stop : ElementResult::Malformed;
+        return validate(e, depth) ? ElementResult::Stop : ElementResult::Malformed;
     }
     return ElementResult::Malformed;
 }
@@ -274,14 +283,14 @@ bool readSeries(
             return false;
         ++elements;
         if (!complete) {
-            if (!validate(e))
+            if (!validate(e, ElementDepth))
                 return false;
             continue;
         }
         double x = 0;
         double y = 0;
         bool fromText = false;
-        switch (readElement(e, x, y, lastValueText, fromText)) {
+        switch (readElement(e, ElementDepth, x, y, lastValueText, fromText)) {
         case ElementResult::Skipped:
             break;
         case ElementResult::Point:
@@ -305,44 +314,20 @@ QString shortestText(double value)
     return QString::fromLatin1(buf, res.ptr - buf);
 }
 
-/// The whole document as a value that is not an object: is it well-formed?
-bool validScalarOrArrayDocument(od::document &doc, od::json_type type)
+/// A document that is an array (a lone scalar comes here wrapped as the one item of an array): is every
+/// item well-formed, and are there at most maxItems of them?
+bool validArrayDocument(od::document &doc, size_t maxItems)
 {
-    switch (type) {
-    case od::json_type::array: {
-        od::array a;
-        if (doc.get_array().get(a))
+    od::array a;
+    if (doc.get_array().get(a))
+        return false;
+    size_t items = 0;
+    for (auto item : a) {
+        od::value v;
+        if (item.get(v) || ++items > maxItems || !validate(v, 1))
             return false;
-        for (auto item : a) {
-            od::value v;
-            if (item.get(v) || !validate(v))
-                return false;
-        }
-        return true;
     }
-    case od::json_type::number: {
-        double d = 0;
-        if (!doc.get_double().get(d))
-            return true;
-        std::string_view raw;
-        return !doc.raw_json_token().get(raw) && isJsonNumber(raw);
-    }
-    case od::json_type::string: {
-        std::string_view s;
-        return !doc.get_string().get(s);
-    }
-    case od::json_type::boolean: {
-        bool b = false;
-        return !doc.get_bool().get(b);
-    }
-    case od::json_type::null: {
-        bool isNull = false;
-        return !doc.is_null().get(isNull) && isNull;
-    }
-    case od::json_type::object:
-        break;
-    }
-    return false;
+    return true;
 }
 
 /// Nothing but blanks after the top-level value.
@@ -360,7 +345,9 @@ struct SeriesState
     bool complete = true;
 };
 
-ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &input)
+enum class Root { Container, Scalar };
+
+ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &input, Root kind)
 {
     ChartReply reply;
     od::document doc;
@@ -370,7 +357,8 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     if (doc.type().get(rootType))
         return reply;
     if (rootType != od::json_type::object) {
-        if (validScalarOrArrayDocument(doc, rootType) && atEnd(doc))
+        if (rootType == od::json_type::array && validArrayDocument(doc, kind == Root::Scalar ? 1 : SIZE_MAX)
+            && atEnd(doc))
             reply.status = ChartReply::Status::NotAnObject;
         return reply;
     }
@@ -400,7 +388,7 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
         const bool isPrices = key == "prices" && !prices.seen;
         const bool isCaps = key == "market_caps" && !caps.seen;
         if (!isPrices && !isCaps) {
-            if (!validate(field.value()))
+            if (!validate(field.value(), 1))
                 return {};
             continue;
         }
@@ -411,7 +399,7 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
         if (value.type().get(type))
             return {};
         if (type != od::json_type::array) {
-            if (!validate(value))
+            if (!validate(value, 1))
                 return {};
             continue;
         }
@@ -458,34 +446,83 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     return reply;
 }
 
+bool isJsonBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+od::parser &threadParser()
+{
+    // Kept per thread between replies: a fresh parser would map and fault in its memory for every reply.
+    // The depth room is one more than the nesting allowed, as simdjson's checked builds count it.
+    thread_local od::parser parser = [] {
+        od::parser p;
+        // On failure iterate() allocates again, with the default depth room.
+        const simdjson::error_code error = p.allocate(1 << 16, MaxNesting + 1);
+        Q_UNUSED(error);
+        return p;
+    }();
+    return parser;
+}
+
+/// Reads UTF-8 bytes. `spare` is how many bytes after them may be read (not written): simdjson reads up
+/// to SIMDJSON_PADDING bytes past the end, which it never lets change the result of an array or object.
+ChartReply readUtf8(const char *data, size_t length, qsizetype spare)
+{
+    size_t first = 0;
+    while (first < length && isJsonBlank(data[first]))
+        ++first;
+    if (first == length)
+        return {};
+    // Together with the parser this holds about 5 bytes per byte of the largest reply read so far.
+    thread_local std::vector<char> copy;
+    const size_t padding = simdjson::SIMDJSON_PADDING;
+    if (data[first] != '{' && data[first] != '[') {
+        // A lone scalar. simdjson's code for those judged what follows the value by the bytes past the end
+        // of the input, so it is read here as the one item of an array instead: "[" + input + "]".
+        if (copy.size() < length + 2 + padding)
+            copy.resize(length + 2 + padding);
+        copy[0] = '[';
+        std::memcpy(copy.data() + 1, data, length);
+        copy[length + 1] = ']';
+        std::memset(copy.data() + length + 2, 0, padding);
+        return readDocument(
+            threadParser(), simdjson::padded_string_view(copy.data(), length + 2, copy.size()), Root::Scalar);
+    }
+    if (spare >= qsizetype(padding))
+        return readDocument(
+            threadParser(), simdjson::padded_string_view(data, length, length + padding), Root::Container);
+    if (copy.size() < length + padding)
+        copy.resize(length + padding);
+    std::memcpy(copy.data(), data, length);
+    std::memset(copy.data() + length, 0, padding);
+    return readDocument(
+        threadParser(), simdjson::padded_string_view(copy.data(), length, copy.size()), Root::Container);
+}
+
 } // namespace
 
 ChartReply ReadChartReply(const QByteArray &utf8)
 {
     const char *data = utf8.constData();
     size_t length = size_t(utf8.size());
+    // Bytes may start with one byte-order mark; a second is a character, which no JSON text starts with.
     if (length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
         data += 3;
         length -= 3;
     }
-    // Parser and copy are kept per thread between replies: fresh ones would map and fault in their memory
-    // for every reply. Together they hold about 5 bytes per byte of the largest reply read so far.
-    thread_local od::parser parser;
-    thread_local std::vector<char> copy;
-    // simdjson reads up to SIMDJSON_PADDING bytes past the end: use the array's spare room when it has
-    // enough, else a copy. data_ptr() is only offered non-const; asking for the free space changes nothing.
+    // The array's spare room after its end can stand in for the padding. data_ptr() is only offered
+    // non-const; asking for the free space changes nothing.
     const qsizetype spare = const_cast<QByteArray &>(utf8).data_ptr().freeSpaceAtEnd();
-    if (spare >= qsizetype(simdjson::SIMDJSON_PADDING))
-        return readDocument(parser, simdjson::padded_string_view(data, length, length + simdjson::SIMDJSON_PADDING));
-    if (copy.size() < length + simdjson::SIMDJSON_PADDING)
-        copy.resize(length + simdjson::SIMDJSON_PADDING);
-    std::memcpy(copy.data(), data, length);
-    return readDocument(parser, simdjson::padded_string_view(copy.data(), length, copy.size()));
+    return readUtf8(data, length, spare);
 }
 
 ChartReply ReadChartReply(const QString &text)
 {
-    return ReadChartReply(text.toUtf8());
+    // A text has no byte-order mark (decoding dropped it): a leading U+FEFF is a character, as it is for
+    // the bytes after their mark.
+    const QByteArray utf8 = text.toUtf8();
+    return readUtf8(utf8.constData(), size_t(utf8.size()), const_cast<QByteArray &>(utf8).data_ptr().freeSpaceAtEnd());
 }
 
 QString ChartTitle(

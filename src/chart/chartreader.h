@@ -28,7 +28,11 @@ struct ChartReply
 /// Reads a market-chart reply ({"prices":[[t,v],...],"market_caps":[...]}). Each element of the two arrays
 /// counts by its compact JSON text: 2 characters or fewer is skipped; otherwise the text without its first and
 /// last character splits at its first comma into a time and a value that must both read as numbers ("."
-/// decimal), or the reading of the reply stops there. A leading UTF-8 byte-order mark is ignored.
+/// decimal), or the reading of the reply stops there. The whole reply must be JSON (RFC 8259) nested at most
+/// 1024 arrays and objects deep; anything else is Unusable. The result depends on the reply alone.
+///
+/// The bytes may start with one UTF-8 byte-order mark, which is skipped; a text was decoded already, so a
+/// U+FEFF at its start is a character. Both overloads thus read the same reply alike.
 ChartReply ReadChartReply(const QByteArray &utf8);
 ChartReply ReadChartReply(const QString &text);
 

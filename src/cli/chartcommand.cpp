@@ -7,6 +7,7 @@
 #include "chart/pricecsv.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
+#include "platform/messagetext.h"
 
 #include <QFile>
 
@@ -132,7 +133,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
 
     const ChartReply reply = ReadChartReply(text);
     if (reply.status == ChartReply::Status::Unusable) {
-        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + text);
+        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + MessageBoxText(text) + u'\n');
         return 1;
     }
     if (reply.status == ChartReply::Status::NotAnObject) {

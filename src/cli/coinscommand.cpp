@@ -124,7 +124,7 @@ int RunCoinsCommand(const QStringList &args, const QString &apiBase, QTextStream
         return ExitOk;
     }
     for (const TMyRecord &row : rows)
-        out << row.FColumn1.toString() << '\t' << row.FColumn2.toString() << '\t' << row.FColumn3.toString() << '\n';
+        out << RecordText(row.FColumn1) << '\t' << RecordText(row.FColumn2) << '\t' << RecordText(row.FColumn3) << '\n';
     out << CoinCountText(rows.size(), locale) << '\n';
     return ExitOk;
 }

@@ -1,17 +1,21 @@
 #include "httpclient.h"
 #include "utf8.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 HttpError::HttpError(Kind kind, const QString &message, int httpStatus)
     : std::runtime_error(message.toStdString())
@@ -24,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the transfer loop looks at the cancel flag and the read time-out.
+// How often the transfer loop looks at the cancel flag and the time limits.
 constexpr int PollMs = 25;
 constexpr const char *UserAgent = "Pricelume/2.4";
 
@@ -47,34 +51,210 @@ struct SlistDeleter
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
 };
 
-struct Transfer
+QString cutOffMessage()
 {
-    QByteArray body;
-    QByteArray statusLine;
-    bool connected = false;
-    Clock::time_point lastData;
+    return QStringLiteral("The reply was cut off");
+}
+
+QString tooLargeMessage(qint64 maxBytes)
+{
+    return QStringLiteral("The reply is too large (more than %1 MB)").arg(maxBytes / (1024 * 1024));
+}
+
+/// Seconds for a message: "30 s", "1.5 s".
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 4) + QStringLiteral(" s");
+}
+
+/// Decodes a gzip or deflate body as it arrives, so that a body that doesn't end properly is noticed and
+/// the decoded size is limited while it grows.
+class Inflater
+{
+public:
+    enum class Coding { Gzip, Deflate };
+    explicit Inflater(Coding coding)
+        : m_coding(coding)
+    { }
+    ~Inflater()
+    {
+        if (m_started)
+            inflateEnd(&m_z);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    /// Appends what data decodes to. An empty optional when all is well, else the error's message.
+    std::optional<QString> feed(const char *data, size_t size, QByteArray &out, qint64 maxOut)
+    {
+        if (m_ended)
+            return std::nullopt; // bytes after the end of the stream are ignored, as browsers do
+        if (!m_started) {
+            // HTTP's "deflate" is meant to carry a zlib header, but some servers send bare deflate data:
+            // the first two bytes tell which.
+            m_head.append(data, qsizetype(size));
+            if (m_coding == Coding::Deflate && m_head.size() < 2)
+                return std::nullopt;
+            int windowBits = 16 + MAX_WBITS;
+            if (m_coding == Coding::Deflate) {
+                const unsigned b0 = quint8(m_head[0]), b1 = quint8(m_head[1]);
+                windowBits = (b0 & 0x0F) == Z_DEFLATED && (b0 * 256 + b1) % 31 == 0 ? MAX_WBITS : -MAX_WBITS;
+            }
+            if (inflateInit2(&m_z, windowBits) != Z_OK)
+                return QStringLiteral("Out of memory");
+            m_started = true;
+            const QByteArray head = std::exchange(m_head, {});
+            return inflateSome(head.constData(), size_t(head.size()), out, maxOut);
+        }
+        return inflateSome(data, size, out, maxOut);
+    }
+
+    /// The stream reached its proper end (or nothing of it arrived at all).
+    bool complete() const { return m_ended || (!m_started && m_head.isEmpty()); }
+
+private:
+    std::optional<QString> inflateSome(const char *data, size_t size, QByteArray &out, qint64 maxOut)
+    {
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        m_z.avail_in = uInt(size);
+        char chunk[64 * 1024];
+        while (m_z.avail_in > 0 && !m_ended) {
+            m_z.next_out = reinterpret_cast<Bytef *>(chunk);
+            m_z.avail_out = sizeof chunk;
+            const int rc = inflate(&m_z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return rc == Z_MEM_ERROR ? QStringLiteral("Out of memory")
+                                         : QStringLiteral("The reply's compressed data is damaged");
+            const qsizetype produced = qsizetype(sizeof chunk - m_z.avail_out);
+            if (out.size() + produced > maxOut)
+                return tooLargeMessage(maxOut);
+            out.append(chunk, produced);
+            m_ended = rc == Z_STREAM_END;
+            if (rc == Z_BUF_ERROR && produced == 0)
+                break;
+        }
+        return std::nullopt;
+    }
+
+    Coding m_coding;
+    z_stream m_z {};
+    bool m_started = false;
+    bool m_ended = false;
+    QByteArray m_head;
 };
 
-size_t onBody(char *data, size_t size, size_t count, void *user)
+struct Transfer
 {
-    auto *t = static_cast<Transfer *>(user);
-    t->body.append(data, qsizetype(size * count));
-    t->lastData = Clock::now();
-    return size * count;
+    bool acceptCompressed = false;
+    qint64 maxBodyBytes = 0;
+
+    QByteArray body;
+    // The reply being received: its status, reason phrase and content coding. A "100 Continue" comes
+    // first and is replaced.
+    int status = 0;
+    QByteArray reason;
+    QByteArray contentEncoding;
+    bool statusRefused = false; ///< a final status that is no success: the transfer was stopped there
+    std::optional<HttpError> failure; ///< why a callback stopped the transfer
+    std::unique_ptr<Inflater> inflater;
+    bool bodyStarted = false;
+
+    bool connected = false;
+    Clock::time_point lastData;
+    qint64 received = 0; ///< bytes of headers and body as they came
+};
+
+void parseStatusLine(Transfer &t, const QByteArray &line)
+{
+    // "HTTP/1.1 404 Not Found", "HTTP/2 429"
+    const qsizetype space = line.indexOf(' ');
+    if (space < 0)
+        return;
+    const QByteArray rest = line.mid(space + 1);
+    const qsizetype next = rest.indexOf(' ');
+    t.status = (next < 0 ? rest : rest.left(next)).toInt();
+    t.reason = next < 0 ? QByteArray() : rest.mid(next + 1).trimmed();
+    t.contentEncoding.clear();
 }
 
 size_t onHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
-    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-    // A redirect or "100 Continue" comes first; the last status line is the reply's.
-    if (line.startsWith("HTTP/"))
-        t->statusLine = line;
+    const size_t n = size * count;
+    t->received += qint64(n);
     t->lastData = Clock::now();
-    return size * count;
+    const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        parseStatusLine(*t, line);
+    } else if (line.isEmpty()) {
+        // The end of a header block. A final status that is no success ends the exchange here: its body
+        // is never shown, and a server that would trickle it must not hold us up.
+        if (t->status > 299) {
+            t->statusRefused = true;
+            return 0;
+        }
+    } else if (line.size() > 17 && line.left(17).toLower() == "content-encoding:") {
+        const QByteArray value = line.mid(17).trimmed().toLower();
+        t->contentEncoding += (t->contentEncoding.isEmpty() ? "" : ",") + value;
+    }
+    return n;
 }
 
-// Runs once the connection (and TLS) is up: from here on the read time-out counts.
+/// The coding of the body when we offered compression: nullopt for none, else the decoder, or an error
+/// for a coding we didn't offer.
+std::optional<QString> startDecoding(Transfer &t)
+{
+    if (!t.acceptCompressed)
+        return std::nullopt;
+    QList<QByteArray> codings;
+    for (const QByteArray &item : t.contentEncoding.split(',')) {
+        const QByteArray coding = item.trimmed();
+        if (!coding.isEmpty() && coding != "identity")
+            codings.append(coding);
+    }
+    if (codings.isEmpty())
+        return std::nullopt;
+    if (codings.size() == 1 && (codings[0] == "gzip" || codings[0] == "x-gzip")) {
+        t.inflater = std::make_unique<Inflater>(Inflater::Coding::Gzip);
+        return std::nullopt;
+    }
+    if (codings.size() == 1 && codings[0] == "deflate") {
+        t.inflater = std::make_unique<Inflater>(Inflater::Coding::Deflate);
+        return std::nullopt;
+    }
+    return QStringLiteral("The reply came in an encoding that was not asked for (%1)")
+        .arg(QString::fromLatin1(codings.join(", ")).left(80));
+}
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    t->received += qint64(n);
+    t->lastData = Clock::now();
+    if (!t->bodyStarted) {
+        t->bodyStarted = true;
+        if (std::optional<QString> error = startDecoding(*t)) {
+            t->failure = HttpError(HttpError::Kind::Network, *error);
+            return 0;
+        }
+    }
+    if (t->inflater) {
+        if (std::optional<QString> error = t->inflater->feed(data, n, t->body, t->maxBodyBytes)) {
+            t->failure = HttpError(HttpError::Kind::Network, *error);
+            return 0;
+        }
+        return n;
+    }
+    if (t->body.size() + qint64(n) > t->maxBodyBytes) {
+        t->failure = HttpError(HttpError::Kind::Network, tooLargeMessage(t->maxBodyBytes));
+        return 0;
+    }
+    t->body.append(data, qsizetype(n));
+    return n;
+}
+
+// Runs once the connection (and TLS) is up: from here on the read time-out and the low-speed limit count.
 int onConnected(void *user, char *, char *, int, int)
 {
     auto *t = static_cast<Transfer *>(user);
@@ -115,13 +295,28 @@ QString hostAndPort(const QString &url)
     return QStringLiteral("%1 port %2").arg(u.host()).arg(port);
 }
 
-QString failureMessage(CURLcode code, const char *errorBuffer, long osErrno, const QString &url)
+QString failureMessage(CURLcode code, const char *errorBuffer, long osErrno, const QString &url, int connectTimeoutMs)
 {
-    if (code == CURLE_COULDNT_CONNECT && osErrno != 0) {
-        return QStringLiteral("Could not connect to %1: %2")
-            .arg(hostAndPort(url), QString::fromLocal8Bit(std::strerror(int(osErrno))));
-    }
     const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno != 0) {
+            return QStringLiteral("Could not connect to %1: %2")
+                .arg(hostAndPort(url), QString::fromLocal8Bit(std::strerror(int(osErrno))));
+        }
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        // Only the connection is timed by curl; everything after it is timed by the transfer loop.
+        if (!detail.startsWith(QLatin1String("Resolving")))
+            return QStringLiteral("Could not connect to %1: timed out after %2 ms")
+                .arg(hostAndPort(url))
+                .arg(connectTimeoutMs);
+        break;
+    case CURLE_PARTIAL_FILE:
+        return cutOffMessage();
+    default:
+        break;
+    }
     return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
 }
 
@@ -142,10 +337,7 @@ const QByteArray &noProxy()
 struct Request
 {
     QString url;
-    int connectTimeoutMs = 3000;
-    int readTimeoutMs = 3000;
-    bool acceptCompressed = false;
-    const std::atomic<bool> *cancel = nullptr;
+    HttpOptions options;
     const QByteArray *formBody = nullptr; ///< POST when set
 };
 
@@ -163,10 +355,14 @@ Response perform(const Request &request)
     if (!easy || !multi)
         throw HttpError(HttpError::Kind::Network, QStringLiteral("Out of memory"));
 
+    const HttpOptions &options = request.options;
     Transfer t;
+    t.acceptCompressed = options.acceptCompressed;
+    t.maxBodyBytes = std::max<qint64>(0, options.maxBodyBytes);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toUtf8();
     std::unique_ptr<curl_slist, SlistDeleter> headers;
+    const int connectTimeoutMs = std::max(1, options.connectTimeoutMs);
 
     CURL *h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
@@ -178,16 +374,25 @@ Response perform(const Request &request)
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, request.connectTimeoutMs)));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
-    // An empty string makes curl offer and decode every coding it has; name the two we promise.
-    if (request.acceptCompressed)
+    // A proxy's answer to CONNECT is not the reply: only the server's status and headers are seen.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A cancelled transfer doesn't wait for a name lookup that the system may take many seconds to end.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
+    if (options.acceptCompressed) {
+        // Offer the two codings we promise; the body is decoded here (onBody), not by curl, so that a
+        // stream that doesn't end and a decoded size beyond the limit are both caught.
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    }
     if (request.formBody) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.formBody->constData());
@@ -208,18 +413,46 @@ Response perform(const Request &request)
         ~Detach() { curl_multi_remove_handle(m, e); }
     } detach { multi.get(), h };
 
-    const auto readTimeout = std::chrono::milliseconds(std::max(1, request.readTimeoutMs));
+    using std::chrono::milliseconds;
+    const auto start = Clock::now();
+    const auto totalTimeout = milliseconds(std::max(1, options.totalTimeoutMs));
+    const auto readTimeout = milliseconds(std::max(1, options.readTimeoutMs));
+    const auto lowSpeedTime = milliseconds(std::max(1, options.lowSpeedTimeMs));
+    const qint64 lowSpeedBytes = qint64(options.lowSpeedBytesPerSecond) * lowSpeedTime.count() / 1000;
+    bool windowStarted = false;
+    Clock::time_point windowStart;
+    qint64 windowBytes = 0;
     int running = 1;
     while (true) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
             throw HttpError(HttpError::Kind::Network, QStringLiteral("Internal error of the HTTP client"));
         if (running == 0)
             break;
-        if (request.cancel && request.cancel->load())
+        if (options.cancel && options.cancel->load())
             throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("Cancelled"));
-        if (t.connected && Clock::now() - t.lastData > readTimeout) {
-            throw HttpError(
-                HttpError::Kind::Timeout, QStringLiteral("Read timed out after %1 ms").arg(request.readTimeoutMs));
+        const auto now = Clock::now();
+        if (now - start > totalTimeout) {
+            throw HttpError(HttpError::Kind::Timeout,
+                QStringLiteral("The server sent too slowly (no complete reply within %1)")
+                    .arg(seconds(options.totalTimeoutMs)));
+        }
+        if (t.connected) {
+            if (now - t.lastData > readTimeout) {
+                throw HttpError(
+                    HttpError::Kind::Timeout, QStringLiteral("Read timed out after %1 ms").arg(options.readTimeoutMs));
+            }
+            // The bytes of each span of lowSpeedTime after the connection, against the least allowed.
+            if (!windowStarted || now - windowStart >= lowSpeedTime) {
+                if (windowStarted && t.received - windowBytes < lowSpeedBytes) {
+                    throw HttpError(HttpError::Kind::Timeout,
+                        QStringLiteral("The server sent too slowly (less than %1 bytes a second for %2)")
+                            .arg(options.lowSpeedBytesPerSecond)
+                            .arg(seconds(options.lowSpeedTimeMs)));
+                }
+                windowStarted = true;
+                windowStart = now;
+                windowBytes = t.received;
+            }
         }
         curl_multi_poll(multi.get(), nullptr, 0, PollMs, nullptr);
     }
@@ -230,20 +463,23 @@ Response perform(const Request &request)
         if (msg->msg == CURLMSG_DONE)
             result = msg->data.result;
     }
+    if (t.statusRefused || (result == CURLE_OK && (t.status < 200 || t.status > 299))) {
+        // Redirects are not followed, so a 3xx is no answer either.
+        long status = t.status;
+        if (status == 0)
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        throw HttpError(HttpError::Kind::HttpStatus, HttpClient::statusLine(int(status), t.reason), int(status));
+    }
+    if (t.failure)
+        throw *t.failure;
     if (result != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
-        throw HttpError(kindOf(result), failureMessage(result, errorBuffer, osErrno, request.url));
+        throw HttpError(kindOf(result), failureMessage(result, errorBuffer, osErrno, request.url, connectTimeoutMs));
     }
+    if (t.inflater && !t.inflater->complete())
+        throw HttpError(HttpError::Kind::Network, cutOffMessage());
 
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) {
-        // Redirects are not followed, so a 3xx is no answer either.
-        const QString line
-            = t.statusLine.isEmpty() ? QStringLiteral("HTTP/1.1 %1").arg(status) : QString::fromLatin1(t.statusLine);
-        throw HttpError(HttpError::Kind::HttpStatus, line, int(status));
-    }
     const char *contentType = nullptr;
     curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
     return { std::move(t.body), QByteArray(contentType) };
@@ -298,29 +534,104 @@ namespace HttpClient {
 
 QByteArray get(const QString &url, const HttpOptions &options)
 {
-    Request r;
-    r.url = url;
-    r.connectTimeoutMs = options.connectTimeoutMs;
-    r.readTimeoutMs = options.readTimeoutMs;
-    r.acceptCompressed = options.acceptCompressed;
-    r.cancel = options.cancel;
-    return perform(r).body;
+    return perform({ url, options, nullptr }).body;
 }
 
 QByteArray postForm(const QString &url, const QList<QPair<QString, QString>> &fields, int timeoutMs,
     const std::atomic<bool> *cancel, QByteArray *contentType)
 {
     const QByteArray body = formBody(fields);
-    Request r;
-    r.url = url;
-    r.connectTimeoutMs = timeoutMs;
-    r.readTimeoutMs = timeoutMs;
-    r.cancel = cancel;
-    r.formBody = &body;
-    Response response = perform(r);
+    HttpOptions options;
+    options.connectTimeoutMs = timeoutMs;
+    options.readTimeoutMs = timeoutMs;
+    options.totalTimeoutMs = timeoutMs;
+    options.cancel = cancel;
+    Response response = perform({ url, options, &body });
     if (contentType)
         *contentType = response.contentType;
     return response.body;
+}
+
+QString statusLine(int status, QByteArrayView serverReason)
+{
+    static const QHash<int, const char *> reasons = {
+        { 100, "Continue" },
+        { 101, "Switching Protocols" },
+        { 102, "Processing" },
+        { 103, "Early Hints" },
+        { 200, "OK" },
+        { 201, "Created" },
+        { 202, "Accepted" },
+        { 203, "Non-Authoritative Information" },
+        { 204, "No Content" },
+        { 205, "Reset Content" },
+        { 206, "Partial Content" },
+        { 207, "Multi-Status" },
+        { 208, "Already Reported" },
+        { 226, "IM Used" },
+        { 300, "Multiple Choices" },
+        { 301, "Moved Permanently" },
+        { 302, "Found" },
+        { 303, "See Other" },
+        { 304, "Not Modified" },
+        { 305, "Use Proxy" },
+        { 307, "Temporary Redirect" },
+        { 308, "Permanent Redirect" },
+        { 400, "Bad Request" },
+        { 401, "Unauthorized" },
+        { 402, "Payment Required" },
+        { 403, "Forbidden" },
+        { 404, "Not Found" },
+        { 405, "Method Not Allowed" },
+        { 406, "Not Acceptable" },
+        { 407, "Proxy Authentication Required" },
+        { 408, "Request Timeout" },
+        { 409, "Conflict" },
+        { 410, "Gone" },
+        { 411, "Length Required" },
+        { 412, "Precondition Failed" },
+        { 413, "Content Too Large" },
+        { 414, "URI Too Long" },
+        { 415, "Unsupported Media Type" },
+        { 416, "Range Not Satisfiable" },
+        { 417, "Expectation Failed" },
+        { 421, "Misdirected Request" },
+        { 422, "Unprocessable Content" },
+        { 423, "Locked" },
+        { 424, "Failed Dependency" },
+        { 425, "Too Early" },
+        { 426, "Upgrade Required" },
+        { 428, "Precondition Required" },
+        { 429, "Too Many Requests" },
+        { 431, "Request Header Fields Too Large" },
+        { 451, "Unavailable For Legal Reasons" },
+        { 500, "Internal Server Error" },
+        { 501, "Not Implemented" },
+        { 502, "Bad Gateway" },
+        { 503, "Service Unavailable" },
+        { 504, "Gateway Timeout" },
+        { 505, "HTTP Version Not Supported" },
+        { 506, "Variant Also Negotiates" },
+        { 507, "Insufficient Storage" },
+        { 508, "Loop Detected" },
+        { 510, "Not Extended" },
+        { 511, "Network Authentication Required" },
+    };
+    QString line = QStringLiteral("HTTP/1.1 %1").arg(status);
+    if (const char *reason = reasons.value(status)) {
+        line += u' ' + QLatin1String(reason);
+        return line;
+    }
+    QString own;
+    for (const char c : serverReason.first(std::min<qsizetype>(serverReason.size(), 80))) {
+        if (c < 0x20 || c > 0x7E)
+            break;
+        own += QLatin1Char(c);
+    }
+    own = own.trimmed();
+    if (!own.isEmpty())
+        line += u' ' + own;
+    return line;
 }
 
 QByteArray formBody(const QList<QPair<QString, QString>> &fields)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -8,7 +9,8 @@
 #include <stdexcept>
 
 /// A failed download: no network, a refused or timed-out connection, a TLS failure, an HTTP error
-/// status or a cancelled transfer. message() is what the status line or the error box shows.
+/// status, a reply that was cut off, came too slowly or is too large, or a cancelled transfer. message()
+/// is what the status line or the error box shows.
 class HttpError : public std::runtime_error
 {
 public:
@@ -25,12 +27,21 @@ private:
     int m_status;
 };
 
+/// The limits of one exchange. Every limit holds for every caller: a server that never answers, stalls,
+/// trickles or sends without end is given up on.
 struct HttpOptions
 {
     bool acceptCompressed = false; ///< offer gzip and deflate and decode the body
-    int connectTimeoutMs = 3000;
-    int readTimeoutMs = 3000; ///< the longest wait for further data
-    /// Set from another thread to abandon the transfer; checked at least every 100 ms.
+    int connectTimeoutMs = 3000; ///< name lookup, connection and TLS handshake
+    int readTimeoutMs = 3000; ///< the longest wait for further data once connected
+    int totalTimeoutMs = 30000; ///< the whole exchange, from the start to the last byte
+    /// Once connected, a transfer that gets fewer than lowSpeedBytesPerSecond bytes a second (headers and
+    /// body as sent) over a span of lowSpeedTimeMs is given up on.
+    int lowSpeedBytesPerSecond = 1024;
+    int lowSpeedTimeMs = 10000;
+    /// The largest body accepted, counted after decoding (so a small compressed bomb can't fill memory).
+    qint64 maxBodyBytes = 32 * 1024 * 1024;
+    /// Set from another thread to abandon the transfer; checked at least every 25 ms.
     const std::atomic<bool> *cancel = nullptr;
 };
 
@@ -38,15 +49,23 @@ struct HttpOptions
 /// thread; each call has a client of its own.
 namespace HttpClient {
 
-/// GET: the body of a 2xx reply. Throws HttpError on any failure (an error status included; its message
-/// is the reply's status line, e.g. "HTTP/1.1 404 Not Found").
+/// GET: the body of a 2xx reply. Throws HttpError on any failure: an error status (its message is the
+/// status line in HTTP/1.1 form, statusLine()), a body shorter than its declared length or a compressed
+/// body that doesn't end ("The reply was cut off"), a limit of the options passed ("The server sent too
+/// slowly ...", "The reply is too large ..."), and every failure to connect.
 QByteArray get(const QString &url, const HttpOptions &options = {});
 
 /// POST of name=value form fields (percent-encoded, in the given order), with "Connection: close";
-/// timeoutMs is both the connect and the read time-out. Throws HttpError as get() does. When contentType
-/// is given it receives the reply's Content-Type header (empty when there was none).
+/// timeoutMs is the connect time-out, the read time-out and the limit for the whole exchange. Throws
+/// HttpError as get() does. When contentType is given it receives the reply's Content-Type header (empty
+/// when there was none).
 QByteArray postForm(const QString &url, const QList<QPair<QString, QString>> &fields, int timeoutMs,
     const std::atomic<bool> *cancel = nullptr, QByteArray *contentType = nullptr);
+
+/// An HTTP status as the status line of HTTP/1.1, whatever protocol carried it: "HTTP/1.1 429 Too Many
+/// Requests". The reason phrase is the standard one; for a status without one, the server's own phrase
+/// (printable ASCII, at most 80 characters) when it sent one, else none ("HTTP/1.1 599").
+QString statusLine(int status, QByteArrayView serverReason = {});
 
 /// The application/x-www-form-urlencoded body of the fields: UTF-8, percent-encoded, spaces as "+",
 /// name=value pairs joined by "&" in the given order.

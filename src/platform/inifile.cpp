@@ -31,9 +31,10 @@ QString TrimStart(const QString &text)
     return text.mid(start);
 }
 
-bool SameName(const QString &a, const QString &b)
+// Names match without regard to case: two names are the same when their case-folded forms are.
+QString NameKey(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
 }
 
 } // namespace
@@ -89,11 +90,8 @@ IniFile::IniFile(QString path)
 
 IniFile::Entry *IniFile::Section::find(const QString &key)
 {
-    for (Entry &e : entries) {
-        if (SameName(e.key, key))
-            return &e;
-    }
-    return nullptr;
+    const auto it = index.constFind(NameKey(key));
+    return it == index.constEnd() ? nullptr : &entries[*it];
 }
 
 const IniFile::Entry *IniFile::Section::find(const QString &key) const
@@ -101,13 +99,16 @@ const IniFile::Entry *IniFile::Section::find(const QString &key) const
     return const_cast<Section *>(this)->find(key);
 }
 
+void IniFile::Section::append(const QString &key, const QString &value)
+{
+    index.insert(NameKey(key), entries.size());
+    entries.push_back({ key, value });
+}
+
 IniFile::Section *IniFile::findSection(const QString &name)
 {
-    for (Section &s : m_sections) {
-        if (SameName(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(NameKey(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
@@ -115,9 +116,16 @@ const IniFile::Section *IniFile::findSection(const QString &name) const
     return const_cast<IniFile *>(this)->findSection(name);
 }
 
+IniFile::Section &IniFile::addSection(const QString &name)
+{
+    m_sectionIndex.insert(NameKey(name), m_sections.size());
+    m_sections.push_back({ name, {}, {} });
+    return m_sections.back();
+}
+
 bool IniFile::load()
 {
-    m_sections.clear();
+    clear();
     m_error.clear();
     QFile file(m_path);
     if (!file.exists())
@@ -140,7 +148,7 @@ bool IniFile::load()
 
 bool IniFile::parse(const QByteArray &bytes)
 {
-    m_sections.clear();
+    clear();
     const std::optional<QString> decoded = DecodeUtf8Strictly(bytes);
     if (!decoded)
         return false;
@@ -162,10 +170,8 @@ bool IniFile::parse(const QByteArray &bytes)
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
             const QString name = TrimIniText(line.mid(1, line.size() - 2));
             current = findSection(name);
-            if (!current) {
-                m_sections.push_back({ name, {} });
-                current = &m_sections.back();
-            }
+            if (!current)
+                current = &addSection(name);
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -174,7 +180,7 @@ bool IniFile::parse(const QByteArray &bytes)
         const QString key = TrimEnd(line.left(eq));
         if (current->find(key))
             continue; // the first occurrence wins
-        current->entries.push_back({ key, TrimStart(line.mid(eq + 1)) });
+        current->append(key, TrimStart(line.mid(eq + 1)));
     }
     return true;
 }
@@ -227,14 +233,12 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     clean.replace(u'\n', u' ');
 
     Section *s = findSection(section);
-    if (!s) {
-        m_sections.push_back({ section, {} });
-        s = &m_sections.back();
-    }
+    if (!s)
+        s = &addSection(section);
     if (Entry *e = s->find(key))
         e->value = clean;
     else
-        s->entries.push_back({ key, clean });
+        s->append(key, clean);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -263,4 +267,5 @@ QStringList IniFile::keys(const QString &section) const
 void IniFile::clear()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
 }

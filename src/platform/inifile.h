@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -61,19 +62,25 @@ private:
         QString key;
         QString value;
     };
+    // Beside each ordered list, a hash from the case-folded name to its place, so that reading a file of
+    // n keys takes time linear in n.
     struct Section
     {
         QString name;
         std::vector<Entry> entries;
+        QHash<QString, size_t> index;
         Entry *find(const QString &key);
         const Entry *find(const QString &key) const;
+        void append(const QString &key, const QString &value);
     };
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
+    Section &addSection(const QString &name);
 
     QString m_path;
     QString m_error;
     std::vector<Section> m_sections;
+    QHash<QString, size_t> m_sectionIndex;
 };
 
 /// Parses an integer as the settings store does: decimal, or hexadecimal after "0x"/"0X" or "$";

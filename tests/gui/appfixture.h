@@ -32,11 +32,7 @@ struct AppFixture
         server = std::make_unique<FakeServer>();
         dir = std::make_unique<QTemporaryDir>();
         folder = dir->path() + u'/';
-        QFile endpoints(folder + QStringLiteral("endpoints.ini"));
-        QVERIFY(endpoints.open(QIODevice::WriteOnly));
-        endpoints.write(
-            ("[Endpoints]\r\nCoinGeckoApi=" + server->baseUrl() + "\r\nMakerSite=" + server->baseUrl() + "\r\n")
-                .toUtf8());
+        pointAt(server->baseUrl());
         quits = 0;
         updateCheck = false;
         started.clear();
@@ -47,6 +43,14 @@ struct AppFixture
         SetSystemPrefersDarkOverride(false);
     }
 
+    /// Points the next window's services at another server than the fake CoinGecko.
+    void pointAt(const QString &baseUrl)
+    {
+        QFile endpoints(folder + QStringLiteral("endpoints.ini"));
+        QVERIFY(endpoints.open(QIODevice::WriteOnly));
+        endpoints.write(("[Endpoints]\r\nCoinGeckoApi=" + baseUrl + "\r\nMakerSite=" + baseUrl + "\r\n").toUtf8());
+    }
+
     void tearDown()
     {
         server.reset();
@@ -54,9 +58,11 @@ struct AppFixture
         SetSystemPrefersDarkOverride(std::nullopt);
     }
 
-    std::unique_ptr<TAppForm> makeForm(bool firstRefresh, const LocaleFormats &locale = LocaleFormats::enUS())
+    std::unique_ptr<TAppForm> makeForm(
+        bool firstRefresh, const LocaleFormats &locale = LocaleFormats::enUS(), const HttpOptions &chartHttp = {})
     {
         AppStartOptions options;
+        options.chartHttp = chartHttp;
         options.dataFolder = folder;
         options.startFirstRefresh = firstRefresh;
         options.locale = locale;

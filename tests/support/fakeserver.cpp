@@ -13,25 +13,6 @@
 
 namespace {
 
-std::string compress(const QByteArray &data, bool gzip)
-{
-    z_stream zs {};
-    // 31 = a gzip wrapper, 15 = the zlib wrapper that HTTP's "deflate" names.
-    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&zs, uLong(data.size())), '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw std::runtime_error("deflate failed");
-    return out;
-}
-
 bool offers(const httplib::Request &req, const char *coding)
 {
     const QByteArray accepted = QByteArray::fromStdString(req.get_header_value("Accept-Encoding")).toLower();
@@ -127,7 +108,7 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
     if (reply.encoding != Reply::Encoding::Identity && !reply.body.isEmpty()) {
         const bool gzip = reply.encoding == Reply::Encoding::Gzip;
         if (!reply.onlyIfAccepted || offers(req, gzip ? "gzip" : "deflate")) {
-            *body = compress(reply.body, gzip);
+            *body = Deflated(reply.body, gzip ? 31 : 15).toStdString();
             res.set_header("Content-Encoding", gzip ? "gzip" : "deflate");
         }
     }
@@ -246,4 +227,22 @@ bool FakeServer::waitForRequests(const QString &path, int count, int timeoutMs) 
         QThread::msleep(5);
     }
     return true;
+}
+
+QByteArray Deflated(const QByteArray &data, int windowBits)
+{
+    z_stream zs {};
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
 }

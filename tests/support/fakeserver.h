@@ -72,3 +72,7 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+/// data compressed with zlib's deflate: windowBits 31 gives gzip, 15 HTTP's "deflate" (a zlib stream),
+/// -15 bare deflate data.
+QByteArray Deflated(const QByteArray &data, int windowBits);

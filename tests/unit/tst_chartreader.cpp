@@ -1,8 +1,10 @@
 #include "chart/chartreader.h"
+#include "platform/httpclient.h"
 #include "platform/localeformats.h"
 
 #include <QtTest>
 
+#include <cstring>
 #include <vector>
 
 using Points = std::vector<double>;
@@ -23,6 +25,11 @@ private slots:
     void members();
     void numberSpellings();
     void bomAndPadding();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
+    void nesting_data();
+    void nesting();
+    void resultNeverDependsOnAnEarlierReply();
     void title_data();
     void title();
 };
@@ -172,6 +179,23 @@ void TestChartReader::wholeReplyMustBeJson_data()
     QTest::newRow("top-level null") << QByteArray("null") << S::NotAnObject;
     QTest::newRow("top-level string") << QByteArray("\"prices\"") << S::NotAnObject;
     QTest::newRow("two top-level numbers") << QByteArray("1 2") << S::Unusable;
+    // Lone scalars followed by the CR LF that every decoded text ends in, or by many blanks.
+    QTest::newRow("false and a line break") << QByteArray("false\r\n") << S::NotAnObject;
+    QTest::newRow("true and a line break") << QByteArray("true\r\n") << S::NotAnObject;
+    QTest::newRow("null and a blank") << QByteArray("null ") << S::NotAnObject;
+    QTest::newRow("number and 1100 blanks") << "42" + QByteArray(1100, ' ') << S::NotAnObject;
+    QTest::newRow("blanks around a string") << QByteArray(" \t\"a\\\"b\" \r\n") << S::NotAnObject;
+    QTest::newRow("nullA") << QByteArray("nullA") << S::Unusable;
+    QTest::newRow("null1") << QByteArray("null1") << S::Unusable;
+    QTest::newRow("falsey") << QByteArray("falsey\r\n") << S::Unusable;
+    QTest::newRow("cut literal") << QByteArray("tru") << S::Unusable;
+    QTest::newRow("number with a letter") << QByteArray("12a") << S::Unusable;
+    QTest::newRow("leading zero") << QByteArray("012") << S::Unusable;
+    QTest::newRow("lone minus") << QByteArray("-\r\n") << S::Unusable;
+    QTest::newRow("unterminated string") << QByteArray("\"abc\\\"") << S::Unusable;
+    QTest::newRow("scalar then a bracket") << QByteArray("1]") << S::Unusable;
+    QTest::newRow("two scalars with a comma") << QByteArray("1,2") << S::Unusable;
+    QTest::newRow("string then an array") << QByteArray("\"a\"][\"b\"") << S::Unusable;
     QTest::newRow("empty") << QByteArray("") << S::Unusable;
     QTest::newRow("blanks only") << QByteArray("  \n") << S::Unusable;
 }
@@ -254,6 +278,88 @@ void TestChartReader::bomAndPadding()
     const QByteArray view = QByteArray::fromRawData(body.constData(), body.size());
     QCOMPARE(ReadChartReply(view).priceY, Points { 2 });
     QCOMPARE(ReadChartReply(QByteArray()).status, ChartReply::Status::Unusable);
+}
+
+void TestChartReader::byteOrderMarks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ChartReply::Status>("status");
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray body = reply("[[1,2]]");
+    QTest::newRow("none") << body << ChartReply::Status::Read;
+    QTest::newRow("one") << bom + body << ChartReply::Status::Read;
+    QTest::newRow("two") << bom + bom + body << ChartReply::Status::Unusable;
+    QTest::newRow("one before a scalar") << bom + "null" << ChartReply::Status::NotAnObject;
+    QTest::newRow("two before a scalar") << bom + bom + "null" << ChartReply::Status::Unusable;
+    QTest::newRow("inside the blanks") << " " + bom + body << ChartReply::Status::Unusable;
+}
+
+void TestChartReader::byteOrderMarks()
+{
+    // One rule for the bytes and for the text that a download decodes from them.
+    QFETCH(QByteArray, bytes);
+    QFETCH(ChartReply::Status, status);
+    QCOMPARE(ReadChartReply(bytes).status, status);
+    QCOMPARE(ReadChartReply(HttpClient::decodeTextLines(bytes)).status, status);
+}
+
+void TestChartReader::nesting_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("outerLevels"); // arrays and objects around the nested part
+    QTest::addColumn<ChartReply::Status>("readStatus"); // when the nesting is allowed
+
+    using S = ChartReply::Status;
+    QTest::newRow("top-level arrays") << QByteArray() << QByteArray() << 0 << S::NotAnObject;
+    QTest::newRow("another member") << QByteArray("{\"prices\":[[1,2]],\"x\":") << QByteArray("}") << 1 << S::Read;
+    QTest::newRow("a price element") << QByteArray("{\"prices\":[[1,2],[3,") << QByteArray("]]}") << 3 << S::Read;
+    QTest::newRow("after a stop") << QByteArray("{\"prices\":[[1,2],null,") << QByteArray("]}") << 2 << S::Read;
+    QTest::newRow("a market cap element")
+        << QByteArray("{\"prices\":[[1,2]],\"market_caps\":[[1,") << QByteArray("]]}") << 3 << S::Read;
+    QTest::newRow("prices itself") << QByteArray("{\"prices\":") << QByteArray("}") << 1 << S::Read;
+}
+
+void TestChartReader::nesting()
+{
+    // Up to 1024 arrays and objects open at once is JSON like any other; one more makes the reply
+    // unusable, and so does a reply nested far deeper, without exhausting the stack.
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(int, outerLevels);
+    QFETCH(ChartReply::Status, readStatus);
+    const auto nested = [&](int levels) {
+        const int inner = levels - outerLevels;
+        // Alternate arrays and objects; the innermost array holds two numbers, a point.
+        QByteArray open, close;
+        for (int i = 0; i < inner - 1; ++i) {
+            open += i % 2 ? "{\"k\":" : "[";
+            close.prepend(i % 2 ? '}' : ']');
+        }
+        return before + open + "[5,6]" + close + after;
+    };
+    QCOMPARE(ReadChartReply(nested(1024)).status, readStatus);
+    QCOMPARE(ReadChartReply(nested(1025)).status, ChartReply::Status::Unusable);
+    QCOMPARE(ReadChartReply(nested(180000)).status, ChartReply::Status::Unusable);
+    QCOMPARE(ReadChartReply(QString::fromLatin1(nested(1025))).status, ChartReply::Status::Unusable);
+}
+
+void TestChartReader::resultNeverDependsOnAnEarlierReply()
+{
+    // The copy kept for padding holds a long earlier reply; a short one after it reads on its own.
+    QCOMPARE(ReadChartReply(QByteArray(4096, 'A')).status, ChartReply::Status::Unusable);
+    for (const QByteArray &shortReply : { QByteArray("null "), QByteArray("7 "), QByteArray("true") }) {
+        const QByteArray view = QByteArray::fromRawData(shortReply.constData(), shortReply.size());
+        QCOMPARE(ReadChartReply(view).status, ChartReply::Status::NotAnObject);
+    }
+    // Read in place, the spare room after the bytes holds what an earlier, longer content left there.
+    QByteArray roomy(4096, 'A');
+    roomy.resize(5);
+    std::memcpy(roomy.data(), "null ", 5);
+    QCOMPARE(ReadChartReply(roomy).status, ChartReply::Status::NotAnObject);
+    roomy.resize(4);
+    roomy[3] = 'A';
+    QCOMPARE(ReadChartReply(roomy).status, ChartReply::Status::Unusable);
 }
 
 void TestChartReader::title_data()

@@ -1,4 +1,5 @@
 #include "catalogue/coincatalogue.h"
+#include "catalogue/coinexport.h"
 #include "cli/coinscommand.h"
 #include "platform/localeformats.h"
 #include "support/fakeserver.h"
@@ -87,6 +88,7 @@ private slots:
     void unreadableReplyLeavesEmptyCatalogue();
     void emptyArray();
     void decodesBomAndWindows1252();
+    void leadingZeroWidthNoBreakSpaceIsKept();
     void searches_data();
     void searches();
     void searchAgreesWithPlainRule();
@@ -199,6 +201,30 @@ void TestCoinCatalogue::decodesBomAndWindows1252()
     QCOMPARE(catalogue.ShownRecords().size(), 0);
     catalogue.ListYenile(QString::fromUtf8("Fé"));
     QCOMPARE(ShownIds(catalogue), QStringList({ QString::fromUtf8("café") }));
+}
+
+void TestCoinCatalogue::leadingZeroWidthNoBreakSpaceIsKept()
+{
+    // U+FEFF at the start of a member is a character of the coin's texts, not a byte-order mark: the
+    // picker, the stored favourites and the exports keep it, so ticks and ids stay what the reply said.
+    CoinCatalogue catalogue;
+    Read(catalogue,
+        "[{\"id\":\"\\ufeffbitcoin\",\"symbol\":\"\xEF\xBB\xBF\",\"name\":\"\xEF\xBB\xBF"
+        "B\"},"
+        "{\"id\":\"bitcoin\",\"symbol\":\"btc\",\"name\":\"Bitcoin\"}]",
+        { "bitcoin" });
+    const QList<TMyRecord> &records = catalogue.MyRecords();
+    const QString mark(QChar(0xFEFF));
+    QCOMPARE(RecordText(records[0].FColumn1), mark + "bitcoin");
+    QVERIFY(!records[0].FChecked);
+    QVERIFY(records[1].FChecked);
+    QVERIFY(catalogue.toggleShown(0));
+    QVERIFY(catalogue.toggleShown(1));
+    const FavoriteTexts favorites = catalogue.favoriteTexts();
+    QCOMPARE(favorites.ids, mark + "bitcoin");
+    QCOMPARE(favorites.names, mark + "B");
+    QCOMPARE(favorites.symbols, mark);
+    QCOMPARE(CoinListCsvLines(catalogue.ShownRecords(), ",").first(), mark + "bitcoin," + mark + "B," + mark);
 }
 
 void TestCoinCatalogue::searches_data()

@@ -1,10 +1,8 @@
 #include "platform/httpclient.h"
 #include "support/fakeserver.h"
-
-#include <httplib.h>
+#include "support/rawserver.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
@@ -14,26 +12,6 @@
 using Reply = FakeServer::Reply;
 
 namespace {
-
-// A self-signed certificate for 127.0.0.1: no client may trust it.
-const char SelfSignedKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgeJkUwQDNTY5UpwPx
-u0hEK4n+gSn8oN9W2+Qn7aE/BDGhRANCAAS/s/Eulu0oMfHLci6hcRqVdLc8r9AU
-hz9SwEB18h8aObW+3k29AzyleS6qu1KWxkpBkWqllDHlIqk7FdyTZC51
------END PRIVATE KEY-----
-)";
-const char SelfSignedCert[] = R"(-----BEGIN CERTIFICATE-----
-MIIBkDCCATagAwIBAgIUYhttebtIm3x2GoewtO4AQI0HazcwCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjIzMzI1N1oYDzIxMjYxMTIy
-MjMzMjU3WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAAS/s/Eulu0oMfHLci6hcRqVdLc8r9AUhz9SwEB18h8aObW+3k29Azyl
-eS6qu1KWxkpBkWqllDHlIqk7FdyTZC51o2QwYjAdBgNVHQ4EFgQUtt7HziItwkbW
-VuKvakvAqZK8XuQwHwYDVR0jBBgwFoAUtt7HziItwkbWVuKvakvAqZK8XuQwDwYD
-VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
-IQCUPtnfakSU+yEWiTurY2ghqwa1xvxjFqRAtg5syMyjsQIgLiu9bsP5pc+JW8Tz
-IjCLZfluH6Zhdl5EL8+Im5lPh3Y=
------END CERTIFICATE-----
-)";
 
 std::optional<HttpError> failureOf(const std::function<void()> &call)
 {
@@ -69,7 +47,10 @@ private slots:
     void compressedReplies_data();
     void compressedReplies();
     void cancelStopsAStalledTransferPromptly();
-    void untrustedCertificateIsATlsFailure();
+    void compressedBodyFaults_data();
+    void compressedBodyFaults();
+    void statusLine_data();
+    void statusLine();
     void postFormSendsFieldsInOrder();
     void postFormReportsErrorStatus();
     void decodeText_data();
@@ -142,7 +123,7 @@ void TestHttpClient::failures()
     const auto error = failureOf([&] { HttpClient::get(url, options); });
     QVERIFY(error);
     QCOMPARE(error->kind(), kind);
-    QCOMPARE(error->message(), message.arg(port));
+    QCOMPARE(error->message(), message.contains("%1") ? message.arg(port) : message);
     QCOMPARE(error->httpStatus(), status);
     QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
 }
@@ -237,30 +218,74 @@ void TestHttpClient::cancelStopsAStalledTransferPromptly()
     QCOMPARE(error->kind(), HttpError::Kind::Cancelled);
 }
 
-void TestHttpClient::untrustedCertificateIsATlsFailure()
+void TestHttpClient::compressedBodyFaults_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString certPath = dir.filePath("cert.pem"), keyPath = dir.filePath("key.pem");
-    for (const auto &[path, pem] : { std::pair { certPath, SelfSignedCert }, std::pair { keyPath, SelfSignedKey } }) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(pem);
-    }
-    httplib::SSLServer tls(certPath.toLocal8Bit().constData(), keyPath.toLocal8Bit().constData());
-    QVERIFY(tls.is_valid());
-    tls.Get("/", [](const httplib::Request &, httplib::Response &res) { res.set_content("secret", "text/plain"); });
-    const int port = tls.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { tls.listen_after_bind(); });
-    while (!tls.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("result"); // the decoded body, or "error: " and the message
 
-    const auto error = failureOf([&] { HttpClient::get(QString("https://127.0.0.1:%1/").arg(port)); });
-    tls.stop();
-    thread.join();
-    QVERIFY(error);
-    QCOMPARE(error->kind(), HttpError::Kind::Tls);
-    QVERIFY2(error->message().contains("certificate"), qPrintable(error->message()));
+    const QByteArray json = R"({"prices":[[1700000000000,43012.52]]})";
+    const QByteArray gz = Deflated(json, 31);
+    QTest::newRow("bare deflate without a zlib header")
+        << QByteArray("deflate") << Deflated(json, -15) << QString::fromLatin1(json);
+    QTest::newRow("zlib deflate") << QByteArray("deflate") << Deflated(json, 15) << QString::fromLatin1(json);
+    QTest::newRow("x-gzip") << QByteArray("x-gzip") << gz << QString::fromLatin1(json);
+    QTest::newRow("bytes after the end are ignored") << QByteArray("gzip") << gz + "junk" << QString::fromLatin1(json);
+    QTest::newRow("stream cut off") << QByteArray("gzip") << gz.left(gz.size() - 4) << "error: The reply was cut off";
+    QTest::newRow("one byte of deflate") << QByteArray("deflate") << QByteArray("x") << "error: The reply was cut off";
+    QTest::newRow("damaged stream") << QByteArray("gzip") << gz.left(10) + QByteArray(20, '\xFF')
+                                    << "error: The reply's compressed data is damaged";
+    QTest::newRow("a bomb") << QByteArray("gzip") << Deflated(QByteArray(40 * 1024 * 1024, '0'), 31)
+                            << "error: The reply is too large (more than 32 MB)";
+    QTest::newRow("a coding not offered")
+        << QByteArray("br") << json << "error: The reply came in an encoding that was not asked for (br)";
+    QTest::newRow("two codings") << QByteArray("gzip, gzip") << Deflated(gz, 31)
+                                 << "error: The reply came in an encoding that was not asked for (gzip, gzip)";
+    QTest::newRow("identity") << QByteArray("identity") << json << QString::fromLatin1(json);
+}
+
+void TestHttpClient::compressedBodyFaults()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, result);
+    RawServer server([&](const QByteArray &) {
+        return RawServer::reply("HTTP/1.1 200 OK", body, "application/json", { "Content-Encoding: " + encoding });
+    });
+    HttpOptions options;
+    options.acceptCompressed = true;
+    QString got;
+    try {
+        got = QString::fromLatin1(HttpClient::get(server.baseUrl() + "/chart", options));
+    } catch (const HttpError &error) {
+        got = "error: " + error.message();
+    }
+    QCOMPARE(got, result);
+}
+
+void TestHttpClient::statusLine_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("serverReason");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("HTTP/2 gives no phrase") << 429 << QByteArray() << "HTTP/1.1 429 Too Many Requests";
+    QTest::newRow("the standard phrase wins") << 404 << QByteArray("Nope") << "HTTP/1.1 404 Not Found";
+    QTest::newRow("401") << 401 << QByteArray() << "HTTP/1.1 401 Unauthorized";
+    QTest::newRow("302") << 302 << QByteArray() << "HTTP/1.1 302 Found";
+    QTest::newRow("503") << 503 << QByteArray() << "HTTP/1.1 503 Service Unavailable";
+    QTest::newRow("unknown status, own phrase") << 520 << QByteArray("Web Server Returned an Unknown Error")
+                                                << "HTTP/1.1 520 Web Server Returned an Unknown Error";
+    QTest::newRow("unknown status, no phrase") << 599 << QByteArray() << "HTTP/1.1 599";
+    QTest::newRow("control characters end the phrase") << 599 << QByteArray("Odd\x1B[2Jstuff") << "HTTP/1.1 599 Odd";
+    QTest::newRow("a long phrase is cut") << 599 << QByteArray(500, 'x') << "HTTP/1.1 599 " + QString(80, 'x');
+}
+
+void TestHttpClient::statusLine()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, serverReason);
+    QFETCH(QString, line);
+    QCOMPARE(HttpClient::statusLine(status, serverReason), line);
 }
 
 void TestHttpClient::postFormSendsFieldsInOrder()

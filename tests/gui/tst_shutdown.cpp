@@ -1,0 +1,81 @@
+// Ending the program while a chart download, the coin list download or the update check is under way, or
+// while the ERROR box is open: the window closes, the downloads are cancelled and their threads joined,
+// all within a second.
+
+#include "appfixture.h"
+#include "support/rawserver.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+class TestShutdown : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+    void closingEndsQuickly_data();
+    void closingEndsQuickly();
+
+private:
+    AppFixture f;
+};
+
+enum class During { ChartDownload, ErrorBox, CatalogueDownload, UpdateCheck };
+Q_DECLARE_METATYPE(During)
+
+void TestShutdown::closingEndsQuickly_data()
+{
+    QTest::addColumn<During>("during");
+    QTest::newRow("during a chart download") << During::ChartDownload;
+    QTest::newRow("while the ERROR box is open") << During::ErrorBox;
+    QTest::newRow("during a coin list download") << During::CatalogueDownload;
+    QTest::newRow("during the update check") << During::UpdateCheck;
+}
+
+void TestShutdown::closingEndsQuickly()
+{
+    QFETCH(During, during);
+    // A server that trickles a byte every 200 ms keeps the read time-out from ever firing.
+    RawServer server([during](const QByteArray &) {
+        return during == During::ErrorBox
+            ? RawServer::reply("HTTP/1.1 200 OK", "<html>Checking your browser...</html>", "text/html")
+            : RawServer::trickle(QByteArray(100000, ' '), 1, 200);
+    });
+    f.pointAt(server.baseUrl());
+    // The program's own limits: without the cancel at exit, these downloads would run for seconds.
+    f.updateCheck = during == During::UpdateCheck; // it starts a second after the window
+    std::unique_ptr<TAppForm> form = f.makeForm(false);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (during == During::CatalogueDownload)
+        form->Button1->click(); // the coin picker, which downloads the coin list as it opens
+    else if (during != During::UpdateCheck)
+        form->ButtonRefresh->click();
+    QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 1, 10000);
+    QPointer<QMessageBox> box;
+    if (during == During::ErrorBox) {
+        QTRY_VERIFY(!form->findChildren<QMessageBox *>().isEmpty());
+        box = form->findChildren<QMessageBox *>().first();
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(box->text().startsWith("<html>Checking your browser...</html>"));
+    } else {
+        QTest::qWait(300); // well into the body
+    }
+    QCOMPARE(form->runningFetches(), during == During::ChartDownload || during == During::ErrorBox ? 1 : 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(form->close());
+    QCOMPARE(f.quits, 1);
+    if (box)
+        QVERIFY(!box->isVisible());
+    form.reset(); // what the program's entry does once the event loop has ended
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+QTEST_MAIN(TestShutdown)
+#include "tst_shutdown.moc"
