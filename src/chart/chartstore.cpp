@@ -119,31 +119,15 @@ ChartStore::ChartStore(const QString &folder, int busyTimeoutMs)
 
 std::optional<StoredChart> ChartStore::chart(const ChartQueryKey &key) const
 {
-    qint64 fetchedMs = 0;
-    QByteArray blob;
-    const bool found = run(Access::Read, [&](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(
-                QStringLiteral("SELECT fetched, reply FROM charts WHERE coin = ? AND currency = ? AND days = ?")))
-            return failure(query.lastError());
-        query.addBindValue(keyText(key.coinId));
-        query.addBindValue(keyText(key.vsCurrency));
-        query.addBindValue(keyText(key.daysText));
-        if (!query.exec())
-            return failure(query.lastError());
-        if (!query.next())
-            return query.lastError().type() == QSqlError::NoError ? Outcome::Empty : failure(query.lastError());
-        fetchedMs = query.value(0).toLongLong();
-        blob = query.value(1).toByteArray();
-        return Outcome::Done;
-    });
-    if (!found)
+    const std::optional<Row> row
+        = readRow(QStringLiteral("SELECT fetched, reply FROM charts WHERE coin = ? AND currency = ? AND days = ?"),
+            { keyText(key.coinId), keyText(key.vsCurrency), keyText(key.daysText) });
+    if (!row)
         return std::nullopt;
-    std::optional<ChartReply> reply = DecodeStoredReply(blob);
+    std::optional<ChartReply> reply = DecodeStoredReply(row->bytes);
     if (!reply)
         return std::nullopt;
-    return StoredChart { std::move(*reply), QDateTime::fromMSecsSinceEpoch(fetchedMs, Qt::UTC) };
+    return StoredChart { std::move(*reply), row->fetched };
 }
 
 bool ChartStore::putChart(const ChartQueryKey &key, const ChartReply &reply, const QDateTime &fetched)
@@ -157,53 +141,36 @@ bool ChartStore::putChart(const ChartQueryKey &key, const ChartReply &reply, con
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
             return failure(query.lastError());
-        const auto rollBack = [&](const QSqlError &error) {
-            const Outcome outcome = failure(error);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            return outcome;
-        };
         if (!query.prepare(
                 QStringLiteral("INSERT INTO charts (coin, currency, days, fetched, written, reply) "
                                "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(written), 0) + 1 FROM charts), ?) "
                                "ON CONFLICT (coin, currency, days) DO UPDATE SET "
                                "fetched = excluded.fetched, written = excluded.written, reply = excluded.reply")))
-            return rollBack(query.lastError());
+            return rollBack(db, query.lastError());
         query.addBindValue(keyText(key.coinId));
         query.addBindValue(keyText(key.vsCurrency));
         query.addBindValue(keyText(key.daysText));
         query.addBindValue(fetched.toMSecsSinceEpoch());
         query.addBindValue(blob);
         if (!query.exec())
-            return rollBack(query.lastError());
+            return rollBack(db, query.lastError());
         // The queries written longest ago beyond the newest MaxCharts go.
         if (!query.exec(QStringLiteral("DELETE FROM charts WHERE written <= "
                                        "(SELECT written FROM charts ORDER BY written DESC LIMIT 1 OFFSET %1)")
                             .arg(MaxCharts)))
-            return rollBack(query.lastError());
+            return rollBack(db, query.lastError());
         if (!query.exec(QStringLiteral("COMMIT")))
-            return rollBack(query.lastError());
+            return rollBack(db, query.lastError());
         return Outcome::Done;
     });
 }
 
 std::optional<StoredCatalogue> ChartStore::catalogue() const
 {
-    qint64 fetchedMs = 0;
-    QByteArray text;
-    const bool found = run(Access::Read, [&](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT fetched, text FROM catalogue WHERE id = 1")))
-            return failure(query.lastError());
-        if (!query.next())
-            return query.lastError().type() == QSqlError::NoError ? Outcome::Empty : failure(query.lastError());
-        fetchedMs = query.value(0).toLongLong();
-        text = query.value(1).toByteArray();
-        return Outcome::Done;
-    });
-    if (!found)
+    const std::optional<Row> row = readRow(QStringLiteral("SELECT fetched, text FROM catalogue WHERE id = 1"), {});
+    if (!row)
         return std::nullopt;
-    return StoredCatalogue { QString::fromUtf8(text), QDateTime::fromMSecsSinceEpoch(fetchedMs, Qt::UTC) };
+    return StoredCatalogue { QString::fromUtf8(row->bytes), row->fetched };
 }
 
 bool ChartStore::putCatalogue(const QString &text, const QDateTime &fetched)
@@ -221,6 +188,38 @@ bool ChartStore::putCatalogue(const QString &text, const QDateTime &fetched)
         query.addBindValue(utf8);
         return query.exec() ? Outcome::Done : failure(query.lastError());
     });
+}
+
+std::optional<ChartStore::Row> ChartStore::readRow(const QString &sql, const QVariantList &values) const
+{
+    Row row;
+    qint64 fetchedMs = 0;
+    const bool found = run(Access::Read, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            return failure(query.lastError());
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            return failure(query.lastError());
+        if (!query.next())
+            return query.lastError().type() == QSqlError::NoError ? Outcome::Empty : failure(query.lastError());
+        fetchedMs = query.value(0).toLongLong();
+        row.bytes = query.value(1).toByteArray();
+        return Outcome::Done;
+    });
+    if (!found)
+        return std::nullopt;
+    row.fetched = QDateTime::fromMSecsSinceEpoch(fetchedMs, Qt::UTC);
+    return row;
+}
+
+ChartStore::Outcome ChartStore::rollBack(QSqlDatabase &db, const QSqlError &error) const
+{
+    const Outcome outcome = failure(error);
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return outcome;
 }
 
 bool ChartStore::remove()
@@ -306,26 +305,21 @@ ChartStore::Outcome ChartStore::prepare(QSqlDatabase &db, Access access) const
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))
         || !query.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) || !query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failure(query.lastError());
-    const auto rollBack = [&](const QSqlError &error) {
-        const Outcome outcome = failure(error);
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return outcome;
-    };
     // Another program may have made it meanwhile.
     if (!number(QStringLiteral("PRAGMA user_version"), version))
-        return rollBack(query.lastError());
+        return rollBack(db, query.lastError());
     if (version == 0) {
         for (const char *sql : CreateSchema) {
             if (!query.exec(QString::fromLatin1(sql)))
-                return rollBack(query.lastError());
+                return rollBack(db, query.lastError());
         }
         if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)))
-            return rollBack(query.lastError());
+            return rollBack(db, query.lastError());
     } else if (version != SchemaVersion) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return Outcome::Damaged;
     }
-    return query.exec(QStringLiteral("COMMIT")) ? Outcome::Done : rollBack(query.lastError());
+    return query.exec(QStringLiteral("COMMIT")) ? Outcome::Done : rollBack(db, query.lastError());
 }
 
 ChartStore::Outcome ChartStore::failure(const QSqlError &error) const

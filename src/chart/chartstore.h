@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -83,6 +84,11 @@ private:
     enum class Access { Read, Write };
     enum class Outcome { Done, Empty, Damaged, Unavailable };
     using Work = std::function<Outcome(QSqlDatabase &db)>;
+    struct Row
+    {
+        QDateTime fetched;
+        QByteArray bytes;
+    };
 
     /// Runs work on a connection of its own; a damaged or locked file is set aside, and a write is then
     /// made once more into a new store. True when work answered Done.
@@ -90,6 +96,9 @@ private:
     Outcome attempt(Access access, const Work &work, quint64 &generation) const;
     Outcome prepare(QSqlDatabase &db, Access access) const;
     Outcome failure(const QSqlError &error) const;
+    Outcome rollBack(QSqlDatabase &db, const QSqlError &error) const;
+    /// The time and the bytes of the one row that sql (with values bound) selects.
+    std::optional<Row> readRow(const QString &sql, const QVariantList &values) const;
     bool setAside(quint64 generationSeen) const;
 
     QString m_path;

@@ -60,6 +60,21 @@ struct Caller
     }
 };
 
+/// Starts the callers for key and waits until all of them wait for the download.
+bool startAll(RequestCoalescer<QString> &coalescer, std::vector<Caller> &callers, const QString &key,
+    const RequestCoalescer<QString>::Download &download)
+{
+    for (Caller &caller : callers)
+        caller.start(coalescer, key, download);
+    QDeadlineTimer deadline(5000);
+    while (coalescer.waiting(key) != int(callers.size())) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 class TestRequestCoalescer : public QObject
@@ -81,20 +96,17 @@ void TestRequestCoalescer::identicalRequestsShareOneDownload()
     GatedDownload chart;
     GatedDownload other;
     std::vector<Caller> callers(4);
-    for (Caller &caller : callers)
-        caller.start(coalescer, Url, chart.make(QStringLiteral("the chart")));
-    Caller otherCaller;
-    otherCaller.start(coalescer, Url + u'0', other.make(QStringLiteral("another chart")));
-    QTRY_COMPARE(coalescer.waiting(Url), 4);
-    QTRY_COMPARE(coalescer.waiting(Url + u'0'), 1);
+    std::vector<Caller> otherCallers(1);
+    QVERIFY(startAll(coalescer, callers, Url, chart.make(QStringLiteral("the chart"))));
+    QVERIFY(startAll(coalescer, otherCallers, Url + u'0', other.make(QStringLiteral("another chart"))));
     chart.open = true;
     other.open = true;
     for (Caller &caller : callers) {
         caller.thread.join();
         QCOMPARE(caller.outcome, QStringLiteral("the chart"));
     }
-    otherCaller.thread.join();
-    QCOMPARE(otherCaller.outcome, QStringLiteral("another chart"));
+    otherCallers[0].thread.join();
+    QCOMPARE(otherCallers[0].outcome, QStringLiteral("another chart"));
     QCOMPARE(chart.started.load(), 1);
     QCOMPARE(other.started.load(), 1);
 }
@@ -105,9 +117,7 @@ void TestRequestCoalescer::theErrorGoesToEveryCaller()
     GatedDownload chart;
     chart.error = HttpError(HttpError::Kind::HttpStatus, QStringLiteral("HTTP/1.1 429 Too Many Requests"), 429);
     std::vector<Caller> callers(3);
-    for (Caller &caller : callers)
-        caller.start(coalescer, Url, chart.make(QString()));
-    QTRY_COMPARE(coalescer.waiting(Url), 3);
+    QVERIFY(startAll(coalescer, callers, Url, chart.make(QString())));
     chart.open = true;
     for (Caller &caller : callers) {
         caller.thread.join();
@@ -130,9 +140,7 @@ void TestRequestCoalescer::oneCancelLeavesTheOthersDownload()
     RequestCoalescer<QString> coalescer;
     GatedDownload chart;
     std::vector<Caller> callers(3);
-    for (Caller &caller : callers)
-        caller.start(coalescer, Url, chart.make(QStringLiteral("the chart")));
-    QTRY_COMPARE(coalescer.waiting(Url), 3);
+    QVERIFY(startAll(coalescer, callers, Url, chart.make(QStringLiteral("the chart"))));
     // The first caller, whose call started the download, cancels.
     callers[0].cancel = true;
     callers[0].thread.join();
@@ -153,9 +161,7 @@ void TestRequestCoalescer::cancelledByAllStopsTheDownload()
     RequestCoalescer<QString> coalescer;
     GatedDownload chart;
     std::vector<Caller> callers(2);
-    for (Caller &caller : callers)
-        caller.start(coalescer, Url, chart.make(QStringLiteral("old")));
-    QTRY_COMPARE(coalescer.waiting(Url), 2);
+    QVERIFY(startAll(coalescer, callers, Url, chart.make(QStringLiteral("old"))));
     callers[0].cancel = true;
     callers[0].thread.join();
     QVERIFY(!chart.sawCancel);
@@ -185,13 +191,12 @@ void TestRequestCoalescer::destructionCancelsAndJoins()
 {
     auto coalescer = std::make_unique<RequestCoalescer<QString>>();
     GatedDownload chart; // never opened: only its cancel flag ends it
-    Caller caller;
-    caller.start(*coalescer, Url, chart.make(QStringLiteral("never")));
-    QTRY_COMPARE(coalescer->waiting(Url), 1);
+    std::vector<Caller> callers(1);
+    QVERIFY(startAll(*coalescer, callers, Url, chart.make(QStringLiteral("never"))));
     coalescer.reset();
     QVERIFY(chart.sawCancel);
-    caller.thread.join();
-    QCOMPARE(caller.outcome, QStringLiteral("error: Cancelled"));
+    callers[0].thread.join();
+    QCOMPARE(callers[0].outcome, QStringLiteral("error: Cancelled"));
 }
 
 QTEST_GUILESS_MAIN(TestRequestCoalescer)
