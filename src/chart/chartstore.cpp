@@ -277,25 +277,26 @@ ChartStore::Outcome ChartStore::prepare(QSqlDatabase &db, Access access) const
         return failure(db.lastError());
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const auto number = [&](const QString &sql, int &value) {
-        if (!query.exec(sql) || !query.next())
+    // The version and the number of tables in one statement, so that both come from the same state of a
+    // file that another connection may be making right now.
+    int version = 0;
+    int objects = 0;
+    const auto readVersion = [&] {
+        if (!query.exec(
+                QStringLiteral("SELECT user_version, (SELECT count(*) FROM sqlite_master) FROM pragma_user_version"))
+            || !query.next())
             return false;
-        value = query.value(0).toInt();
+        version = query.value(0).toInt();
+        objects = query.value(1).toInt();
         query.finish();
         return true;
     };
-    int version = 0;
-    if (!number(QStringLiteral("PRAGMA user_version"), version))
+    if (!readVersion())
         return failure(query.lastError());
     if (version == SchemaVersion)
         return query.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ? Outcome::Done : failure(query.lastError());
     // Another program's file, or a later version's.
-    if (version != 0)
-        return Outcome::Damaged;
-    int objects = 0;
-    if (!number(QStringLiteral("SELECT count(*) FROM sqlite_master"), objects))
-        return failure(query.lastError());
-    if (objects != 0)
+    if (version != 0 || objects != 0)
         return Outcome::Damaged;
     if (access == Access::Read)
         return Outcome::Empty;
@@ -305,10 +306,10 @@ ChartStore::Outcome ChartStore::prepare(QSqlDatabase &db, Access access) const
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))
         || !query.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) || !query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failure(query.lastError());
-    // Another program may have made it meanwhile.
-    if (!number(QStringLiteral("PRAGMA user_version"), version))
+    // Another connection may have made it meanwhile.
+    if (!readVersion())
         return rollBack(db, query.lastError());
-    if (version == 0) {
+    if (version == 0 && objects == 0) {
         for (const char *sql : CreateSchema) {
             if (!query.exec(QString::fromLatin1(sql)))
                 return rollBack(db, query.lastError());

@@ -447,8 +447,9 @@ void TestChartStore::fullDiskStoresNothingAndKeepsTheRest()
     QVERIFY(store.chart(keyFor(2)));
 }
 
-// Four threads write while two read, and a second store object on the same folder (as a second program
-// would) writes too: every write lands, a read finds nothing or the right reply, and nothing is set aside.
+// Threads write into a new store while two read, and a second store object on the same folder (as a
+// second program would) writes too, both making the file at once: every write lands, a read finds
+// nothing or the right reply, and nothing is set aside.
 void TestChartStore::threadsAndASecondProgramAtOnce()
 {
     QTemporaryDir dir;
@@ -458,7 +459,6 @@ void TestChartStore::threadsAndASecondProgramAtOnce()
     constexpr int PerWriter = 12;
     std::atomic<int> failedWrites = 0;
     std::atomic<int> wrongReads = 0;
-    std::atomic<int> foundReads = 0;
     std::atomic<bool> writing = true;
     std::vector<std::thread> threads;
     for (int w = 0; w < Writers; ++w) {
@@ -477,8 +477,6 @@ void TestChartStore::threadsAndASecondProgramAtOnce()
             for (int i = 0; writing; ++i) {
                 const int n = (i * 7 + r) % (Writers * PerWriter);
                 const std::optional<StoredChart> stored = store.chart(keyFor(n));
-                if (stored)
-                    ++foundReads;
                 if (stored && !holdsReplyFor(stored, n))
                     ++wrongReads;
             }
@@ -492,8 +490,12 @@ void TestChartStore::threadsAndASecondProgramAtOnce()
 
     QCOMPARE(failedWrites.load(), 0);
     QCOMPARE(wrongReads.load(), 0);
-    for (int n = 0; n < Writers * PerWriter; ++n)
-        QVERIFY2(holdsReplyFor(store.chart(keyFor(n)), n), qPrintable(QString::number(n)));
+    QStringList missing;
+    for (int n = 0; n < Writers * PerWriter; ++n) {
+        if (!holdsReplyFor(store.chart(keyFor(n)), n))
+            missing.append(QString::number(n));
+    }
+    QCOMPARE(missing, QStringList());
     QVERIFY(setAsideFiles(dir.path()).isEmpty());
 }
 
