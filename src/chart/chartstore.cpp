@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -239,8 +240,8 @@ bool ChartStore::run(Access access, const Work &work) const
 {
     // At most twice: once more after the file was set aside, into the new store.
     for (int round = 0; round < 2; ++round) {
-        quint64 generation = 0;
-        switch (attempt(access, work, generation)) {
+        FileSeen seen;
+        switch (attempt(access, work, seen)) {
         case Outcome::Done:
             return true;
         case Outcome::Empty:
@@ -248,7 +249,7 @@ bool ChartStore::run(Access access, const Work &work) const
             return false;
         case Outcome::Damaged:
             // A new store holds nothing to read.
-            if (!setAside(generation) || access == Access::Read)
+            if (!setAside(seen) || access == Access::Read)
                 return false;
             break;
         }
@@ -256,13 +257,26 @@ bool ChartStore::run(Access access, const Work &work) const
     return false;
 }
 
-ChartStore::Outcome ChartStore::attempt(Access access, const Work &work, quint64 &generation) const
+ChartStore::FileSeen ChartStore::fileSeen() const
+{
+    FileSeen seen { m_generation.load() };
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &info) == 0) {
+        seen.device = quint64(info.st_dev);
+        seen.inode = quint64(info.st_ino);
+    }
+    return seen;
+}
+
+ChartStore::Outcome ChartStore::attempt(Access access, const Work &work, FileSeen &seen) const
 {
     std::shared_lock fileLock(m_fileLock);
     std::unique_lock writeLock(m_writeLock, std::defer_lock);
     if (access == Access::Write)
         writeLock.lock();
-    generation = m_generation.load();
+    seen = fileSeen();
     // Reading makes no file.
     if (access == Access::Read && !QFileInfo::exists(m_path))
         return Outcome::Empty;
@@ -352,13 +366,15 @@ ChartStore::Outcome ChartStore::failure(const QSqlError &error) const
     }
 }
 
-bool ChartStore::setAside(quint64 generationSeen) const
+bool ChartStore::setAside(const FileSeen &seen) const
 {
     std::unique_lock lock(m_fileLock);
-    if (m_generation.load() != generationSeen)
-        return true; // another call set the same file aside already
     if (!QFileInfo::exists(m_path))
         return false;
+    const FileSeen now = fileSeen();
+    // Another call, or another program, has set the same file aside already and begun a new one.
+    if (now.generation != seen.generation || now.device != seen.device || now.inode != seen.inode)
+        return true;
     const QFileInfo file(m_path);
     QDir folder = file.dir();
     const QString prefix = file.fileName() + SetAsideInfix;

@@ -84,6 +84,14 @@ private:
     enum class Access { Read, Write };
     enum class Outcome { Done, Empty, Damaged, Unavailable };
     using Work = std::function<Outcome(QSqlDatabase &db)>;
+    /// The file a call worked on: which of this object's files (counted by m_generation), and which
+    /// file on disk (another program may have put a new one in its place).
+    struct FileSeen
+    {
+        quint64 generation = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
     struct Row
     {
         QDateTime fetched;
@@ -93,13 +101,14 @@ private:
     /// Runs work on a connection of its own; a damaged or locked file is set aside, and a write is then
     /// made once more into a new store. True when work answered Done.
     bool run(Access access, const Work &work) const;
-    Outcome attempt(Access access, const Work &work, quint64 &generation) const;
+    Outcome attempt(Access access, const Work &work, FileSeen &seen) const;
     Outcome prepare(QSqlDatabase &db, Access access) const;
     Outcome failure(const QSqlError &error) const;
     Outcome rollBack(QSqlDatabase &db, const QSqlError &error) const;
     /// The time and the bytes of the one row that sql (with values bound) selects.
     std::optional<Row> readRow(const QString &sql, const QVariantList &values) const;
-    bool setAside(quint64 generationSeen) const;
+    FileSeen fileSeen() const;
+    bool setAside(const FileSeen &seen) const;
 
     QString m_path;
     int m_busyTimeoutMs;

@@ -98,6 +98,7 @@ private slots:
     void keepsTheNewestSetAsideFiles();
     void lockedFileIsSetAside();
     void shortLockIsWaitedFor();
+    void settingAsideTheSameFileTwice();
     void unwritableFolderStoresNothing_data();
     void unwritableFolderStoresNothing();
     void fullDiskStoresNothingAndKeepsTheRest();
@@ -375,6 +376,39 @@ void TestChartStore::shortLockIsWaitedFor()
     QVERIFY(holdsReplyFor(store.chart(keyFor(1)), 1));
     QVERIFY(holdsReplyFor(store.chart(keyFor(2)), 2));
     QVERIFY(setAsideFiles(dir.path()).isEmpty());
+}
+
+// Two programs find the same locked file; the first sets it aside and begins a new store while the
+// second still waits for the lock. The second must leave the new store alone.
+void TestChartStore::settingAsideTheSameFileTwice()
+{
+    QTemporaryDir dir;
+    ChartStore first(dir.path(), 50);
+    ChartStore second(dir.path(), 2000);
+    storeOne(first);
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(first.filePath());
+    QVERIFY(holder.open());
+    QSqlQuery lock(holder);
+    QVERIFY(lock.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+    QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    QVERIFY(lock.exec(QStringLiteral("DELETE FROM catalogue")));
+
+    bool secondFound = true;
+    std::thread waiting([&] { secondFound = second.chart(keyFor(1)).has_value(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the second is waiting for the lock now
+    QVERIFY(!first.chart(keyFor(1)));
+    QVERIFY(first.putChart(keyFor(2), replyFor(2), FetchedAt));
+    waiting.join();
+
+    QVERIFY(!secondFound);
+    QCOMPARE(setAsideFiles(dir.path()).size(), 1);
+    QVERIFY(holdsReplyFor(first.chart(keyFor(2)), 2));
+    lock.exec(QStringLiteral("ROLLBACK"));
+    lock = QSqlQuery();
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 void TestChartStore::unwritableFolderStoresNothing_data()
