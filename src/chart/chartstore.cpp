@@ -260,9 +260,7 @@ bool ChartStore::run(Access access, const Work &work) const
 ChartStore::FileSeen ChartStore::fileSeen() const
 {
     FileSeen seen { m_generation.load() };
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(QFile::encodeName(m_path).constData(), &info) == 0) {
         seen.device = quint64(info.st_dev);
         seen.inode = quint64(info.st_ino);
