@@ -1,6 +1,7 @@
 // Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points) and
 // one hit test at 100,000 points.
 #include "platform/chartview.h"
+#include "ratioreporter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -149,20 +150,6 @@ void BM_ChartViewHitTest(benchmark::State &state)
     benchmark::DoNotOptimize(hits);
 }
 BENCHMARK(BM_ChartViewHitTest)->Unit(benchmark::kMicrosecond);
-
-// Keeps each run's time per iteration so that main can print the ratios
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds; // CPU time: steadier than wall time on a shared machine
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.iterations > 0)
-                seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

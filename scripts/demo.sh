@@ -2,6 +2,7 @@
 # Runs Pricelume offline: starts the fake CoinGecko on a free port of 127.0.0.1, gives a copy of the
 # program a temporary data folder whose endpoints.ini points at it, and cleans up when the program ends.
 # Usage: scripts/demo.sh [BUILD_DIR]   (default: build)
+# PRICELUME_DEMO_UPDATE=2.5 makes the fake maker's service offer that version, so the update notice shows.
 set -eu
 
 build=${1:-build}
@@ -34,7 +35,11 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$server" --port 0 >"$log" 2>&1 &
+if [ -n "${PRICELUME_DEMO_UPDATE:-}" ]; then
+    "$server" --port 0 --offer-version "$PRICELUME_DEMO_UPDATE" >"$log" 2>&1 &
+else
+    "$server" --port 0 >"$log" 2>&1 &
+fi
 server_pid=$!
 
 url=""
@@ -67,8 +72,9 @@ for extra in Languages license.txt; do
 done
 
 echo "demo: fake CoinGecko at $url, data folder $dir"
-# In the background so that a signal to this script also ends the program (see cleanup).
-(cd "$dir" && exec ./pricelume) &
+# In the background so that a signal to this script also ends the program (see cleanup). The update
+# store (update.ini, in the per-user config folder) goes to the demo's folder too.
+(cd "$dir" && XDG_CONFIG_HOME="$dir/config" exec ./pricelume) &
 program_pid=$!
 status=0
 wait "$program_pid" || status=$?

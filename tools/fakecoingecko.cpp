@@ -1,6 +1,7 @@
 // fake-coingecko: an offline stand-in for CoinGecko's public API (and the maker's two form handlers)
 // on 127.0.0.1, for the demo and for trying the program without a network.
 
+#include "support/fakemaker.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
 
@@ -30,14 +31,6 @@ Reply json(int status, const QByteArray &body)
     return r;
 }
 
-Reply text(const QByteArray &body)
-{
-    Reply r;
-    r.body = body;
-    r.contentType = "text/html; charset=UTF-8";
-    return r;
-}
-
 class CoinGecko
 {
 public:
@@ -50,10 +43,6 @@ public:
         static const QString suffix = QStringLiteral("/market_chart");
         if (path.startsWith(prefix) && path.endsWith(suffix) && path.size() > prefix.size() + suffix.size())
             return marketChart(path.mid(prefix.size(), path.size() - prefix.size() - suffix.size()), request.query);
-        if (path == QLatin1String("/php/check2.php") && request.method == QLatin1String("POST"))
-            return text("<version>2.4</version>\r\n<url>https://quorvel.example/</url>\r\n\r\n<result>1</result>\r\n");
-        if (path == QLatin1String("/php/feedback.php") && request.method == QLatin1String("POST"))
-            return text("OK");
         return std::nullopt;
     }
 
@@ -111,6 +100,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     int port = 0;
+    QString offeredVersion;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
@@ -120,18 +110,24 @@ int main(int argc, char *argv[])
                 std::cerr << "fake-coingecko: bad port " << args[i].toStdString() << '\n';
                 return 2;
             }
+        } else if (args[i] == QLatin1String("--offer-version") && i + 1 < args.size()) {
+            offeredVersion = args[++i];
         } else {
-            std::cerr << "usage: fake-coingecko [--port N]\n";
+            std::cerr << "usage: fake-coingecko [--port N] [--offer-version VERSION]\n";
             return args[i] == QLatin1String("--help") ? 0 : 2;
         }
     }
 
     try {
         CoinGecko coinGecko;
+        FakeMaker maker;
+        maker.setOfferedVersion(offeredVersion);
         FakeServer server(port);
         std::mutex logMutex;
         server.setHandler([&](const FakeServer::Request &r) {
             std::optional<Reply> reply = coinGecko.answer(r);
+            if (!reply)
+                reply = maker.answer(r);
             std::lock_guard lock(logMutex);
             std::cerr << r.method.toStdString() << ' ' << r.path.toStdString() << (r.query.isEmpty() ? "" : "?")
                       << r.query.toStdString() << ' ' << (reply ? reply->status : 404) << std::endl;

@@ -17,9 +17,15 @@
 #include "platform/dialogs.h"
 #include "platform/dropdownlist.h"
 #include "platform/icons.h"
+#include "platform/osdescription.h"
 #include "platform/savefile.h"
 #include "platform/systemtheme.h"
 #include "platform/windowstacking.h"
+#include "services/about.h"
+#include "services/check.h"
+#include "services/feedback.h"
+#include "services/newversion.h"
+#include "services/updatestore.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -109,6 +115,8 @@ TAppForm::~TAppForm()
     for (auto &fetch : m_fetches)
         fetch->cancel();
     m_fetches.clear();
+    // An update check under way is cancelled and joined too.
+    m_checker.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -246,6 +254,9 @@ void TAppForm::buildWindow()
     TimerStayOnTop = new QTimer(this);
     TimerStayOnTop->setInterval(500);
     connect(TimerStayOnTop, &QTimer::timeout, this, &TAppForm::TimerStayOnTopTimer);
+    TimerChecker = new QTimer(this);
+    TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
 
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(QStringLiteral("app")), this);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -323,7 +334,7 @@ void TAppForm::buildMenus()
     Help2 = item(Help1, QStringLiteral("Online Help"), &TAppForm::Help2Click, QStringLiteral("help"));
     Help2->setShortcut(QKeySequence(Qt::Key_F1));
     Help1->addSeparator();
-    UpdateNotifications1 = Help1->addAction(QStringLiteral("Update Notifications"));
+    UpdateNotifications1 = item(Help1, QStringLiteral("Update Notifications"), &TAppForm::UpdateNotifications1Click);
     checkable(UpdateNotifications1, true);
     UpdateNotifications1->setEnabled(false);
     Help1->addSeparator();
@@ -420,6 +431,8 @@ void TAppForm::FormCreate()
 
     if (m_options.startFirstRefresh)
         TimerStart->start();
+    if (m_options.startUpdateCheck)
+        TimerChecker->start();
 }
 
 TextLookup TAppForm::textLookup() const
@@ -944,14 +957,81 @@ bool TAppForm::SetLanguageFile(const QString &Filename)
     return save();
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Maker services: update check and notice, feedback, about
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (!m_checker) {
+        QString folder = m_options.updateStoreFolder;
+        if (folder.isEmpty()) {
+            const QString configHome = UserConfigHome();
+            folder = configHome.isEmpty() ? m_dataFolder
+                                          : configHome + u'/' + m_version.companyName + u'/' + m_version.productName;
+        }
+        m_updateStore = std::make_unique<UpdateStore>(folder);
+        TChecker::Request request;
+        request.url = m_endpoints.makerSite + QStringLiteral("/php/check2.php");
+        request.appName = m_version.captionText;
+        request.versionText = m_version.versionText;
+        request.os = SystemOsDescription();
+        request.localeCode = LocaleCode(m_locale.localeName);
+        request.locale = m_locale;
+        m_checker = std::make_unique<TChecker>(*m_updateStore, request);
+        return;
+    }
+    if (!m_checker->UpdateCheckDone())
+        return;
+    TimerChecker->stop();
+    const TChecker::Outcome &outcome = m_checker->outcome();
+    UpdateNotifications1->setEnabled(true);
+    if (outcome.showUpdate == 0)
+        UpdateNotifications1->setChecked(false);
+    if (outcome.updateAvailable && !m_newVer) {
+        NewVersionContext context;
+        context.productName = m_version.productName;
+        context.newVersionText = outcome.newVersionText;
+        context.newVersionURL = outcome.newVersionURL;
+        context.makerSite = m_endpoints.makerSite;
+        context.lookup = m_lookup;
+        context.openUrl = m_options.openUrl;
+        context.mainWindow = this;
+        m_newVer = std::make_unique<TNewVer>(context);
+    }
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // The action has toggled its mark already; the new value counts from the next start.
+    if (m_updateStore)
+        m_updateStore->writeShowUpdate(UpdateNotifications1->isChecked() ? 1 : 0);
+}
+
 void TAppForm::SendFeedback1Click()
 {
-    // The feedback window comes with the maker's services.
+    FeedbackContext context;
+    context.productName = m_version.productName;
+    context.captionText = m_version.captionText;
+    context.versionText = m_version.versionText;
+    context.makerSite = m_endpoints.makerSite;
+    context.lookup = m_lookup;
+    auto *form = new TFeedbackForm(context, this);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
 }
 
 void TAppForm::About1Click()
 {
-    // The about window comes with the maker's services.
+    AboutContext context;
+    context.productName = m_version.productName;
+    context.versionText = m_version.versionText;
+    context.makerSite = m_endpoints.makerSite;
+    context.programFolder = QCoreApplication::applicationDirPath();
+    context.lookup = m_lookup;
+    context.openUrl = m_options.openUrl;
+    auto *box = new TAboutBox(context, this);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -27,8 +27,11 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class Settings;
+class TChecker;
 class TFormCoins;
 class TGetAPI;
+class TNewVer;
+class UpdateStore;
 struct ChartReply;
 
 /// How the main window is started. The program uses the defaults; tests point the data folder at a
@@ -48,6 +51,9 @@ struct AppStartOptions
     QString languageFolder;
     /// The user's interface language as a Windows language id, which picks the language file.
     int uiLanguageId = UserInterfaceLanguageId();
+    /// The folder of update.ini; empty: the per-user config folder, company, product.
+    QString updateStoreFolder;
+    bool startUpdateCheck = true; ///< run the update check timer
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.
@@ -74,6 +80,8 @@ public:
     /// The text lookup of the language chosen at start-up; it keeps the language state alive.
     TextLookup textLookup() const;
     const LanguageState &language() const { return *m_language; }
+    /// The update notice, once the check has reported a new version.
+    TNewVer *newVersionNotice() const { return m_newVer.get(); }
 
     // Controls, named as in the window design.
     QComboBox *ComboBox1 = nullptr;
@@ -91,6 +99,7 @@ public:
     QTimer *TimerStart = nullptr;
     QTimer *TimerRefresh = nullptr;
     QTimer *TimerStayOnTop = nullptr;
+    QTimer *TimerChecker = nullptr;
 
     QAction *SaveasCSV1 = nullptr, *SaveasBMP1 = nullptr, *SaveasJPEG1 = nullptr, *Exit1 = nullptr;
     QAction *ResetZoom2 = nullptr, *Automatic1 = nullptr, *Dark1 = nullptr, *Light1 = nullptr;
@@ -127,6 +136,10 @@ public slots:
     void ResettoDefaults1Click();
     void Help2Click();
     void Exit1Click();
+
+    // Maker services: the update check and notice
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 
     // Themes
     void Dark1Click();
@@ -218,4 +231,9 @@ private:
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;
     std::vector<std::unique_ptr<TGetAPI>> m_fetches;
+
+    // Maker services; the check is declared after the store it uses, so it ends first.
+    std::unique_ptr<UpdateStore> m_updateStore;
+    std::unique_ptr<TChecker> m_checker;
+    std::unique_ptr<TNewVer> m_newVer;
 };

@@ -132,6 +132,7 @@ const QList<IconEntry> &IconTable()
         { "search", { QStringLiteral("edit-find"), QStringLiteral("system-search") } },
         { "tick_button", { QStringLiteral("dialog-ok-apply"), QStringLiteral("dialog-ok") } },
         { "copy", { QStringLiteral("edit-copy") } },
+        { "close", { QStringLiteral("window-close") } },
         // The program's own icon is always ours, so window, tray and desktop entry agree.
         { "app", {} },
     };

@@ -25,6 +25,7 @@ struct AppFixture
     QList<QStringList> startedArguments;
     QList<QUrl> opened;
     int uiLanguageId = 1033; ///< the desktop's language; the language files are in folder + "Languages"
+    bool updateCheck = false; ///< run the update check (against the same fake server)
 
     void setUp()
     {
@@ -37,6 +38,7 @@ struct AppFixture
             ("[Endpoints]\r\nCoinGeckoApi=" + server->baseUrl() + "\r\nMakerSite=" + server->baseUrl() + "\r\n")
                 .toUtf8());
         quits = 0;
+        updateCheck = false;
         started.clear();
         startedArguments.clear();
         opened.clear();
@@ -67,6 +69,9 @@ struct AppFixture
         options.openUrl = [this](const QUrl &url) { opened.append(url); };
         options.languageFolder = folder + QStringLiteral("Languages");
         options.uiLanguageId = uiLanguageId;
+        // update.ini goes to the temporary folder, never to the user's own config folder.
+        options.updateStoreFolder = folder;
+        options.startUpdateCheck = updateCheck;
         return std::make_unique<TAppForm>(options);
     }
 

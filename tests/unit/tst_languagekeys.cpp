@@ -78,13 +78,6 @@ private slots:
         QCOMPARE(m_keys.value(QStringLiteral("Connection Error!")), QStringLiteral("catalogue/coinform.cpp"));
         QVERIFY(m_keys.contains(QStringLiteral("ERROR")));
         QVERIFY(m_keys.contains(QStringLiteral("Restart Application?")));
-
-        const QByteArray pending = ReadFileBytes(root + QStringLiteral("/tests/unit/languagekeys_pending.txt"));
-        QVERIFY(pending != "<unreadable>");
-        for (const QString &line : SplitTextLines(QString::fromUtf8(pending))) {
-            if (!line.isEmpty() && !line.startsWith(QLatin1String("# ")) && !m_keys.contains(line))
-                m_keys.insert(line, QStringLiteral("languagekeys_pending.txt"));
-        }
     }
 
     void everyFileTranslatesEveryKey_data()

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <span>
+
+struct LocaleFormats;
+
+/// One end of a measurement: a time (milliseconds since 1970 UTC) and a price.
+struct MeasurePoint
+{
+    double time = 0;
+    double price = 0;
+};
+
+/// What the measuring band between two points of the price line tells.
+struct MeasureFigures
+{
+    MeasurePoint start; ///< the earlier end
+    MeasurePoint end; ///< the later end
+    double change = 0; ///< end.price - start.price
+    /// change / start.price * 100; none when the start price is not above zero (no meaningful ratio).
+    std::optional<double> changePercent;
+    double high = 0; ///< the highest price of the ends and of the series' points inside the band
+    double low = 0; ///< the lowest of the same
+    int pointsInside = 0; ///< the series' points with start.time <= time <= end.time
+};
+
+/// The figures of a band between two points. The ends are ordered by time, whichever was dragged first.
+/// xs holds the series' times in ascending order and ys its prices (as the chart keeps them); the points inside
+/// are found by binary search and scanned once. Non-finite prices are passed over.
+MeasureFigures Measure(MeasurePoint a, MeasurePoint b, std::span<const double> xs, std::span<const double> ys);
+
+/// The index of the series point whose time is nearest to `time` (the earlier one on a tie), by binary
+/// search in the ascending xs; -1 when xs is empty. The ends of a drag snap to points with it.
+int NearestPointIndex(std::span<const double> xs, double time);
+
+/// The band label's figures as texts: the dates as the read-out writes them (UTC), prices and the change as
+/// FullPrecisionPrice writes them, the change with a sign ("+1,234.56", "-0.00012"), the per cent with two
+/// decimals and a sign ("+3.21%"; empty when there is none).
+struct MeasureTexts
+{
+    QString startDate;
+    QString endDate;
+    QString change;
+    QString changePercent;
+    QString high;
+    QString low;
+};
+MeasureTexts MeasureTextsFor(const MeasureFigures &figures, const LocaleFormats &locale);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/mainthread.h"
+#include "postform.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <thread>
+
+/// One PostForm on a worker thread, so that the window that waits for it still repaints:
+///   post (worker) -> done(reply, or nullopt when the exchange failed) (context's thread).
+/// Destroying it cancels the post and joins the thread; done then never runs. done must not destroy
+/// the AsyncPost itself.
+class AsyncPost
+{
+public:
+    using Done = std::function<void(const std::optional<QString> &reply)>;
+
+    AsyncPost(QObject *context, QString url, FormFields fields, int timeLimitMs, Done done);
+    ~AsyncPost();
+    AsyncPost(const AsyncPost &) = delete;
+    AsyncPost &operator=(const AsyncPost &) = delete;
+
+private:
+    void Execute();
+
+    MainThreadHandOver m_handOver;
+    QString m_url;
+    FormFields m_fields;
+    int m_timeLimitMs;
+    Done m_done;
+    std::thread m_thread;
+};

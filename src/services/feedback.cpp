@@ -1,0 +1,333 @@
+#include "feedback.h"
+
+#include "asyncpost.h"
+#include "picture.h"
+#include "platform/dialogs.h"
+#include "platform/icons.h"
+#include "windowdrag.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int SideMargin = 10;
+const char *const CaptionName = "caption";
+
+} // namespace
+
+TFeedbackForm::TFeedbackForm(FeedbackContext context, QWidget *parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowCloseButtonHint)
+    , m_context(std::move(context))
+{
+    if (!m_context.lookup)
+        m_context.lookup = Untranslated;
+    setAttribute(Qt::WA_DeleteOnClose);
+    InitPictureResources();
+    buildWindow();
+    FormCreate();
+}
+
+TFeedbackForm::~TFeedbackForm()
+{
+    if (m_sending)
+        QApplication::restoreOverrideCursor();
+}
+
+QFrame *TFeedbackForm::verdictPanel(IconPicture *&image, const QString &picture, const QString &name)
+{
+    auto *panel = new QFrame(Panel3);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setAutoFillBackground(true);
+    panel->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(6, 2, 6, 2);
+    image = new IconPicture(QIcon(picture), QSize(32, 32), panel);
+    image->setFixedSize(32, 32);
+    auto *text = new QLabel(panel);
+    text->setObjectName(QLatin1String(CaptionName));
+    text->setFont(PixelFont(16));
+    text->setAlignment(Qt::AlignCenter);
+    row->addWidget(image);
+    row->addWidget(text, 1);
+    // The icon's width on the right too, so that the caption sits in the panel's middle.
+    row->addSpacing(32);
+    panel->installEventFilter(this);
+    return panel;
+}
+
+void TFeedbackForm::buildWindow()
+{
+    setObjectName(QStringLiteral("FeedbackForm"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(46);
+    auto *verdicts = new QHBoxLayout(Panel3);
+    verdicts->setContentsMargins(SideMargin, 6, SideMargin, 0);
+    verdicts->setSpacing(6);
+    Panel4 = verdictPanel(Image1, QStringLiteral(":/pictures/like.svg"), QStringLiteral("Panel4"));
+    Panel5 = verdictPanel(Image2, QStringLiteral(":/pictures/dislike.svg"), QStringLiteral("Panel5"));
+    verdicts->addWidget(Panel4, 1);
+    verdicts->addWidget(Panel5, 1);
+
+    auto *middle = new QVBoxLayout;
+    middle->setContentsMargins(SideMargin, 8, SideMargin, 4);
+    middle->setSpacing(4);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(PixelFont(16));
+    Label1->setWordWrap(true);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(PixelFont(13, true));
+    Label2->setWordWrap(true);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFont(PixelFont(13));
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    middle->addWidget(Label1);
+    middle->addWidget(Label2);
+    middle->addWidget(Memo1, 1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setMinimumHeight(30);
+    auto *email = new QHBoxLayout(Panel1);
+    email->setContentsMargins(SideMargin, 2, SideMargin, 2);
+    email->setSpacing(8);
+    Label3 = new QLabel(Panel1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(MaxEmailLength);
+    Label3->setBuddy(Edit1);
+    email->addWidget(Label3, 0, Qt::AlignVCenter);
+    email->addWidget(Edit1, 1);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setMinimumHeight(39);
+    auto *buttons = new QHBoxLayout(Panel2);
+    buttons->setContentsMargins(SideMargin, 3, SideMargin, 3);
+    BitBtn1 = new QPushButton(Panel2);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setFont(PixelFont(16));
+    BitBtn1->setMinimumSize(172, 33);
+    BitBtn1->setIcon(ProgramIcon(QStringLiteral("feedback")));
+    BitBtn1->setIconSize(QSize(20, 20));
+    // Enter in the e-mail box sends nothing; Enter or Space on the button does.
+    BitBtn1->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+
+    column->addWidget(Panel3);
+    column->addLayout(middle, 1);
+    column->addWidget(Panel1);
+    column->addWidget(Panel2);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFeedbackForm::BitBtn1Click);
+    connect(Memo1->document(), &QTextDocument::contentsChange, this,
+        [this](int position, int, int added) { limitMessage(position, added); });
+    BitBtn1->installEventFilter(this);
+
+    showVerdictLook(Panel4, false);
+    showVerdictLook(Panel5, false);
+}
+
+void TFeedbackForm::FormCreate()
+{
+    const TextLookup &lookup = m_context.lookup;
+    setWindowTitle(m_context.productName + u' ' + lookup(QStringLiteral("feedback")));
+    Label1->setText(lookup(QStringLiteral("We would really appreciate your feedback.")));
+    Label2->setText(lookup(QStringLiteral("What did you like or dislike?")));
+    Label3->setText(lookup(QStringLiteral("Include my e-mail:")));
+    BitBtn1->setText(lookup(QStringLiteral("Send")));
+    Panel4->findChild<QLabel *>(QLatin1String(CaptionName))->setText(lookup(QStringLiteral("I like it!")));
+    Panel5->findChild<QLabel *>(QLatin1String(CaptionName))->setText(lookup(QStringLiteral("I dislike it!")));
+    // The design's size, or more when the desktop's fonts or a translation need it.
+    setFixedSize(QSize(DesignWidth, DesignHeight).expandedTo(minimumSizeHint()));
+    Memo1->setFocus();
+}
+
+QString TFeedbackForm::caption(const QFrame *panel) const
+{
+    return panel->findChild<QLabel *>(QLatin1String(CaptionName))->text();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Verdict
+
+void TFeedbackForm::Image1Click()
+{
+    choose(Verdict::Like);
+}
+
+void TFeedbackForm::Image2Click()
+{
+    choose(Verdict::Dislike);
+}
+
+void TFeedbackForm::choose(Verdict verdict)
+{
+    if (m_sending || verdict == m_verdict)
+        return;
+    m_verdict = verdict;
+    showVerdictLook(Panel4, verdict == Verdict::Like);
+    showVerdictLook(Panel5, verdict == Verdict::Dislike);
+}
+
+void TFeedbackForm::showVerdictLook(QFrame *panel, bool selected)
+{
+    const QPalette base = palette();
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, base.color(selected ? QPalette::Highlight : QPalette::Button));
+    p.setColor(QPalette::WindowText, base.color(selected ? QPalette::HighlightedText : QPalette::WindowText));
+    panel->setPalette(p);
+    panel->setFrameShadow(selected ? QFrame::Sunken : QFrame::Raised);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Message length
+
+void TFeedbackForm::limitMessage(int position, int added)
+{
+    QTextDocument *document = Memo1->document();
+    // characterCount() counts the final paragraph end too.
+    const int excess = document->characterCount() - 1 - MaxMessageLength;
+    if (excess <= 0 || added <= 0)
+        return;
+    // What was just typed or pasted is cut from its end; the text that was there stays.
+    int from = position + std::max(0, added - excess);
+    if (from > 0 && document->characterAt(from - 1).isHighSurrogate())
+        --from;
+    QTextCursor cut(document);
+    cut.setPosition(from);
+    cut.setPosition(position + added, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sending
+
+void TFeedbackForm::BitBtn1Click()
+{
+    if (m_sending)
+        return;
+    QString text = Memo1->toPlainText();
+    text.replace(u'\n', QLatin1String("\r\n"));
+    const QString message = text.trimmed();
+    const QString feedback = FeedbackText(m_verdict, caption(Panel4), caption(Panel5), message);
+    if (message.isEmpty()) {
+        Memo1->setFocus();
+        QApplication::beep();
+        return;
+    }
+    const QString email = Edit1->text().trimmed();
+    if (!email.isEmpty() && !IsValidEmail(email)) {
+        Edit1->setFocus();
+        Dialogs::openMessage(this, QMessageBox::Critical, m_context.lookup(QStringLiteral("Failure")),
+            m_context.lookup(QStringLiteral("Invalid e-mail address!")), {});
+        return;
+    }
+
+    const FormFields fields = FeedbackFields(m_context.captionText, m_context.versionText, feedback, email);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setSending(true);
+    m_post.reset();
+    m_post = std::make_unique<AsyncPost>(this, m_context.makerSite + QStringLiteral("/php/feedback.php"), fields,
+        TimeLimitMs, [this](const std::optional<QString> &reply) { finishPost(reply); });
+}
+
+void TFeedbackForm::setSending(bool sending)
+{
+    m_sending = sending;
+    Memo1->setReadOnly(sending);
+    Edit1->setReadOnly(sending);
+    BitBtn1->setEnabled(!sending);
+}
+
+void TFeedbackForm::finishPost(const std::optional<QString> &reply)
+{
+    QApplication::restoreOverrideCursor();
+    setSending(false);
+    const TextLookup &lookup = m_context.lookup;
+    if (reply && IsFeedbackReceived(*reply)) {
+        Dialogs::openMessage(this, QMessageBox::Information, lookup(QStringLiteral("Success")),
+            lookup(QStringLiteral("Your feedback is received.")) + QStringLiteral("\n\n")
+                + lookup(QStringLiteral("Thank you!")),
+            [this] { close(); });
+        return;
+    }
+    // The window stays with its contents, so that "Send" can be tried again.
+    Dialogs::openMessage(this, QMessageBox::Critical, lookup(QStringLiteral("Failure")),
+        lookup(QStringLiteral("Something went wrong. Your feedback could not be delivered.")) + QStringLiteral("\n\n")
+            + lookup(QStringLiteral("Please try again later.")),
+        {});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keys and closing
+
+void TFeedbackForm::reject()
+{
+    // Escape anywhere in the window closes it, unless a post is under way.
+    if (!m_sending)
+        QDialog::reject();
+}
+
+void TFeedbackForm::closeEvent(QCloseEvent *event)
+{
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFeedbackForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen(this);
+    }
+}
+
+bool TFeedbackForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == Panel4 || watched == Panel5) && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == Panel4)
+            Image1Click();
+        else
+            Image2Click();
+        return true;
+    }
+    if (watched == BitBtn1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            BitBtn1->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,142 @@
+#include "appfixture.h"
+#include "services/about.h"
+#include "services/feedback.h"
+#include "services/newversion.h"
+#include "support/fakemaker.h"
+#include "support/testfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const QString CheckPath = QStringLiteral("/php/check2.php");
+
+template <typename T> T *OpenWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<T *>(w); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The main window's side of the maker services: the update check and its menu item, and the
+// feedback and about windows opened from the Help menu.
+class TestMakerServices : public QObject
+{
+    Q_OBJECT
+
+    AppFixture f;
+    std::unique_ptr<FakeMaker> m_maker;
+
+    QString storedShowUpdate() const
+    {
+        IniFile ini(f.folder + "update.ini");
+        ini.load();
+        return ini.readString("Settings", "ShowUpdate", "<absent>");
+    }
+
+private slots:
+    void init()
+    {
+        f.setUp();
+        f.updateCheck = true;
+        m_maker = std::make_unique<FakeMaker>();
+        m_maker->serve(*f.server);
+    }
+
+    void cleanup()
+    {
+        f.tearDown();
+        m_maker.reset();
+    }
+
+    void newVersionShowsTheNoticeAndTheSwitchIsStored()
+    {
+        m_maker->setOfferedVersion("2.5");
+        auto form = f.makeForm(false);
+        QVERIFY(form->UpdateNotifications1->isChecked());
+        QVERIFY(!form->UpdateNotifications1->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
+        QVERIFY(form->UpdateNotifications1->isChecked());
+        QVERIFY(!form->TimerChecker->isActive());
+        QVERIFY(form->newVersionNotice());
+        QTRY_VERIFY(form->newVersionNotice()->isVisible());
+        QCOMPARE(form->newVersionNotice()->Label2->text(), "Click to download Pricelume 2.5");
+
+        const QByteArray body = f.server->requests().value(0).body;
+        QVERIFY2(body.startsWith("cmd=check&appname=QUORVEL+-+Pricelume&version=2.4&os="), body.constData());
+        QVERIFY2(body.endsWith("&local=en-US"), body.constData());
+
+        form->UpdateNotifications1->trigger();
+        QVERIFY(!form->UpdateNotifications1->isChecked());
+        QCOMPARE(storedShowUpdate(), "0");
+        form->UpdateNotifications1->trigger();
+        QCOMPARE(storedShowUpdate(), "1");
+    }
+
+    void noticesOffAskNothingAndUncheckTheItem()
+    {
+        WriteFileBytes(f.folder + "update.ini", "[Settings]\r\nShowUpdate=0\r\n");
+        auto form = f.makeForm(false);
+        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
+        QVERIFY(!form->UpdateNotifications1->isChecked());
+        QVERIFY(!form->newVersionNotice());
+        QCOMPARE(f.server->requestCount(CheckPath), 0);
+    }
+
+    void sameVersionShowsNothing()
+    {
+        auto form = f.makeForm(false);
+        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
+        QVERIFY(form->UpdateNotifications1->isChecked());
+        QVERIFY(!form->newVersionNotice());
+        QCOMPARE(f.server->requestCount(CheckPath), 1);
+    }
+
+    void exitDuringTheCheckEndsAtOnce()
+    {
+        FakeServer::Reply stalled;
+        stalled.stall = true;
+        f.server->setHandler({});
+        f.server->setReply(CheckPath, stalled);
+        auto form = f.makeForm(false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->requestCount(CheckPath), 1, 10000);
+        QElapsedTimer timer;
+        timer.start();
+        form.reset();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void helpMenuOpensFeedbackAndAbout()
+    {
+        f.updateCheck = false;
+        auto form = f.makeForm(false);
+        form->show();
+        form->SendFeedback1->trigger();
+        TFeedbackForm *feedback = OpenWindow<TFeedbackForm>();
+        QVERIFY(feedback);
+        QCOMPARE(feedback->windowTitle(), "Pricelume feedback");
+        QCOMPARE(feedback->windowModality(), Qt::ApplicationModal);
+        QVERIFY(feedback->testAttribute(Qt::WA_DeleteOnClose));
+        feedback->close();
+
+        form->About1->trigger();
+        TAboutBox *about = OpenWindow<TAboutBox>();
+        QVERIFY(about);
+        QCOMPARE(about->windowTitle(), "About Pricelume");
+        QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+        QTest::mouseClick(about->Label5, Qt::LeftButton);
+        QCOMPARE(f.opened.value(0).toString(), f.server->baseUrl() + "/");
+        about->close();
+    }
+};
+
+QTEST_MAIN(TestMakerServices)
+#include "tst_makerservices.moc"

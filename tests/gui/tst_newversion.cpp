@@ -1,0 +1,232 @@
+#include "app/theme.h"
+#include "services/newversion.h"
+#include "services/windowdrag.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+double Luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+class TestNewVersion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void growsInTheTopRightCorner();
+    void textsGoThroughTheLookup();
+    void linkUrl_data();
+    void linkUrl();
+    void linkClickOpensAndCloses();
+    void closesItselfAfterElevenSeconds();
+    void keyboardFocusStaysWithTheMainWindow();
+    void dragsWithAnyButtonButTheRight();
+    void hoverColourReadsInBothLooks_data();
+    void hoverColourReadsInBothLooks();
+
+private:
+    std::unique_ptr<TNewVer> make(
+        const QString &url = "https://quorvel.example/download/2.5", TextLookup lookup = Untranslated);
+
+    QList<QUrl> m_opened;
+};
+
+void TestNewVersion::init()
+{
+    m_opened.clear();
+}
+
+void TestNewVersion::cleanup()
+{
+    ApplyLightLook(*qApp);
+}
+
+std::unique_ptr<TNewVer> TestNewVersion::make(const QString &url, TextLookup lookup)
+{
+    NewVersionContext context;
+    context.productName = "Pricelume";
+    context.newVersionText = "2.5";
+    context.newVersionURL = url;
+    context.makerSite = "https://quorvel.example";
+    context.lookup = std::move(lookup);
+    context.openUrl = [this](const QUrl &u) { m_opened.append(u); };
+    return std::make_unique<TNewVer>(context);
+}
+
+void TestNewVersion::growsInTheTopRightCorner()
+{
+    auto notice = make();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect shown(area.right() + 1 - 5 - 320, area.top() + 5, 320, 68);
+    QCOMPARE(notice->shownGeometry(), shown);
+    QVERIFY(notice->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(notice->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    notice->TimerStartTimer();
+    QVERIFY(notice->isVisible());
+    QVERIFY(!notice->TimerStart->isActive());
+    // It starts as a point in the middle and grows to its full size within the animation's time.
+    QVERIFY(notice->width() < 320 && notice->height() < 68);
+    QCOMPARE(notice->geometry().center(), shown.center());
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), shown, 5000);
+    QCOMPARE(notice->Panel1->geometry(), QRect(0, 0, 320, 68));
+}
+
+void TestNewVersion::textsGoThroughTheLookup()
+{
+    auto notice = make("", [](const QString &t) { return u'«' + t + u'»'; });
+    QCOMPARE(notice->Label1->text(), "«UPDATE AVAILABLE»");
+    QCOMPARE(notice->Label2->text(), "«Click to download» Pricelume 2.5");
+}
+
+void TestNewVersion::linkUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("https") << "https://quorvel.example/dl/2.5"
+                           << "https://quorvel.example/dl/2.5";
+    QTest::newRow("http") << "http://mirror.example/dl"
+                          << "http://mirror.example/dl";
+    QTest::newRow("empty: the home page") << ""
+                                          << "https://quorvel.example/";
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << "https://quorvel.example/";
+    QTest::newRow("local file") << "file:///etc/passwd"
+                                << "https://quorvel.example/";
+    QTest::newRow("program") << "/usr/bin/xterm"
+                             << "https://quorvel.example/";
+    QTest::newRow("no host") << "https://"
+                             << "https://quorvel.example/";
+}
+
+void TestNewVersion::linkUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, opened);
+    QCOMPARE(make(url)->linkUrl().toString(), opened);
+}
+
+void TestNewVersion::linkClickOpensAndCloses()
+{
+    auto notice = make();
+    notice->TimerStartTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), notice->shownGeometry(), 5000);
+    QTest::mouseClick(notice->Label2, Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl> { QUrl("https://quorvel.example/download/2.5") });
+    // It shrinks, then hides; it is not deleted.
+    QVERIFY(notice->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
+
+    auto other = make();
+    other->TimerStartTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(other->geometry(), other->shownGeometry(), 5000);
+    QTest::mouseClick(other->Button1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!other->isVisible(), 5000);
+    QCOMPARE(m_opened.size(), 1);
+}
+
+void TestNewVersion::closesItselfAfterElevenSeconds()
+{
+    auto notice = make();
+    notice->TimerStartTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), notice->shownGeometry(), 5000);
+    QVERIFY(notice->TimerClose->isActive());
+    QCOMPARE(notice->TimerClose->interval(), 1000);
+    for (int second = 1; second <= 10; ++second)
+        notice->TimerCloseTimer();
+    QTest::qWait(150);
+    QVERIFY(notice->isVisible());
+    notice->TimerCloseTimer();
+    QVERIFY(!notice->TimerClose->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
+}
+
+void TestNewVersion::keyboardFocusStaysWithTheMainWindow()
+{
+    QWidget main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    NewVersionContext context;
+    context.mainWindow = &main;
+    TNewVer notice(context);
+    QTRY_VERIFY(notice.isVisible());
+    QTest::qWait(150);
+    QCOMPARE(QApplication::activeWindow(), &main);
+    QVERIFY(notice.testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(notice.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+void TestNewVersion::dragsWithAnyButtonButTheRight()
+{
+    auto notice = make();
+    notice->TimerStartTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), notice->shownGeometry(), 5000);
+    const QPoint start = notice->pos();
+    const QPoint at = notice->Label1->rect().center();
+    auto drag = [&](Qt::MouseButton button) {
+        QTest::mousePress(notice->Label1, button, {}, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(-40, 25)),
+            notice->Label1->mapToGlobal(QPointF(at + QPoint(-40, 25))), Qt::NoButton, button, {});
+        QApplication::sendEvent(notice->Label1, &move);
+        QTest::mouseRelease(notice->Label1, button, {}, at);
+    };
+    drag(Qt::RightButton);
+    QCOMPARE(notice->pos(), start);
+    drag(Qt::LeftButton);
+    QCOMPARE(notice->pos(), start + QPoint(-40, 25));
+    QVERIFY(!notice->dragger()->dragging());
+}
+
+void TestNewVersion::hoverColourReadsInBothLooks_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestNewVersion::hoverColourReadsInBothLooks()
+{
+    QFETCH(bool, dark);
+    if (dark)
+        ApplyDarkLook(*qApp);
+    else
+        ApplyLightLook(*qApp);
+    auto notice = make();
+    const QColor background = notice->palette().color(QPalette::Button);
+    const QColor text = notice->palette().color(QPalette::WindowText);
+    QCOMPARE(notice->Label2->palette().color(QPalette::WindowText), text);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(notice->Label2, &enter);
+    const QColor hover = notice->Label2->palette().color(QPalette::WindowText);
+    QVERIFY(hover != text);
+    QVERIFY2(Contrast(hover, background) >= 3.0, qPrintable(QString::number(Contrast(hover, background))));
+    QVERIFY(Contrast(text, background) >= 3.0);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(notice->Label2, &leave);
+    QCOMPARE(notice->Label2->palette().color(QPalette::WindowText), text);
+}
+
+QTEST_MAIN(TestNewVersion)
+#include "tst_newversion.moc"
