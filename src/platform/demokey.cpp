@@ -1,0 +1,53 @@
+#include "demokey.h"
+
+#include <QUrl>
+
+namespace {
+
+bool isLoopback(const QString &host)
+{
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4 || parts.front() != QLatin1String("127"))
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || value > 255 || part.size() > 3 || part.startsWith(u'+'))
+            return false;
+    }
+    return true;
+}
+
+int defaultPort(const QString &scheme)
+{
+    return scheme == QLatin1String("https") ? 443 : 80;
+}
+
+} // namespace
+
+bool MaySendDemoKey(const QString &url, const QString &coinGeckoApi)
+{
+    const QUrl api(coinGeckoApi, QUrl::StrictMode);
+    const QUrl request(url, QUrl::StrictMode);
+    if (!api.isValid() || !request.isValid() || api.host().isEmpty())
+        return false;
+    const QString scheme = api.scheme().toLower();
+    const QString host = api.host(QUrl::FullyEncoded).toLower();
+    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(host)))
+        return false;
+    return request.scheme().toLower() == scheme && request.host(QUrl::FullyEncoded).toLower() == host
+        && request.port(defaultPort(scheme)) == api.port(defaultPort(scheme));
+}
+
+bool IsUsableDemoKey(QStringView key)
+{
+    if (key.isEmpty() || key.size() > 128)
+        return false;
+    for (QChar c : key) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}

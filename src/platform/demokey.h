@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+/// The request header that carries a CoinGecko Demo API key.
+inline constexpr char DemoKeyHeader[] = "x-cg-demo-api-key";
+
+/// Whether a request to `url` may carry the Demo API key: its scheme, host and port are exactly those of
+/// the configured CoinGecko API address (host names regardless of letter case, default ports filled in),
+/// and that address is https, or plain http on the loopback host of the offline demo and the tests
+/// (127.x.x.x, ::1, localhost). So the key goes to CoinGecko's API and nowhere else: not to the maker's
+/// site, not to a look-alike host, not over plain http. Ask again for every hop of a redirect.
+bool MaySendDemoKey(const QString &url, const QString &coinGeckoApi);
+
+/// A key that can go into the header as it is: 1 to 128 visible ASCII characters, no blank or line
+/// break, so that no key can add a header of its own.
+bool IsUsableDemoKey(QStringView key);
