@@ -70,7 +70,6 @@ public:
 
     // The program's state, for the picker and for tests.
     QString dataFolder() const { return m_dataFolder; }
-    Settings &settings() { return *m_settings; }
     const Endpoints &endpoints() const { return m_endpoints; }
     const VersionStrings &version() const { return m_version; }
     QString coinId() const;
