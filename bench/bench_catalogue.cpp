@@ -1,10 +1,14 @@
 // Reading the coin list into the catalogue beside a bare parse of the same bytes, and one search pass.
 
 #include "catalogue/coincatalogue.h"
+#include "ratioreporter.h"
 #include "support/samplereplies.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -123,4 +127,20 @@ BENCHMARK_CAPTURE(BM_ListYenile, cleared, "")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto &s = reporter.seconds;
+    if (s.count("BM_DataYenile") && s.count("BM_BareParse") && s.count("BM_BareParseWarmParser"))
+        std::printf("catalogue read/bare parse = %.2fx (goal <= 1.5x); with the bare parse's parser kept warm %.2fx\n",
+            s["BM_DataYenile"] / s["BM_BareParse"], s["BM_DataYenile"] / s["BM_BareParseWarmParser"]);
+    for (const char *search : { "two_letters", "one_letter", "rare" }) {
+        const std::string name = std::string("BM_ListYenile/") + search;
+        if (s.count(name))
+            std::printf("one search pass (%s) at %d coins: %.3f ms CPU (goal < 1 ms)\n", search, Coins, s[name] * 1e3);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

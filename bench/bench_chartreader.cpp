@@ -2,6 +2,7 @@
 #include "chart/chartreader.h"
 #include "chart/formatprice.h"
 #include "platform/localeformats.h"
+#include "ratioreporter.h"
 #include "support/samplereplies.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,12 +25,14 @@ const QByteArray &sampleReply()
     return reply;
 }
 
+// The window's route: one reader kept from reply to reply.
 void BM_ReadChartReply(benchmark::State &state)
 {
     const QByteArray &reply = sampleReply();
+    ChartReader reader;
     size_t points = 0;
     for (auto _ : state) {
-        const ChartReply r = ReadChartReply(reply);
+        const ChartReply r = reader.read(reply);
         points = r.priceX.size() + r.capX.size();
         benchmark::DoNotOptimize(r.priceY.data());
     }
@@ -105,12 +107,13 @@ Ratios pairedRatios(int rounds)
     const QByteArray &reply = sampleReply();
     const simdjson::padded_string padded(reply.constData(), size_t(reply.size()));
     simdjson::ondemand::parser parser;
+    ChartReader reader;
     std::vector<double> toBare;
     std::vector<double> toOutput;
     for (int i = 0; i < rounds; ++i) {
         const double t0 = threadSeconds();
         {
-            const ChartReply r = ReadChartReply(reply);
+            const ChartReply r = reader.read(reply);
             benchmark::DoNotOptimize(r.priceY.data());
         }
         const double t1 = threadSeconds();
@@ -167,28 +170,6 @@ BENCHMARK(BM_BareSimdjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundedPrice)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundedPriceReference)->Unit(benchmark::kMillisecond);
 
-/// Keeps each run's CPU time per iteration so that main can print the ratios (CPU time, since the machine
-/// may be shared while the benchmark runs).
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string &name) const
-    {
-        const auto it = m_seconds.find(name);
-        return it == m_seconds.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -200,8 +181,8 @@ int main(int argc, char **argv)
     const Ratios ratios = pairedRatios(41);
     std::printf("reader/bare = %.2fx (median of 40 alternating rounds, thread CPU time)\n", ratios.toBare);
     std::printf("reader/(bare + writing four result vectors) = %.2fx\n", ratios.toBareWithOutput);
-    const double fast = reporter.seconds("BM_RoundedPrice");
-    const double slow = reporter.seconds("BM_RoundedPriceReference");
+    const double fast = reporter.seconds["BM_RoundedPrice"];
+    const double slow = reporter.seconds["BM_RoundedPriceReference"];
     if (fast > 0 && slow > 0)
         std::printf("rounding reference/fast = %.2fx\n", slow / fast);
     benchmark::Shutdown();

@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "app/appform.h"
 #include "app/versioninfo.h"
 
 #include <QApplication>

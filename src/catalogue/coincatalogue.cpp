@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <simdjson.h>
+#include <string_view>
 #include <unordered_set>
 
 CoinListError::CoinListError(const QString &message)
@@ -18,59 +19,10 @@ CoinListError::CoinListError(const QString &message)
 
 namespace {
 
-// Copies size bytes from source to target with A-Z lowered, eight bytes at a time: a byte gets 0x20
-// added when it is below 0x80, at least 'A' and at most 'Z'.
-void AsciiLowerCopy(const char *source, char *target, size_t size)
+// A-Z lowered, every other byte as it is.
+char AsciiLower(char c)
 {
-    constexpr quint64 Ones = 0x0101010101010101ULL;
-    constexpr quint64 High = 0x8080808080808080ULL;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, source + i, 8);
-        const quint64 low7 = word & ~High;
-        const quint64 atLeastA = low7 + (0x80 - 'A') * Ones;
-        const quint64 aboveZ = low7 + (0x80 - 'Z' - 1) * Ones;
-        const quint64 upper = (atLeastA ^ aboveZ) & ~word & High;
-        word |= upper >> 2;
-        std::memcpy(target + i, &word, 8);
-    }
-    for (; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(source[i]);
-        target[i] = static_cast<char>(unsigned(c) - unsigned('A') < 26u ? c + ('a' - 'A') : c);
-    }
-}
-
-// simdjson reads up to SIMDJSON_PADDING bytes past the end of its input (their values don't matter).
-// Bytes read by appending mostly have that much room left already; otherwise they get it, once.
-void KeepParserRoom(QByteArray &bytes)
-{
-    if (bytes.data_ptr().freeSpaceAtEnd() < qsizetype(simdjson::SIMDJSON_PADDING))
-        bytes.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-}
-
-// memcpy for the short texts of a coin without a library call per text: sizes up to 16 bytes are
-// copied as two overlapping words.
-void CopyText(char *target, const char *source, size_t size)
-{
-    if (size >= 8 && size <= 16) {
-        quint64 head, tail;
-        std::memcpy(&head, source, 8);
-        std::memcpy(&tail, source + size - 8, 8);
-        std::memcpy(target, &head, 8);
-        std::memcpy(target + size - 8, &tail, 8);
-    } else if (size >= 4 && size < 8) {
-        quint32 head, tail;
-        std::memcpy(&head, source, 4);
-        std::memcpy(&tail, source + size - 4, 4);
-        std::memcpy(target, &head, 4);
-        std::memcpy(target + size - 4, &tail, 4);
-    } else if (size < 4) {
-        for (size_t i = 0; i < size; ++i)
-            target[i] = source[i];
-    } else {
-        std::memcpy(target, source, size);
-    }
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
 QString ElementPath(size_t index, const char *member)
@@ -93,7 +45,7 @@ int MemberSlot(std::string_view key)
     }
 }
 
-struct CoinTexts
+struct CoinViews
 {
     std::string_view id;
     std::string_view name;
@@ -102,11 +54,11 @@ struct CoinTexts
 
 // The three members of array element index, in one pass over its members (the first of a repeated
 // member counts). Errors name what a read of "[index].id", ".name" and ".symbol" in turn meets first.
-CoinTexts ReadCoin(simdjson::dom::element element, size_t index)
+CoinViews ReadCoin(simdjson::dom::element element, size_t index)
 {
     static constexpr const char *Members[3] = { "id", "name", "symbol" };
     // Three named texts rather than an array indexed by the member: they stay in registers.
-    CoinTexts coin;
+    CoinViews coin;
     unsigned found = 0;
     unsigned notText = 0;
     simdjson::dom::object object;
@@ -140,16 +92,10 @@ CoinTexts ReadCoin(simdjson::dom::element element, size_t index)
 
 } // namespace
 
-CoinCatalogue::CoinCatalogue() = default;
-CoinCatalogue::~CoinCatalogue() = default;
-CoinCatalogue::CoinCatalogue(CoinCatalogue &&) noexcept = default;
-CoinCatalogue &CoinCatalogue::operator=(CoinCatalogue &&) noexcept = default;
-
 void CoinCatalogue::setCoinListText(const QString &text)
 {
     m_coinListText = text;
     m_coinListUtf8 = text.toUtf8();
-    KeepParserRoom(m_coinListUtf8);
 }
 
 void CoinCatalogue::setCoinListReply(const QByteArray &body)
@@ -161,49 +107,54 @@ void CoinCatalogue::setCoinListReply(const QByteArray &body)
         m_coinListUtf8 = std::move(bytes);
     else
         m_coinListUtf8 = m_coinListText.toUtf8();
-    KeepParserRoom(m_coinListUtf8);
+}
+
+QUtf8StringView CoinCatalogue::bytes(const CoinText &text) const
+{
+    Q_ASSERT_X(text.read == m_read, "CoinCatalogue::bytes", "a record of an earlier read");
+    if (text.read != m_read || text.offset > m_texts.size() || text.size > m_texts.size() - text.offset)
+        return {};
+    return QUtf8StringView(m_texts.data() + text.offset, qsizetype(text.size));
+}
+
+QString CoinCatalogue::text(const CoinText &text) const
+{
+    return RecordText(bytes(text));
+}
+
+QList<CoinTexts> CoinCatalogue::texts(const QList<TMyRecord> &records) const
+{
+    QList<CoinTexts> rows;
+    rows.reserve(records.size());
+    for (const TMyRecord &record : records)
+        rows.append({ text(record.FColumn1), text(record.FColumn2), text(record.FColumn3) });
+    return rows;
 }
 
 void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 {
     m_shown.clear();
-    m_textSize = 0;
-    m_fieldStart.clear();
-    // The records are overwritten in place, every member of each (no clearing first: it would cost a
-    // second write of each); nothing sees them before the read ends.
+    m_records.clear();
+    m_texts.clear();
+    m_lowered.clear();
+    ++m_read;
     try {
         ReadRecords(favoriteIdList);
     } catch (...) {
         // An unreadable reply leaves an empty catalogue rather than half of one.
         m_records.clear();
-        m_textSize = 0;
-        m_fieldStart.clear();
+        m_texts.clear();
+        m_lowered.clear();
         throw;
     }
 }
 
 void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
 {
-    // The reply is read where it is when it has room for simdjson's reads past its end (see
-    // KeepParserRoom), else from a copy that has.
     const size_t jsonSize = size_t(m_coinListUtf8.size());
-    const char *json = m_coinListUtf8.constData();
-    if (m_coinListUtf8.data_ptr().freeSpaceAtEnd() < qsizetype(simdjson::SIMDJSON_PADDING)) {
-        if (m_jsonCapacity < jsonSize + simdjson::SIMDJSON_PADDING) {
-            m_json.reset();
-            m_jsonCapacity = 0;
-            m_json = std::make_unique_for_overwrite<char[]>(jsonSize + simdjson::SIMDJSON_PADDING);
-            m_jsonCapacity = jsonSize + simdjson::SIMDJSON_PADDING;
-        }
-        std::memcpy(m_json.get(), json, jsonSize);
-        std::memset(m_json.get() + jsonSize, 0, simdjson::SIMDJSON_PADDING);
-        json = m_json.get();
-    }
-
-    if (!m_parser)
-        m_parser = std::make_unique<simdjson::dom::parser>();
+    simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (auto error = m_parser->parse(json, jsonSize, false).get(root))
+    if (auto error = parser.parse(m_coinListUtf8.constData(), jsonSize).get(root))
         throw CoinListError(QStringLiteral("Invalid JSON: %1").arg(QLatin1String(simdjson::error_message(error))));
     simdjson::dom::array array;
     if (root.get_array().get(array) != simdjson::SUCCESS)
@@ -217,72 +168,30 @@ void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
     for (const QString &id : favoriteIdList)
         favoriteBytes.push_back(id.toStdString());
     const std::unordered_set<std::string_view> favorites(favoriteBytes.cbegin(), favoriteBytes.cend());
-    // Most ids share no (length, first byte, last byte) key with any favourite: a bit per key spares them
-    // the hashing.
-    const auto quickKey = [](std::string_view id) {
-        return id.empty()
-            ? 0u
-            : (unsigned(uchar(id.front())) + 7u * unsigned(uchar(id.back())) + 13u * unsigned(id.size())) & 255u;
+
+    // Each text with its NUL is shorter than its member in the JSON: the JSON's size is room enough.
+    m_texts.reserve(jsonSize);
+    const auto store = [this](std::string_view field) {
+        const CoinText text { quint32(m_texts.size()), quint32(field.size()), m_read };
+        m_texts.append(field);
+        m_texts.push_back('\0');
+        return text;
     };
-    quint64 favoriteKeys[4] = {};
-    for (const std::string &id : favoriteBytes)
-        favoriteKeys[quickKey(id) >> 6] |= quint64(1) << (quickKey(id) & 63);
-
-    // The records view the texts where the parser left them (kept until the next read); the search gets
-    // a copy of them, each followed by a NUL, with A-Z lowered. Each text with its NUL is shorter than
-    // its member in the JSON, so the JSON's size is room enough.
-    const auto reserveLowered = [this](size_t size, size_t keep) {
-        if (m_loweredCapacity >= size)
-            return;
-        auto larger = std::make_unique_for_overwrite<char[]>(size);
-        if (keep > 0)
-            std::memcpy(larger.get(), m_lowered.get(), keep);
-        m_lowered = std::move(larger);
-        m_loweredCapacity = size;
-    };
-    reserveLowered(std::max<size_t>(jsonSize, 1), 0);
-
-    size_t count = array.size();
-    if (count >= 0xFFFFFF) {
-        // simdjson's count stops there: beyond it the elements are counted one by one.
-        count = 0;
-        for ([[maybe_unused]] const simdjson::dom::element element : array)
-            ++count;
-    }
-    m_records.resize(qsizetype(count));
-    TMyRecord *record = m_records.data();
-    m_fieldStart.resize(3 * count + 1);
-    quint32 *nextStart = m_fieldStart.data();
-    size_t used = 0;
-
-    // Copies a text with its NUL to the end of the search store and returns the text's view.
-    const auto store = [&](std::string_view field) {
-        // Not reached for JSON that reads; kept so that no input can overrun the store.
-        if (m_loweredCapacity - used < field.size() + 1) [[unlikely]]
-            reserveLowered(std::max(2 * m_loweredCapacity, used + field.size() + 1), used);
-        char *target = m_lowered.get() + used;
-        *nextStart++ = quint32(used);
-        CopyText(target, field.data(), field.size());
-        target[field.size()] = '\0';
-        used += field.size() + 1;
-        return QUtf8StringView(field.data(), qsizetype(field.size()));
-    };
-
+    m_records.reserve(qsizetype(array.size()));
     size_t index = 0;
     for (const simdjson::dom::element element : array) {
-        const CoinTexts coin = ReadCoin(element, index);
-        const unsigned key = quickKey(coin.id);
-        record->FIndex = qint32(index);
-        record->FChecked = (favoriteKeys[key >> 6] & (quint64(1) << (key & 63))) && favorites.contains(coin.id);
-        record->FColumn1 = store(coin.id);
-        record->FColumn2 = store(coin.name);
-        record->FColumn3 = store(coin.symbol);
-        ++record;
+        const CoinViews coin = ReadCoin(element, index);
+        TMyRecord record;
+        record.FIndex = qint32(index);
+        record.FChecked = favorites.contains(coin.id);
+        record.FColumn1 = store(coin.id);
+        record.FColumn2 = store(coin.name);
+        record.FColumn3 = store(coin.symbol);
+        m_records.append(record);
         ++index;
     }
-    *nextStart = quint32(used);
-    AsciiLowerCopy(m_lowered.get(), m_lowered.get(), used);
-    m_textSize = used;
+    m_lowered.resize(m_texts.size());
+    std::transform(m_texts.cbegin(), m_texts.cend(), m_lowered.begin(), AsciiLower);
 }
 
 void CoinCatalogue::ListYenile(const QString &ara)
@@ -293,44 +202,36 @@ void CoinCatalogue::ListYenile(const QString &ara)
         return;
     }
 
-    std::string needle = ara.toUtf8().toStdString();
-    AsciiLowerCopy(needle.data(), needle.data(), needle.size());
-
-    const char *buffer = m_lowered.get();
-    const size_t size = m_textSize;
-    const qsizetype recordCount = m_records.size();
+    std::string needle = ara.toStdString();
+    std::transform(needle.cbegin(), needle.cend(), needle.begin(), AsciiLower);
+    const std::string_view lowered(m_lowered);
+    const auto fieldHolds = [&](const CoinText &field) {
+        return lowered.substr(field.offset, field.size).find(needle) != std::string_view::npos;
+    };
 
     if (needle.find('\0') != std::string::npos) {
         // The fields' NUL terminators could match inside such a needle: look at each field alone.
-        for (qsizetype i = 0; i < recordCount; ++i) {
-            for (int f = 0; f < 3; ++f) {
-                const size_t start = m_fieldStart[size_t(3 * i + f)];
-                const size_t end = m_fieldStart[size_t(3 * i + f + 1)] - 1;
-                if (std::string_view(buffer + start, end - start).find(needle) != std::string_view::npos) {
-                    m_shown.append(m_records.at(i));
-                    break;
-                }
-            }
+        for (const TMyRecord &record : std::as_const(m_records)) {
+            if (fieldHolds(record.FColumn1) || fieldHolds(record.FColumn2) || fieldHolds(record.FColumn3))
+                m_shown.append(record);
         }
         return;
     }
 
-    // One search over the whole lowered buffer: a needle without NUL can only match inside one field
-    // (every field ends with NUL), so a hit names its record, and the search goes on after that record.
+    // One search over all the texts at once: a needle without NUL can only match inside one field (every
+    // field ends with NUL), so a hit names its record, and the search goes on after that record.
     qsizetype record = 0;
+    const qsizetype count = m_records.size();
     size_t pos = 0;
-    while (pos < size) {
-        const void *hit = memmem(buffer + pos, size - pos, needle.data(), needle.size());
-        if (!hit)
+    while (record < count) {
+        pos = lowered.find(needle, pos);
+        if (pos == std::string_view::npos)
             break;
-        const size_t offset = size_t(static_cast<const char *>(hit) - buffer);
-        while (m_fieldStart[size_t(3 * (record + 1))] <= offset)
+        while (record + 1 < count && m_records[record + 1].FColumn1.offset <= pos)
             ++record;
-        m_shown.append(m_records.at(record));
-        ++record;
-        if (record >= recordCount)
-            break;
-        pos = m_fieldStart[size_t(3 * record)];
+        m_shown.append(m_records[record]);
+        if (++record < count)
+            pos = m_records[record].FColumn1.offset;
     }
 }
 
@@ -349,7 +250,7 @@ bool CoinCatalogue::toggleShown(int k)
 FavoriteTexts CoinCatalogue::favoriteTexts() const
 {
     // The stored lists are split at every comma when read back.
-    const auto keepWhole = [](QUtf8StringView value) { return RecordText(value).replace(u',', QChar(0x201A)); };
+    const auto keepWhole = [this](const CoinText &value) { return text(value).replace(u',', QChar(0x201A)); };
     QStringList symbols, ids, names;
     for (const TMyRecord &record : m_records) {
         if (!record.FChecked)

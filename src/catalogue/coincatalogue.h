@@ -5,25 +5,38 @@
 #include <QString>
 #include <QStringList>
 #include <QUtf8StringView>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 struct LocaleFormats;
-namespace simdjson::dom {
-class parser;
-}
 
-/// One coin of the catalogue. The texts are UTF-8 views into the memory of the catalogue that made
-/// the record (no allocation per coin, and a copy costs nothing): valid until that catalogue's next read.
+/// Where one text of a coin lies in the text store of the catalogue that read it, and which read that was.
+/// Only that catalogue can turn it into text (CoinCatalogue::text), and only until its next read: a text
+/// of an earlier read is refused (an assertion in checked builds, an empty text otherwise), never read
+/// from memory that now holds something else.
+struct CoinText
+{
+    quint32 offset = 0;
+    quint32 size = 0;
+    quint32 read = 0;
+};
+
+/// One coin of the catalogue. A record holds no pointer: a copy of it can't dangle.
 struct TMyRecord
 {
     qint32 FIndex = 0; ///< position in the full catalogue (the reply array)
-    QUtf8StringView FColumn1; ///< id
-    QUtf8StringView FColumn2; ///< name
-    QUtf8StringView FColumn3; ///< symbol, letter case as the service gives it
+    CoinText FColumn1; ///< id
+    CoinText FColumn2; ///< name
+    CoinText FColumn3; ///< symbol, letter case as the service gives it
     bool FChecked = false;
+};
+
+/// A coin's three texts, owned: what leaves the catalogue for a file or a terminal.
+struct CoinTexts
+{
+    QString id;
+    QString name;
+    QString symbol;
 };
 
 /// A record's text as a QString, exactly as the reply gave it: unlike QUtf8StringView::toString() (and
@@ -55,23 +68,25 @@ struct FavoriteTexts
 class CoinCatalogue
 {
 public:
-    CoinCatalogue();
-    ~CoinCatalogue();
-    CoinCatalogue(CoinCatalogue &&) noexcept;
-    CoinCatalogue &operator=(CoinCatalogue &&) noexcept;
-
     const QList<TMyRecord> &MyRecords() const { return m_records; }
     const QList<TMyRecord> &ShownRecords() const { return m_shown; }
     QString CoinListText() const { return m_coinListText; }
     QString SearchText() const { return m_searchText; }
     void setSearchText(const QString &text) { m_searchText = text; }
 
+    /// A text of a record of the current read, as UTF-8 bytes (valid until the next read), or as a QString
+    /// (RecordText).
+    QUtf8StringView bytes(const CoinText &text) const;
+    QString text(const CoinText &text) const;
+    /// The records' texts, copied out.
+    QList<CoinTexts> texts(const QList<TMyRecord> &records) const;
+
     /// Keeps the text of a reply that was downloaded without error.
     void setCoinListText(const QString &text);
     /// Decodes reply bytes as a download does (HttpClient::decodeText) and keeps the text.
     void setCoinListReply(const QByteArray &body);
 
-    /// Reads CoinListText into MyRecords, replacing it (earlier records' texts become invalid), and ticks each coin
+    /// Reads CoinListText into MyRecords, replacing it (texts of earlier records are refused), and ticks each coin
     /// whose id equals one of favoriteIdList exactly. ShownRecords is emptied (ListYenile refills it). Throws
     /// CoinListError when the text can't be read; MyRecords is then empty, never half-read.
     void DataYenile(const QStringList &favoriteIdList);
@@ -95,18 +110,11 @@ private:
     QString m_coinListText;
     QByteArray m_coinListUtf8; // CoinListText as UTF-8, kept so each read needn't encode it again
     QString m_searchText;
-    // The records' texts stay where m_parser left them until the next read. m_lowered holds them once
-    // more for the search: id, name and symbol of each record in order, each followed by a NUL, with
-    // A-Z lowered. m_fieldStart[3 * i + f] is where field f of record i starts in it; the last entry is
-    // its size. The parser and the buffers keep their room from one read to the next: fresh memory for
-    // each read would cost more in page faults than the read itself.
-    std::unique_ptr<char[]> m_lowered;
-    size_t m_loweredCapacity = 0;
-    size_t m_textSize = 0;
-    std::vector<quint32> m_fieldStart;
-    std::unique_ptr<simdjson::dom::parser> m_parser;
-    std::unique_ptr<char[]> m_json;
-    size_t m_jsonCapacity = 0;
+    // The records' texts: id, name and symbol of each record in order, each followed by a NUL. m_lowered
+    // holds them once more with A-Z lowered, for the search, at the same offsets.
+    std::string m_texts;
+    std::string m_lowered;
+    quint32 m_read = 0; // counts the reads; a CoinText carries the count of the read that made it
 };
 
 /// The count as "%.0n" formats it in the locale: digits grouped by the thousands separator.

@@ -42,7 +42,7 @@ QString CsvQuote(QStringView value, QStringView separator)
     return u'"' + quoted + u'"';
 }
 
-QStringList CoinListHtmlLines(const QList<TMyRecord> &rows)
+QStringList CoinListHtmlLines(const QList<CoinTexts> &rows)
 {
     QStringList lines {
         QStringLiteral("<html><body>"),
@@ -54,11 +54,11 @@ QStringList CoinListHtmlLines(const QList<TMyRecord> &rows)
         QStringLiteral("</tr>"),
     };
     lines.reserve(lines.size() + 5 * rows.size() + 2);
-    for (const TMyRecord &row : rows) {
+    for (const CoinTexts &row : rows) {
         lines.append(QStringLiteral("<tr>"));
-        lines.append(Cell(RecordText(row.FColumn1)));
-        lines.append(Cell(RecordText(row.FColumn2)));
-        lines.append(Cell(RecordText(row.FColumn3)));
+        lines.append(Cell(row.id));
+        lines.append(Cell(row.name));
+        lines.append(Cell(row.symbol));
         lines.append(QStringLiteral("</tr>"));
     }
     lines.append(QStringLiteral("</table>"));
@@ -66,14 +66,13 @@ QStringList CoinListHtmlLines(const QList<TMyRecord> &rows)
     return lines;
 }
 
-QStringList CoinListCsvLines(const QList<TMyRecord> &rows, const QString &separator)
+QStringList CoinListCsvLines(const QList<CoinTexts> &rows, const QString &separator)
 {
     QStringList lines;
     lines.reserve(rows.size());
-    for (const TMyRecord &row : rows) {
-        lines.append(CsvQuote(RecordText(row.FColumn1), separator) + separator
-            + CsvQuote(RecordText(row.FColumn2), separator) + separator
-            + CsvQuote(RecordText(row.FColumn3), separator));
+    for (const CoinTexts &row : rows) {
+        lines.append(CsvQuote(row.id, separator) + separator + CsvQuote(row.name, separator) + separator
+            + CsvQuote(row.symbol, separator));
     }
     return lines;
 }
@@ -96,7 +95,7 @@ QByteArray JoinExportLines(const QStringList &lines)
 }
 
 bool WriteCoinList(
-    const QString &path, const QList<TMyRecord> &rows, bool html, const QString &separator, QString *error)
+    const QString &path, const QList<CoinTexts> &rows, bool html, const QString &separator, QString *error)
 {
     const QByteArray bytes = JoinExportLines(html ? CoinListHtmlLines(rows) : CoinListCsvLines(rows, separator));
     QString reason;
@@ -107,7 +106,7 @@ bool WriteCoinList(
     return false;
 }
 
-bool ExportCoinList(const QString &path, const QList<TMyRecord> &rows, const QString &separator, QString *error)
+bool ExportCoinList(const QString &path, const QList<CoinTexts> &rows, const QString &separator, QString *error)
 {
     return WriteCoinList(path, rows, IsHtmlExportName(path), separator, error);
 }

@@ -370,7 +370,7 @@ void TFormCoins::Button4Click()
     if (path.isEmpty())
         return;
     // The rows the list shows (a new window shows none before its first read).
-    const QList<TMyRecord> rows = m_catalogue.ShownRecords().mid(0, m_model->rowCount());
+    const QList<CoinTexts> rows = m_catalogue.texts(m_catalogue.ShownRecords().mid(0, m_model->rowCount()));
     QString error;
     if (!ExportCoinList(path, rows, m_csvSeparator, &error))
         showError(QGuiApplication::applicationDisplayName(), error);

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "platform/httpclient.h"
-#include "platform/mainthread.h"
+#include "platform/ownedworker.h"
 
 #include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <optional>
-#include <thread>
 
 /// The coin list download on a worker thread of its own, so that a slow server freezes no window:
 ///   download (worker) -> finished (main).
@@ -26,21 +24,16 @@ public:
     /// context is a main-thread object in whose thread finished runs. Starts at once.
     CoinListDownload(QObject *context, const QString &url, std::function<void(const Result &result)> finished,
         HttpOptions options = {});
-    ~CoinListDownload();
-    CoinListDownload(const CoinListDownload &) = delete;
-    CoinListDownload &operator=(const CoinListDownload &) = delete;
 
     /// True once finished() ran or the download was cancelled.
-    bool isDone() const { return m_done.load(); }
-    void cancel() { m_handOver.cancel(); }
+    bool isDone() const { return m_worker.isDone(); }
+    void cancel() { m_worker.cancel(); }
 
 private:
     void Execute();
 
-    MainThreadHandOver m_handOver;
     QString m_url;
     std::function<void(const Result &)> m_finished;
     HttpOptions m_options;
-    std::atomic<bool> m_done { false };
-    std::thread m_thread;
+    OwnedWorker m_worker; // last: it is joined before the members above go
 };

@@ -27,11 +27,11 @@ QVariant CoinListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case 0:
-            return RecordText(record.FColumn1);
+            return m_catalogue.text(record.FColumn1);
         case 1:
-            return RecordText(record.FColumn2);
+            return m_catalogue.text(record.FColumn2);
         case 2:
-            return RecordText(record.FColumn3);
+            return m_catalogue.text(record.FColumn3);
         }
     }
     if (role == Qt::CheckStateRole && index.column() == 0)

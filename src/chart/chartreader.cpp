@@ -8,20 +8,22 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
-locale_t cLocale()
+namespace od = simdjson::ondemand;
+
+// The most arrays and objects open at once in a usable reply (simdjson's own default).
+constexpr int MaxNesting = 1024;
+
+bool isBlank(char c)
 {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 bool isDigit(char c)
@@ -29,305 +31,332 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-/// A decimal number with "." as separator, as the C library's strtod reads it in full: a sign, digits with an
-/// optional point (or a point and digits), an optional exponent. No blanks, no hex, no inf or nan, and
-/// nothing beyond the double range.
-bool readNumber(std::string_view s, double &value)
+// ---------------------------------------------------------------------------------------- numbers
+
+/// How a text spells a number. The grammar is the C library's strtod read in full with "." as the
+/// separator: a sign, digits with an optional point (or a point and digits), an optional exponent; no
+/// blanks, hex, inf or nan. JSON's numbers are the part of it without "+", leading zeros, or a point
+/// that lacks digits on either side.
+struct Spelling
+{
+    bool number = false;
+    bool json = false;
+};
+
+Spelling spellingOf(std::string_view s)
 {
     size_t i = 0;
     const size_t n = s.size();
-    if (i < n && (s[i] == '+' || s[i] == '-'))
+    bool json = true;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        json = s[i] == '-';
         ++i;
-    size_t digits = 0;
-    while (i < n && isDigit(s[i])) {
-        ++i;
-        ++digits;
     }
+    const size_t intStart = i;
+    while (i < n && isDigit(s[i]))
+        ++i;
+    const size_t intDigits = i - intStart;
+    json = json && intDigits > 0 && (intDigits == 1 || s[intStart] != '0');
+    size_t fracDigits = 0;
     if (i < n && s[i] == '.') {
         ++i;
-        while (i < n && isDigit(s[i])) {
+        const size_t fracStart = i;
+        while (i < n && isDigit(s[i]))
             ++i;
-            ++digits;
-        }
+        fracDigits = i - fracStart;
+        json = json && fracDigits > 0;
     }
-    if (digits == 0)
-        return false;
+    if (intDigits + fracDigits == 0)
+        return {};
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (i < n && (s[i] == '+' || s[i] == '-'))
             ++i;
-        size_t expDigits = 0;
-        while (i < n && isDigit(s[i])) {
+        const size_t expStart = i;
+        while (i < n && isDigit(s[i]))
             ++i;
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            return false;
+        if (i == expStart)
+            return {};
     }
     if (i != n)
+        return {};
+    return { true, json };
+}
+
+locale_t cLocale()
+{
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return loc;
+}
+
+/// s read as a number by the grammar above, into a finite double (a value too small for a double reads as
+/// zero, as strtod reads it). False for any other text and for values beyond the double range.
+bool readNumber(std::string_view s, double &value)
+{
+    if (!spellingOf(s).number)
         return false;
-    const std::string text(s);
-    char *end = nullptr;
-    const double v = strtod_l(text.c_str(), &end, cLocale());
-    if (end != text.c_str() + text.size() || !std::isfinite(v))
+    const std::string_view digits = s.front() == '+' ? s.substr(1) : s;
+    double v = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the range either way: strtod tells an overflow (infinite) from an underflow (zero).
+        const std::string text(digits);
+        v = strtod_l(text.c_str(), nullptr, cLocale());
+    } else if (error != std::errc() || end != digits.data() + digits.size()) {
+        return false;
+    }
+    if (!std::isfinite(v))
         return false;
     value = v;
     return true;
 }
 
-namespace od = simdjson::ondemand;
-
-// The most arrays and objects open at once in a usable reply (simdjson's own default).
-constexpr int MaxNesting = 1024;
-// The elements of "prices" and "market_caps" lie inside the top object and their array.
-constexpr int ElementDepth = 2;
-
-/// A JSON number spelling (RFC 8259), trailing blanks allowed.
-bool isJsonNumber(std::string_view s)
+std::string_view withoutTrailingBlanks(std::string_view s)
 {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
-    size_t i = 0;
-    const size_t n = s.size();
-    if (i < n && s[i] == '-')
-        ++i;
-    if (i < n && s[i] == '0') {
-        ++i;
-    } else {
-        if (i >= n || !isDigit(s[i]))
-            return false;
-        while (i < n && isDigit(s[i]))
-            ++i;
-    }
-    if (i < n && s[i] == '.') {
-        ++i;
-        if (i >= n || !isDigit(s[i]))
-            return false;
-        while (i < n && isDigit(s[i]))
-            ++i;
-    }
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (i >= n || !isDigit(s[i]))
-            return false;
-        while (i < n && isDigit(s[i]))
-            ++i;
-    }
-    return i == n;
+    return s;
 }
 
-/// Walks a value to its end, checking that all of it is well-formed JSON. `depth` counts the arrays and
-/// objects around v; a reply nested deeper than MaxNesting is refused before it is entered, so the
-/// recursion (and simdjson's own depth bookkeeping) stays bounded.
-bool validate(od::value v, int depth)
+enum class Number { Value, OutOfRange, NotANumber, Malformed };
+
+/// A value as a JSON number. simdjson converts the common spellings; a token it turns down is looked at
+/// with the grammar above, which tells a number beyond the double range (still JSON) from a malformed one.
+Number jsonNumber(od::value &v, double &value)
 {
-    od::json_type type;
-    if (v.type().get(type))
-        return false;
-    switch (type) {
-    case od::json_type::array: {
-        od::array a;
-        if (depth >= MaxNesting || v.get_array().get(a))
-            return false;
-        for (auto item : a) {
-            od::value inner;
-            od::json_type innerType;
-            if (item.get(inner) || inner.type().get(innerType))
-                return false;
-            // Arrays of numbers are the bulk of a reply: check those without a call.
-            if (innerType == od::json_type::number ? !isJsonNumber(inner.raw_json_token())
-                                                   : !validate(inner, depth + 1))
-                return false;
-        }
-        return true;
-    }
-    case od::json_type::object: {
-        od::object o;
-        if (depth >= MaxNesting || v.get_object().get(o))
-            return false;
-        for (auto field : o) {
-            od::field f;
-            std::string_view key;
-            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value(), depth + 1))
-                return false;
-        }
-        return true;
-    }
-    case od::json_type::number:
-        // Checking the spelling is enough here (and cheaper than converting it); the value is then skipped.
-        return isJsonNumber(v.raw_json_token());
-    case od::json_type::string: {
-        std::string_view s;
-        return !v.get_string().get(s);
-    }
-    case od::json_type::boolean: {
-        bool b = false;
-        return !v.get_bool().get(b);
-    }
-    case od::json_type::null: {
-        bool isNull = false;
-        return !v.is_null().get(isNull) && isNull;
-    }
-    }
-    return false;
+    if (v.get_double().get(value) == simdjson::SUCCESS)
+        return Number::Value;
+    const std::string_view raw = withoutTrailingBlanks(v.raw_json_token());
+    if (raw.empty() || (raw.front() != '-' && !isDigit(raw.front())))
+        return Number::NotANumber;
+    return spellingOf(raw).json ? Number::OutOfRange : Number::Malformed;
 }
 
-enum class ElementResult { Skipped, Point, Stop, Malformed };
+// ------------------------------------------------------------------------------------------ the walk
 
-/// One element of "prices" or "market_caps", by the rule on its compact JSON text: 2 characters or fewer is
-/// skipped; otherwise the text without its first and last character splits at its first comma into a time
-/// and a value that must both read as numbers. Worked out per kind of element, without building the text:
-/// - an array's compact text is "[" + its items' texts joined by "," + "]". Items that are not numbers
-///   begin with '"', '[', '{', 't', 'f' or 'n', which no number does, so it reads exactly when it holds two
-///   numbers; "[]" is skipped; any other array stops.
+/// What the walk saw of a value, as far as the element rule needs it.
+struct Shape
+{
+    od::json_type type = od::json_type::null;
+    size_t items = 0; ///< an array's items, an object's members
+    bool allNumbers = true; ///< every item of an array a number within the double range
+    double first = 0, second = 0; ///< an array's first two items, when numbers
+    std::string_view text; ///< a string's value, a number's spelling
+};
+
+/// One series: "prices" or "market_caps".
+struct Series
+{
+    bool seen = false;
+    bool isArray = false;
+    size_t elements = 0;
+    bool complete = true; ///< no element stopped the reading
+    std::vector<double> *xs = nullptr;
+    std::vector<double> *ys = nullptr;
+    bool rounded = false; ///< Y is RoundedPrice of the value
+    bool lastFromText = false; ///< the last point read came from a string element
+    std::string lastText; ///< that element's value text
+    double lastValue = 0; ///< the last point's value, as read
+};
+
+enum class Element { Skipped, Point, Stop };
+
+/// The element rule on the compact JSON text of an element, worked out from its shape without building the
+/// text:
+/// - an array's text is "[" + its items' texts joined by "," + "]". Items that are not numbers begin with
+///   '"', '[', '{', 't', 'f' or 'n', which no number does, so it reads exactly when it holds two numbers;
+///   "[]" is skipped; any other array stops.
 /// - an object's text "{...}" is skipped when empty; otherwise its first part begins with '"' and stops.
 /// - a string's text is its value in quotes, escaped; characters that need escaping are no number
 ///   characters, so the rule applies to the value itself ("1,2" reads; "" is skipped).
 /// - a number's text is its spelling, which holds no comma: 1 or 2 characters are skipped, longer stops.
 /// - true, false and null stop.
-/// Everything inside the element is still checked for being well-formed JSON.
-ElementResult readElement(od::value e, int depth, double &x, double &y, std::string &valueText, bool &fromText)
+Element elementRule(const Shape &shape, double &x, double &y)
 {
-    od::json_type type;
-    if (e.type().get(type))
-        return ElementResult::Malformed;
-    switch (type) {
-    case od::json_type::array: {
-        od::array a;
-        if (depth >= MaxNesting || e.get_array().get(a))
-            return ElementResult::Malformed;
-        int count = 0;
-        bool twoNumbers = true;
-        double values[2] = { 0, 0 };
-        for (auto item : a) {
-            od::value v;
-            if (item.get(v))
-                return ElementResult::Malformed;
-            ++count;
-            double d = 0;
-            const simdjson::error_code error = v.get_double().get(d);
-            if (!error) {
-                if (count <= 2)
-                    values[count - 1] = d;
-                continue;
-            }
-            twoNumbers = false;
-            // Not a number at all, or a number beyond the double range (which is still valid JSON).
-            if (error == simdjson::INCORRECT_TYPE ? !validate(v, depth + 1) : !isJsonNumber(v.raw_json_token()))
-                return ElementResult::Malformed;
-        }
-        if (count == 0)
-            return ElementResult::Skipped;
-        if (count != 2 || !twoNumbers)
-            return ElementResult::Stop;
-        x = values[0];
-        y = values[1];
-        fromText = false;
-        return ElementResult::Point;
-    }
-    case od::json_type::object: {
-        od::object o;
-        if (depth >= MaxNesting || e.get_object().get(o))
-            return ElementResult::Malformed;
-        bool empty = true;
-        for (auto field : o) {
-            od::field f;
-            std::string_view key;
-            if (std::move(field).get(f) || f.unescaped_key().get(key) || !validate(f.value(), depth + 1))
-                return ElementResult::Malformed;
-            empty = false;
-        }
-        return empty ? ElementResult::Skipped : ElementResult::Stop;
-    }
+    switch (shape.type) {
+    case od::json_type::array:
+        if (shape.items == 0)
+            return Element::Skipped;
+        if (shape.items != 2 || !shape.allNumbers)
+            return Element::Stop;
+        x = shape.first;
+        y = shape.second;
+        return Element::Point;
+    case od::json_type::object:
+        return shape.items == 0 ? Element::Skipped : Element::Stop;
     case od::json_type::string: {
-        std::string_view s;
-        if (e.get_string().get(s))
-            return ElementResult::Malformed;
-        if (s.empty())
-            return ElementResult::Skipped;
-        const size_t comma = s.find(',');
-        if (comma == std::string_view::npos || !readNumber(s.substr(0, comma), x)
-            || !readNumber(s.substr(comma + 1), y))
-            return ElementResult::Stop;
-        valueText.assign(s.substr(comma + 1));
-        fromText = true;
-        return ElementResult::Point;
+        if (shape.text.empty())
+            return Element::Skipped;
+        const size_t comma = shape.text.find(',');
+        if (comma == std::string_view::npos || !readNumber(shape.text.substr(0, comma), x)
+            || !readNumber(shape.text.substr(comma + 1), y))
+            return Element::Stop;
+        return Element::Point;
     }
-    case od::json_type::number: {
-        std::string_view raw = e.raw_json_token();
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\n' || raw.back() == '\r'))
-            raw.remove_suffix(1);
-        if (!validate(e, depth))
-            return ElementResult::Malformed;
-        return raw.size() <= 2 ? ElementResult::Skipped : ElementResult::Stop;
-    }
+    case od::json_type::number:
+        return shape.text.size() <= 2 ? Element::Skipped : Element::Stop;
     case od::json_type::boolean:
     case od::json_type::null:
-        return validate(e, depth) ? ElementResult::Stop : ElementResult::Malformed;
+        return Element::Stop;
     }
-    return ElementResult::Malformed;
+    return Element::Stop;
 }
 
-/// Reads one array of points. Returns false when the JSON is malformed; `complete` tells whether every
-/// element was read or skipped. After an element stops the reading, the rest is only checked.
-template <typename OnPoint>
-bool readSeries(
-    od::array array, size_t &elements, bool &complete, std::string &lastValueText, bool &lastFromText, OnPoint onPoint)
+/// Walks a reply once: every value is checked to be JSON down to its last byte, and the elements of the top
+/// object's first "prices" and "market_caps" arrays are read on the way.
+class Walk
 {
-    complete = true;
-    for (auto item : array) {
-        od::value e;
-        if (item.get(e))
+public:
+    Walk(Series &prices, Series &caps)
+        : m_prices(prices)
+        , m_caps(caps)
+    { }
+
+    /// Walks v to its end; false when any of it is not JSON. depth counts the arrays and objects around v:
+    /// a container at depth MaxNesting is refused before it is entered, which keeps the recursion (and
+    /// simdjson's own depth bookkeeping) bounded. shape, when given, gets what the element rule needs.
+    bool value(od::value v, int depth, Shape *shape)
+    {
+        od::json_type type;
+        if (v.type().get(type))
             return false;
-        ++elements;
-        if (!complete) {
-            if (!validate(e, ElementDepth))
+        if (shape)
+            shape->type = type;
+        switch (type) {
+        case od::json_type::array: {
+            od::array a;
+            return depth < MaxNesting && !v.get_array().get(a) && array(a, depth, shape);
+        }
+        case od::json_type::object: {
+            od::object o;
+            return depth < MaxNesting && !v.get_object().get(o) && object(o, depth, shape);
+        }
+        case od::json_type::number: {
+            double ignored = 0;
+            if (jsonNumber(v, ignored) == Number::Malformed)
                 return false;
-            continue;
+            if (shape)
+                shape->text = withoutTrailingBlanks(v.raw_json_token());
+            return true;
         }
-        double x = 0;
-        double y = 0;
-        bool fromText = false;
-        switch (readElement(e, ElementDepth, x, y, lastValueText, fromText)) {
-        case ElementResult::Skipped:
-            break;
-        case ElementResult::Point:
-            onPoint(x, y);
-            lastFromText = fromText;
-            break;
-        case ElementResult::Stop:
-            complete = false;
-            break;
-        case ElementResult::Malformed:
-            return false;
+        case od::json_type::string: {
+            std::string_view s;
+            if (v.get_string().get(s))
+                return false;
+            if (shape)
+                shape->text = s;
+            return true;
         }
+        case od::json_type::boolean: {
+            bool b = false;
+            return !v.get_bool().get(b);
+        }
+        case od::json_type::null: {
+            bool isNull = false;
+            return !v.is_null().get(isNull) && isNull;
+        }
+        }
+        return false;
     }
-    return true;
-}
+
+    /// The items of an array entered at depth.
+    bool array(od::array a, int depth, Shape *shape)
+    {
+        for (auto item : a) {
+            od::value inner;
+            if (item.get(inner))
+                return false;
+            // Arrays of numbers are the bulk of a reply: numbers are taken without a call of value().
+            double d = 0;
+            const Number number = jsonNumber(inner, d);
+            if (number == Number::Malformed || (number == Number::NotANumber && !value(inner, depth + 1, nullptr)))
+                return false;
+            if (!shape)
+                continue;
+            if (number != Number::Value)
+                shape->allNumbers = false;
+            else if (shape->items == 0)
+                shape->first = d;
+            else if (shape->items == 1)
+                shape->second = d;
+            ++shape->items;
+        }
+        return true;
+    }
+
+    /// The members of an object entered at depth; at depth 0 (the top object) the series are read.
+    bool object(od::object o, int depth, Shape *shape)
+    {
+        for (auto member : o) {
+            od::field field;
+            std::string_view key;
+            if (std::move(member).get(field) || field.unescaped_key().get(key))
+                return false;
+            if (shape)
+                ++shape->items;
+            // Members are taken by exact (unescaped) name, the first of each name.
+            Series *series = nullptr;
+            if (depth == 0 && key == "prices" && !m_prices.seen)
+                series = &m_prices;
+            else if (depth == 0 && key == "market_caps" && !m_caps.seen)
+                series = &m_caps;
+            if (!(series ? seriesMember(field.value(), *series) : value(field.value(), depth + 1, nullptr)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool seriesMember(od::value v, Series &series)
+    {
+        series.seen = true;
+        od::array a;
+        const simdjson::error_code error = v.get_array().get(a);
+        if (error == simdjson::INCORRECT_TYPE)
+            return value(v, 1, nullptr);
+        if (error)
+            return false;
+        series.isArray = true;
+        for (auto item : a) {
+            od::value e;
+            if (item.get(e))
+                return false;
+            ++series.elements;
+            // After an element has stopped the reading, the rest is only checked.
+            Shape shape;
+            if (!value(e, 2, series.complete ? &shape : nullptr))
+                return false;
+            if (!series.complete)
+                continue;
+            double x = 0, y = 0;
+            switch (elementRule(shape, x, y)) {
+            case Element::Skipped:
+                break;
+            case Element::Point:
+                series.xs->push_back(x);
+                series.ys->push_back(series.rounded ? RoundedPrice(y) : y);
+                series.lastValue = y;
+                series.lastFromText = shape.type == od::json_type::string;
+                if (series.lastFromText)
+                    series.lastText.assign(shape.text.substr(shape.text.find(',') + 1));
+                break;
+            case Element::Stop:
+                series.complete = false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    Series &m_prices;
+    Series &m_caps;
+};
 
 QString shortestText(double value)
 {
     char buf[40];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     return QString::fromLatin1(buf, res.ptr - buf);
-}
-
-/// A document that is an array (a lone scalar comes here wrapped as the one item of an array): is every
-/// item well-formed, and are there at most maxItems of them?
-bool validArrayDocument(od::document &doc, size_t maxItems)
-{
-    od::array a;
-    if (doc.get_array().get(a))
-        return false;
-    size_t items = 0;
-    for (auto item : a) {
-        od::value v;
-        if (item.get(v) || ++items > maxItems || !validate(v, 1))
-            return false;
-    }
-    return true;
 }
 
 /// Nothing but blanks after the top-level value.
@@ -337,102 +366,53 @@ bool atEnd(od::document &doc)
     return doc.current_location().get(where) == simdjson::OUT_OF_BOUNDS;
 }
 
-struct SeriesState
-{
-    bool seen = false;
-    bool isArray = false;
-    size_t elements = 0;
-    bool complete = true;
-};
-
 enum class Root { Container, Scalar };
 
+/// The reply as read, by the one rule of what makes it usable: it is JSON, and either its top level is no
+/// object (nothing is shown) or the object's first "prices" is an array with at least one element.
 ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &input, Root kind)
 {
     ChartReply reply;
-    od::document doc;
-    if (parser.iterate(input).get(doc))
-        return reply;
-    od::json_type rootType;
-    if (doc.type().get(rootType))
-        return reply;
-    if (rootType != od::json_type::object) {
-        if (rootType == od::json_type::array && validArrayDocument(doc, kind == Root::Scalar ? 1 : SIZE_MAX)
-            && atEnd(doc))
-            reply.status = ChartReply::Status::NotAnObject;
-        return reply;
-    }
-    od::object top;
-    if (doc.get_object().get(top))
-        return reply;
     // A point takes about 25 bytes per array and a reply has three arrays of them.
     const size_t expectedPoints = input.length() / 80 + 16;
     reply.priceX.reserve(expectedPoints);
     reply.priceY.reserve(expectedPoints);
     reply.capX.reserve(expectedPoints);
     reply.capY.reserve(expectedPoints);
+    Series prices;
+    prices.xs = &reply.priceX;
+    prices.ys = &reply.priceY;
+    prices.rounded = true;
+    Series caps;
+    caps.xs = &reply.capX;
+    caps.ys = &reply.capY;
 
-    SeriesState prices;
-    SeriesState caps;
-    std::string lastValueText;
-    bool lastFromText = false;
-    double lastPrice = 0;
-    std::string unusedText;
-    bool unusedFlag = false;
-    // Members are taken by exact (unescaped) name, the first of each name; everything is checked.
-    for (auto member : top) {
-        od::field field;
-        std::string_view key;
-        if (std::move(member).get(field) || field.unescaped_key().get(key))
-            return {};
-        const bool isPrices = key == "prices" && !prices.seen;
-        const bool isCaps = key == "market_caps" && !caps.seen;
-        if (!isPrices && !isCaps) {
-            if (!validate(field.value(), 1))
-                return {};
-            continue;
-        }
-        SeriesState &state = isPrices ? prices : caps;
-        state.seen = true;
-        od::value value = field.value();
-        od::json_type type;
-        if (value.type().get(type))
-            return {};
-        if (type != od::json_type::array) {
-            if (!validate(value, 1))
-                return {};
-            continue;
-        }
-        state.isArray = true;
-        od::array array;
-        if (value.get_array().get(array))
-            return {};
-        bool ok = false;
-        if (isPrices) {
-            ok = readSeries(
-                array, state.elements, state.complete, lastValueText, lastFromText, [&](double x, double y) {
-                    reply.priceX.push_back(x);
-                    reply.priceY.push_back(RoundedPrice(y));
-                    lastPrice = y;
-                });
-        } else {
-            ok = readSeries(array, state.elements, state.complete, unusedText, unusedFlag, [&](double x, double y) {
-                reply.capX.push_back(x);
-                reply.capY.push_back(y);
-            });
-        }
-        if (!ok)
-            return {};
-    }
-    if (!atEnd(doc))
+    od::document doc;
+    Shape top;
+    Walk walk(prices, caps);
+    if (parser.iterate(input).get(doc) || doc.type().get(top.type))
         return {};
+    od::array array;
+    od::object object;
+    const bool json = (top.type == od::json_type::object ? !doc.get_object().get(object) && walk.object(object, 0, &top)
+                                                         : !doc.get_array().get(array) && walk.array(array, 0, &top))
+        && atEnd(doc)
+        // A lone scalar came wrapped as the one item of an array.
+        && (kind == Root::Container || top.items == 1);
+    if (!json)
+        return {};
+    if (top.type != od::json_type::object) {
+        reply = {};
+        reply.status = ChartReply::Status::NotAnObject;
+        return reply;
+    }
     if (!prices.isArray || prices.elements == 0)
         return {};
 
     reply.status = ChartReply::Status::Read;
     reply.pricesComplete = prices.complete;
     if (!reply.priceX.empty())
-        reply.lastPriceText = lastFromText ? QString::fromUtf8(lastValueText) : shortestText(lastPrice);
+        reply.lastPriceText = prices.lastFromText ? QString::fromUtf8(prices.lastText) : shortestText(prices.lastValue);
     if (!prices.complete || !caps.isArray || caps.elements == 0) {
         // A stopped price list leaves the market caps (and the labels) as they were; a missing or empty
         // "market_caps" leaves the market caps but lets the labels be set.
@@ -446,36 +426,35 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     return reply;
 }
 
-bool isJsonBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+} // namespace
 
-od::parser &threadParser()
+struct ChartReader::Buffers
 {
-    // Kept per thread between replies: a fresh parser would map and fault in its memory for every reply.
-    // The depth room is one more than the nesting allowed, as simdjson's checked builds count it.
-    thread_local od::parser parser = [] {
-        od::parser p;
-        // On failure iterate() allocates again, with the default depth room.
-        const simdjson::error_code error = p.allocate(1 << 16, MaxNesting + 1);
-        Q_UNUSED(error);
-        return p;
-    }();
-    return parser;
-}
+    od::parser parser;
+    // The reply with simdjson's padding after it, when its own buffer has no room for that.
+    std::vector<char> copy;
+};
+
+ChartReader::ChartReader()
+    : d(std::make_unique<Buffers>())
+{ }
+
+ChartReader::~ChartReader() = default;
+
+namespace {
 
 /// Reads UTF-8 bytes. `spare` is how many bytes after them may be read (not written): simdjson reads up
 /// to SIMDJSON_PADDING bytes past the end, which it never lets change the result of an array or object.
-ChartReply readUtf8(const char *data, size_t length, qsizetype spare)
+ChartReply readUtf8(od::parser &parser, std::vector<char> &copy, const char *data, size_t length, qsizetype spare)
 {
     size_t first = 0;
-    while (first < length && isJsonBlank(data[first]))
+    while (first < length && isBlank(data[first]))
         ++first;
     if (first == length)
         return {};
-    // Together with the parser this holds about 5 bytes per byte of the largest reply read so far.
-    thread_local std::vector<char> copy;
+    // The depth room is one more than the nesting allowed, as simdjson's checked builds count it.
+    if (parser.max_depth() != MaxNesting + 1 && parser.allocate(length, MaxNesting + 1))
+        return {};
     const size_t padding = simdjson::SIMDJSON_PADDING;
     if (data[first] != '{' && data[first] != '[') {
         // A lone scalar. simdjson's code for those judged what follows the value by the bytes past the end
@@ -486,23 +465,20 @@ ChartReply readUtf8(const char *data, size_t length, qsizetype spare)
         std::memcpy(copy.data() + 1, data, length);
         copy[length + 1] = ']';
         std::memset(copy.data() + length + 2, 0, padding);
-        return readDocument(
-            threadParser(), simdjson::padded_string_view(copy.data(), length + 2, copy.size()), Root::Scalar);
+        return readDocument(parser, simdjson::padded_string_view(copy.data(), length + 2, copy.size()), Root::Scalar);
     }
     if (spare >= qsizetype(padding))
-        return readDocument(
-            threadParser(), simdjson::padded_string_view(data, length, length + padding), Root::Container);
+        return readDocument(parser, simdjson::padded_string_view(data, length, length + padding), Root::Container);
     if (copy.size() < length + padding)
         copy.resize(length + padding);
     std::memcpy(copy.data(), data, length);
     std::memset(copy.data() + length, 0, padding);
-    return readDocument(
-        threadParser(), simdjson::padded_string_view(copy.data(), length, copy.size()), Root::Container);
+    return readDocument(parser, simdjson::padded_string_view(copy.data(), length, copy.size()), Root::Container);
 }
 
 } // namespace
 
-ChartReply ReadChartReply(const QByteArray &utf8)
+ChartReply ChartReader::read(const QByteArray &utf8)
 {
     const char *data = utf8.constData();
     size_t length = size_t(utf8.size());
@@ -514,15 +490,26 @@ ChartReply ReadChartReply(const QByteArray &utf8)
     // The array's spare room after its end can stand in for the padding. data_ptr() is only offered
     // non-const; asking for the free space changes nothing.
     const qsizetype spare = const_cast<QByteArray &>(utf8).data_ptr().freeSpaceAtEnd();
-    return readUtf8(data, length, spare);
+    return readUtf8(d->parser, d->copy, data, length, spare);
 }
 
-ChartReply ReadChartReply(const QString &text)
+ChartReply ChartReader::read(const QString &text)
 {
     // A text has no byte-order mark (decoding dropped it): a leading U+FEFF is a character, as it is for
     // the bytes after their mark.
     const QByteArray utf8 = text.toUtf8();
-    return readUtf8(utf8.constData(), size_t(utf8.size()), const_cast<QByteArray &>(utf8).data_ptr().freeSpaceAtEnd());
+    return readUtf8(d->parser, d->copy, utf8.constData(), size_t(utf8.size()),
+        const_cast<QByteArray &>(utf8).data_ptr().freeSpaceAtEnd());
+}
+
+ChartReply ReadChartReply(const QByteArray &utf8)
+{
+    return ChartReader().read(utf8);
+}
+
+ChartReply ReadChartReply(const QString &text)
+{
+    return ChartReader().read(text);
 }
 
 QString ChartTitle(

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct LocaleFormats;
@@ -25,7 +26,7 @@ struct ChartReply
                                      ///< labels and status labels stay
 };
 
-/// Reads a market-chart reply ({"prices":[[t,v],...],"market_caps":[...]}). Each element of the two arrays
+/// Reads market-chart replies ({"prices":[[t,v],...],"market_caps":[...]}). Each element of the two arrays
 /// counts by its compact JSON text: 2 characters or fewer is skipped; otherwise the text without its first and
 /// last character splits at its first comma into a time and a value that must both read as numbers ("."
 /// decimal), or the reading of the reply stops there. The whole reply must be JSON (RFC 8259) nested at most
@@ -33,6 +34,27 @@ struct ChartReply
 ///
 /// The bytes may start with one UTF-8 byte-order mark, which is skipped; a text was decoded already, so a
 /// U+FEFF at its start is a character. Both overloads thus read the same reply alike.
+///
+/// A reader keeps its parser and its padded copy of the bytes from one reply to the next (about 5 bytes per
+/// byte of the largest reply read): fresh ones would map and fault in their memory for every reply. One
+/// thread at a time uses a reader.
+class ChartReader
+{
+public:
+    ChartReader();
+    ~ChartReader();
+    ChartReader(const ChartReader &) = delete;
+    ChartReader &operator=(const ChartReader &) = delete;
+
+    ChartReply read(const QByteArray &utf8);
+    ChartReply read(const QString &text);
+
+private:
+    struct Buffers;
+    std::unique_ptr<Buffers> d;
+};
+
+/// A reply read once, by a reader of its own.
 ChartReply ReadChartReply(const QByteArray &utf8);
 ChartReply ReadChartReply(const QString &text);
 

@@ -2,22 +2,19 @@
 
 #include "platform/workerfailure.h"
 
-#include <optional>
-
-TGetAPI::TGetAPI(QObject *context, Steps steps, HttpOptions options)
-    : m_handOver(context)
-    , m_steps(std::move(steps))
+TGetAPI::TGetAPI(QObject *context, Steps steps, HttpOptions options, std::unique_ptr<ChartReader> reader)
+    : m_steps(std::move(steps))
     , m_options(options)
+    , m_reader(reader ? std::move(reader) : std::make_unique<ChartReader>())
+    , m_worker(context)
 {
-    m_options.cancel = m_handOver.cancelFlag();
-    m_thread = std::thread([this] { Execute(); });
+    m_options.cancel = m_worker.cancelFlag();
+    m_worker.start([this] { Execute(); });
 }
 
-TGetAPI::~TGetAPI()
+std::unique_ptr<ChartReader> TGetAPI::takeReader()
 {
-    m_handOver.cancel();
-    if (m_thread.joinable())
-        m_thread.join();
+    return isDone() ? std::move(m_reader) : nullptr;
 }
 
 QString TGetAPI::DownloadChartText(const QString &url, const HttpOptions &options)
@@ -30,45 +27,38 @@ QString TGetAPI::DownloadChartText(const QString &url, const HttpOptions &option
 void TGetAPI::Execute()
 {
     Guncelle();
-    m_done = true;
 }
 
 void TGetAPI::Guncelle()
 {
+    MainThreadHandOver &main = m_worker.mainThread();
     QString myurl;
-    if (!m_handOver.runOnMain([&] { myurl = m_steps.buildUrl(); }))
+    if (!main.runOnMain([&] { myurl = m_steps.buildUrl(); }))
         return;
 
     QString str;
     ChartReply reply;
     // Nothing may escape the thread, which would end the program: every failure goes to the status line.
-    std::optional<QString> failure;
-    try {
+    const WorkerAttempt attempt = RunWorkerAttempt([&] {
         str = m_steps.download ? m_steps.download(myurl, m_options) : DownloadChartText(myurl, m_options);
         // Reading is pure and can take milliseconds on a long history: do it here, off the main thread.
         if (!str.isEmpty())
-            reply = ReadChartReply(str);
-    } catch (const HttpError &error) {
-        if (error.kind() == HttpError::Kind::Cancelled)
-            return;
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = WorkerFailureMessage(&error);
-    } catch (...) {
-        failure = WorkerFailureMessage(nullptr);
-    }
-    if (failure) {
+            reply = m_reader->read(str);
+    });
+    if (attempt.cancelled)
+        return;
+    if (attempt.failure) {
         str.clear();
         reply = ChartReply();
-        if (!m_handOver.runOnMain([&] { m_steps.showError(*failure); }))
+        if (!main.runOnMain([&] { m_steps.showError(*attempt.failure); }))
             return;
     }
 
     if (!str.isEmpty()) {
-        if (!m_handOver.runOnMain([&](std::function<void()> done) { m_steps.showReply(reply, str, std::move(done)); }))
+        if (!main.runOnMain([&](std::function<void()> done) { m_steps.showReply(reply, str, std::move(done)); }))
             return;
     }
     str.clear();
 
-    m_handOver.runOnMain([&] { m_steps.finished(); });
+    main.runOnMain([&] { m_steps.finished(); });
 }

@@ -2,13 +2,11 @@
 
 #include "chartreader.h"
 #include "platform/httpclient.h"
-#include "platform/localeformats.h"
-#include "platform/mainthread.h"
+#include "platform/ownedworker.h"
 
 #include <QString>
-#include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 /// One market-chart fetch on a worker thread of its own. The worker touches no window: it hands the
 /// steps that do to the main thread and waits for each, in this order:
@@ -31,15 +29,15 @@ public:
         std::function<QString(const QString &url, const HttpOptions &options)> download;
     };
 
-    /// context is a main-thread object whose thread runs the steps. Starts at once.
-    TGetAPI(QObject *context, Steps steps, HttpOptions options = {});
-    ~TGetAPI();
-    TGetAPI(const TGetAPI &) = delete;
-    TGetAPI &operator=(const TGetAPI &) = delete;
+    /// context is a main-thread object whose thread runs the steps. The fetch reads the reply with reader
+    /// (one of its own when null), which the owner may take back once the fetch is done. Starts at once.
+    TGetAPI(QObject *context, Steps steps, HttpOptions options = {}, std::unique_ptr<ChartReader> reader = nullptr);
 
     /// True once step D ran (or the fetch was cancelled) and the thread has nothing left to do.
-    bool isDone() const { return m_done.load(); }
-    void cancel() { m_handOver.cancel(); }
+    bool isDone() const { return m_worker.isDone(); }
+    void cancel() { m_worker.cancel(); }
+    /// The reader back, once isDone(); null before, and after it was taken.
+    std::unique_ptr<ChartReader> takeReader();
 
     /// The download itself: the body of the reply as text, lines joined by CR LF. Throws HttpError.
     static QString DownloadChartText(const QString &url, const HttpOptions &options);
@@ -48,9 +46,8 @@ private:
     void Execute();
     void Guncelle();
 
-    MainThreadHandOver m_handOver;
     Steps m_steps;
     HttpOptions m_options;
-    std::atomic<bool> m_done { false };
-    std::thread m_thread;
+    std::unique_ptr<ChartReader> m_reader;
+    OwnedWorker m_worker; // last: it is joined before the members above go
 };

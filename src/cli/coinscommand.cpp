@@ -115,7 +115,7 @@ int RunCoinsCommand(
     catalogue.ListYenile(options.search);
 
     const LocaleFormats locale = LocaleFormats::system();
-    const QList<TMyRecord> &rows = catalogue.ShownRecords();
+    const QList<CoinTexts> rows = catalogue.texts(catalogue.ShownRecords());
     if (!options.outputFile.isEmpty()) {
         QString error;
         if (!WriteCoinList(options.outputFile, rows, options.html, locale.listSeparator(), &error)) {
@@ -124,8 +124,8 @@ int RunCoinsCommand(
         }
         return ExitOk;
     }
-    for (const TMyRecord &row : rows)
-        out << RecordText(row.FColumn1) << '\t' << RecordText(row.FColumn2) << '\t' << RecordText(row.FColumn3) << '\n';
+    for (const CoinTexts &row : rows)
+        out << row.id << '\t' << row.name << '\t' << row.symbol << '\n';
     out << CoinCountText(rows.size(), locale) << '\n';
     return ExitOk;
 }

@@ -2,59 +2,13 @@
 
 #include "platform/inifile.h"
 #include "platform/utf8.h"
+#include "platform/windows1252.h"
 
 #include <QStringDecoder>
 
 namespace {
 
 const QString InfoTranslatedBy = QStringLiteral("INFO:Translated By");
-
-// Windows-1252 at 0x80-0x9F; the five unassigned bytes keep their own code points, as Windows does.
-constexpr char16_t Windows1252High[32] = {
-    0x20AC,
-    0x0081,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021,
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0x008D,
-    0x017D,
-    0x008F,
-    0x0090,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014,
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0x009D,
-    0x017E,
-    0x0178,
-};
-
-QString DecodeWindows1252(QByteArrayView bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        *out++ = (b >= 0x80 && b <= 0x9F) ? Windows1252High[b - 0x80] : char16_t(b);
-    }
-    return text;
-}
 
 QString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes)
 {

@@ -1,6 +1,7 @@
 #include "httpclient.h"
 #include "demokey.h"
 #include "utf8.h"
+#include "windows1252.h"
 
 #include <QHash>
 #include <QList>
@@ -501,28 +502,6 @@ Response perform(const Request &request)
     return { std::move(t.body), QByteArray(contentType) };
 }
 
-// Windows-1252 for 0x80-0x9F; the five bytes it leaves undefined keep their Latin-1 code point, as
-// Windows maps them.
-// clang-format off
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-// clang-format on
-
-QString fromWindows1252(const QByteArray &bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto b = quint8(c);
-        *out++ = QChar(b >= 0x80 && b <= 0x9F ? Cp1252High[b - 0x80] : char16_t(b));
-    }
-    return text;
-}
-
 QString fromUtf16(QByteArrayView bytes, bool littleEndian)
 {
     QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
@@ -680,7 +659,7 @@ QString decodeText(const QByteArray &body)
     // A UTF-8 byte-order mark still names the encoding: damaged sequences become U+FFFD.
     if (body.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(QByteArrayView(body).sliced(3));
-    return fromWindows1252(body);
+    return DecodeWindows1252(body);
 }
 
 QString decodeDeclared(const QByteArray &body, const QByteArray &contentType)
@@ -699,7 +678,7 @@ QString decodeDeclared(const QByteArray &body, const QByteArray &contentType)
         return QString::fromLatin1(body);
     // Windows reads US-ASCII labels as Windows-1252 too.
     if (charset == "windows-1252" || charset == "cp1252" || charset == "us-ascii")
-        return fromWindows1252(body);
+        return DecodeWindows1252(body);
     if (charset == "utf-16le" || charset == "utf-16be")
         return fromUtf16(body, charset == "utf-16le");
     if (charset == "utf-16") {

@@ -1,5 +1,7 @@
 #include "workerfailure.h"
 
+#include "httpclient.h"
+
 #include <new>
 
 QString WorkerFailureMessage(const std::exception *error)
@@ -9,4 +11,22 @@ QString WorkerFailureMessage(const std::exception *error)
     if (error && *error->what())
         return QString::fromLocal8Bit(error->what());
     return QStringLiteral("Unexpected failure");
+}
+
+WorkerAttempt RunWorkerAttempt(const std::function<void()> &attempt)
+{
+    WorkerAttempt result;
+    try {
+        attempt();
+    } catch (const HttpError &error) {
+        if (error.kind() == HttpError::Kind::Cancelled)
+            result.cancelled = true;
+        else
+            result.failure = error.message();
+    } catch (const std::exception &error) {
+        result.failure = WorkerFailureMessage(&error);
+    } catch (...) {
+        result.failure = WorkerFailureMessage(nullptr);
+    }
+    return result;
 }

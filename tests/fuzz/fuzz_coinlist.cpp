@@ -19,9 +19,10 @@ std::string lowered(QByteArrayView bytes)
     return s;
 }
 
-bool plainMatch(const TMyRecord &record, const std::string &needle)
+bool plainMatch(const CoinCatalogue &catalogue, const TMyRecord &record, const std::string &needle)
 {
-    for (const QUtf8StringView field : { record.FColumn1, record.FColumn2, record.FColumn3 }) {
+    for (const CoinText &text : { record.FColumn1, record.FColumn2, record.FColumn3 }) {
+        const QUtf8StringView field = catalogue.bytes(text);
         if (lowered(QByteArrayView(field.data(), field.size())).find(needle) != std::string::npos)
             return true;
     }
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_REQUIRE(catalogue.ShownRecords().isEmpty());
     for (qsizetype i = 0; i < records.size(); ++i) {
         FUZZ_REQUIRE(records[i].FIndex == i);
-        FUZZ_REQUIRE(records[i].FChecked == favourites.contains(RecordText(records[i].FColumn1)));
+        FUZZ_REQUIRE(records[i].FChecked == favourites.contains(catalogue.text(records[i].FColumn1)));
     }
 
     catalogue.ListYenile(search);
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string needle = lowered(search.toUtf8());
     qsizetype next = 0;
     for (const TMyRecord &record : records) {
-        if (!search.isEmpty() && !plainMatch(record, needle))
+        if (!search.isEmpty() && !plainMatch(catalogue, record, needle))
             continue;
         FUZZ_REQUIRE(next < shown.size() && shown[next].FIndex == record.FIndex);
         ++next;
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const TMyRecord &record : records) {
         if (record.FChecked) {
             ++ticked;
-            emptyId = emptyId || record.FColumn1.isEmpty();
+            emptyId = emptyId || record.FColumn1.size == 0;
         }
     }
     const FavoriteTexts texts = catalogue.favoriteTexts();

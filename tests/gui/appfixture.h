@@ -3,7 +3,7 @@
 // A main window in a temporary data folder whose endpoints.ini points at a fake CoinGecko on 127.0.0.1.
 // Exit, restarts and opened links are recorded instead of carried out.
 
-#include "app/main.h"
+#include "app/appform.h"
 #include "platform/dialogs.h"
 #include "platform/inifile.h"
 #include "platform/systemtheme.h"

@@ -350,6 +350,143 @@ private slots:
         QCOMPARE(storedValue(m_folder, QStringLiteral("MinimizeToSystemTray")), QStringLiteral("ON"));
     }
 
+    // --- Commands called directly, as another window or a shortcut calls them ---
+
+    void directCommandsSetMarkAndSetting_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("onAfterFirst");
+        QTest::newRow("3D") << QStringLiteral("3D") << QStringLiteral("3D") << true;
+        QTest::newRow("points") << QStringLiteral("points") << QStringLiteral("Points") << false;
+    }
+
+    void directCommandsSetMarkAndSetting()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, key);
+        QFETCH(bool, onAfterFirst);
+        auto form = makeForm(false);
+        QAction *item = command == QLatin1String("3D") ? form->N3DChart1 : form->Points1;
+        const auto run = [&] { command == QLatin1String("3D") ? form->N3DChart1Click() : form->Points1Click(); };
+        const auto shown
+            = [&] { return command == QLatin1String("3D") ? form->Chart1->view3D() : form->Chart1->pointsVisible(); };
+        const QString onText = QStringLiteral("ON"), offText = QStringLiteral("OFF");
+
+        run();
+        QCOMPARE(item->isChecked(), onAfterFirst);
+        QCOMPARE(shown(), onAfterFirst);
+        QCOMPARE(storedValue(m_folder, key), onAfterFirst ? onText : offText);
+        run();
+        QCOMPARE(item->isChecked(), !onAfterFirst);
+        QCOMPARE(shown(), !onAfterFirst);
+        QCOMPARE(storedValue(m_folder, key), onAfterFirst ? offText : onText);
+    }
+
+    // --- The picker's OK, as the main window takes it ---
+
+    void favouritesFromThePicker()
+    {
+        m_server->setReply(QStringLiteral("/api/v3/coins/ethereum/market_chart"),
+            { 200, ChartReplyJson({ { 1700000000000, 2000.5 }, { 1700003600000, 2001.25 } }) });
+        auto form = makeForm(false);
+        QVERIFY(form->SaveFavorites(
+            QStringLiteral("eth,btc"), QStringLiteral("ethereum,bitcoin"), QStringLiteral("Ethereum,Bitcoin")));
+
+        // The three lists are written in the order symbols, ids, names.
+        QFile file(m_folder + QStringLiteral("settings.ini"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const qsizetype symbols = text.indexOf("FavoriteSymbols=eth,btc"),
+                        ids = text.indexOf("FavoriteIds=ethereum,bitcoin"),
+                        names = text.indexOf("FavoriteNames=Ethereum,Bitcoin");
+        QVERIFY(symbols >= 0 && ids > symbols && names > ids);
+
+        // The first coin is selected and charted.
+        QCOMPARE(form->ComboBox1->count(), 2);
+        QCOMPARE(form->ComboBox1->currentIndex(), 0);
+        QCOMPARE(form->coinId(), QStringLiteral("ethereum"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 2, 5000);
+        QCOMPARE(form->Chart1->title(), QStringLiteral("Ethereum (eth): 2001.25 USD"));
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_server->requests()[0].path, QStringLiteral("/api/v3/coins/ethereum/market_chart"));
+        QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
+    }
+
+    void emptyFavouritesFromThePicker()
+    {
+        auto form = makeForm(false);
+        QVERIFY(form->SaveFavorites(QString(), QString(), QString()));
+        QCOMPARE(form->ComboBox1->count(), 0);
+        QCOMPARE(storedValue(m_folder, QStringLiteral("FavoriteIds")), QString());
+        // Nothing to chart: no request, the query keeps its coin.
+        QTest::qWait(100);
+        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(form->coinId(), QStringLiteral("bitcoin"));
+        QCOMPARE(form->runningFetches(), 0);
+    }
+
+    // --- A real auto-refresh tick ---
+
+    void autoRefreshTickRefreshes()
+    {
+        m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 1.5 } }) });
+        writeSettings(m_folder, "AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
+        auto form = makeForm(false);
+        QVERIFY(form->TimerRefresh->isActive());
+        QCOMPARE(m_server->requests().size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests().size() >= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 1, 5000);
+    }
+
+    // --- Applying replies that read only in part ---
+
+    void partlyReadableReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("prices");
+        QTest::addColumn<int>("caps");
+        QTest::addColumn<bool>("titled");
+        QTest::addColumn<bool>("updated");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("no market caps") << QByteArray("{\"prices\":[[1700000000000,5],[1700003600000,6]]}") << 2 << 0
+                                        << true << true << 0;
+        QTest::newRow("stop in prices") << QByteArray(
+            "{\"prices\":[[1700000000000,5],\"abc\",[1700003600000,6]],\"market_caps\":[[1,2]]}")
+                                        << 1 << 0 << false << false << 0;
+        QTest::newRow("stop in market caps")
+            << QByteArray("{\"prices\":[[1700000000000,5],[1700003600000,6]],\"market_caps\":[[1700000000000,9],"
+                          "\"abc\",[1700003600000,9]]}")
+            << 2 << 1 << true << false << 0;
+        QTest::newRow("nothing readable") << QByteArray("not a reply") << 0 << 0 << false << false << 1;
+        QTest::newRow("not an object") << QByteArray("[[1,2]]") << 0 << 0 << false << false << 0;
+    }
+
+    void partlyReadableReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, prices);
+        QFETCH(int, caps);
+        QFETCH(bool, titled);
+        QFETCH(bool, updated);
+        QFETCH(int, boxes);
+        m_server->setReply(ChartPath, { 200, reply });
+        auto form = makeForm(false);
+        const QString caption = form->Chart1->title();
+        Dialogs::takeShown();
+        if (boxes > 0)
+            Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        form->ButtonRefreshClick();
+        QVERIFY(!form->ButtonRefresh->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 5000);
+        QCOMPARE(Dialogs::takeShown().size(), boxes);
+        QCOMPARE(form->Chart1->count(), prices);
+        QCOMPARE(form->Chart2->count(), caps);
+        QCOMPARE(form->Chart1->title() != caption, titled);
+        QCOMPARE(form->Label5->text().startsWith(QStringLiteral("Last updated: ")), updated);
+        QCOMPARE(form->Label4->text().isEmpty(), !updated);
+    }
+
     void autoRefreshPrompt_data()
     {
         QTest::addColumn<QVariant>("answer");

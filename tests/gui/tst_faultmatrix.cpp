@@ -379,7 +379,7 @@ QString TestFaultMatrix::runCatalogue(const QString &base)
     const QList<TMyRecord> &records = catalogue.MyRecords();
     return QStringLiteral("%1 coins: %2")
         .arg(records.size())
-        .arg(records.isEmpty() ? QString() : RecordText(records.first().FColumn2));
+        .arg(records.isEmpty() ? QString() : catalogue.text(records.first().FColumn2));
 }
 
 QString TestFaultMatrix::runForm(const QString &base)

@@ -47,22 +47,22 @@ QStringList ShownIds(const CoinCatalogue &catalogue)
 {
     QStringList ids;
     for (const TMyRecord &record : catalogue.ShownRecords())
-        ids.append(record.FColumn1.toString());
+        ids.append(catalogue.text(record.FColumn1));
     return ids;
 }
 
-QStringList TickedIds(const QList<TMyRecord> &records)
+QStringList TickedIds(const CoinCatalogue &catalogue, const QList<TMyRecord> &records)
 {
     QStringList ids;
     for (const TMyRecord &record : records) {
         if (record.FChecked)
-            ids.append(record.FColumn1.toString());
+            ids.append(catalogue.text(record.FColumn1));
     }
     return ids;
 }
 
 // The search as a plain rule, to check the fast one against.
-bool NaiveMatch(const TMyRecord &record, const QString &search)
+bool NaiveMatch(const CoinCatalogue &catalogue, const TMyRecord &record, const QString &search)
 {
     const auto lower = [](QString text) {
         for (QChar &c : text) {
@@ -72,8 +72,9 @@ bool NaiveMatch(const TMyRecord &record, const QString &search)
         return text;
     };
     const QString needle = lower(search);
-    return lower(record.FColumn1.toString()).contains(needle) || lower(record.FColumn2.toString()).contains(needle)
-        || lower(record.FColumn3.toString()).contains(needle);
+    return lower(catalogue.text(record.FColumn1)).contains(needle)
+        || lower(catalogue.text(record.FColumn2)).contains(needle)
+        || lower(catalogue.text(record.FColumn3)).contains(needle);
 }
 
 } // namespace
@@ -83,6 +84,7 @@ class TestCoinCatalogue : public QObject
     Q_OBJECT
 private slots:
     void readsRecordsInReplyOrder();
+    void recordsOfAnEarlierReadAreRefused();
     void ticksExactFavoriteIds();
     void unreadableReplyLeavesEmptyCatalogue_data();
     void unreadableReplyLeavesEmptyCatalogue();
@@ -116,15 +118,31 @@ void TestCoinCatalogue::readsRecordsInReplyOrder()
     const QList<TMyRecord> &records = catalogue.MyRecords();
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].FIndex, 0);
-    QCOMPARE(records[0].FColumn1.toString(), "b-coin");
-    QCOMPARE(records[0].FColumn2.toString(), "Bee, Inc.");
-    QCOMPARE(records[0].FColumn3.toString(), "B");
+    QCOMPARE(catalogue.text(records[0].FColumn1), "b-coin");
+    QCOMPARE(catalogue.text(records[0].FColumn2), "Bee, Inc.");
+    QCOMPARE(catalogue.text(records[0].FColumn3), "B");
     QCOMPARE(records[1].FIndex, 1);
-    QCOMPARE(records[1].FColumn1.toString(), "a coin");
-    QCOMPARE(records[1].FColumn2.toString(), "Ay & Co");
-    QCOMPARE(records[1].FColumn3.toString(), "");
+    QCOMPARE(catalogue.text(records[1].FColumn1), "a coin");
+    QCOMPARE(catalogue.text(records[1].FColumn2), "Ay & Co");
+    QCOMPARE(catalogue.text(records[1].FColumn3), "");
     QCOMPARE(ShownIds(catalogue), QStringList({ "b-coin", "a coin" }));
     QCOMPARE(catalogue.CoinListText(), QString::fromUtf8(body));
+}
+
+void TestCoinCatalogue::recordsOfAnEarlierReadAreRefused()
+{
+    // A record kept across a read holds no pointer into freed memory; its texts are refused, not misread.
+    CoinCatalogue catalogue;
+    Read(catalogue, CoinJson(Abc));
+    const TMyRecord kept = catalogue.MyRecords()[1];
+    QCOMPARE(catalogue.text(kept.FColumn2), "Bitcoin");
+    Read(catalogue, CoinJson({ { "x", "x", "An Exceedingly Long Name" }, { "y", "y", "Why" } }));
+    QCOMPARE(catalogue.text(catalogue.MyRecords()[1].FColumn2), "Why");
+#ifdef QT_NO_DEBUG
+    QCOMPARE(catalogue.text(kept.FColumn2), QString());
+#else
+    QSKIP("a checked build stops at the assertion instead");
+#endif
 }
 
 void TestCoinCatalogue::ticksExactFavoriteIds()
@@ -132,13 +150,13 @@ void TestCoinCatalogue::ticksExactFavoriteIds()
     CoinCatalogue catalogue;
     // Letter case counts; an unknown id and a duplicate change nothing; no trimming.
     Read(catalogue, CoinJson(Abc), { "Bitcoin", "cardano", "nosuchcoin", "cardano", " alpha-btc" });
-    QCOMPARE(TickedIds(catalogue.MyRecords()), QStringList({ "cardano" }));
-    QCOMPARE(TickedIds(catalogue.ShownRecords()), QStringList({ "cardano" }));
+    QCOMPARE(TickedIds(catalogue, catalogue.MyRecords()), QStringList({ "cardano" }));
+    QCOMPARE(TickedIds(catalogue, catalogue.ShownRecords()), QStringList({ "cardano" }));
 
     // Every read starts the ticks again from the favourites.
     QVERIFY(catalogue.toggleShown(0));
     catalogue.DataYenile({ "bitcoin" });
-    QCOMPARE(TickedIds(catalogue.MyRecords()), QStringList({ "bitcoin" }));
+    QCOMPARE(TickedIds(catalogue, catalogue.MyRecords()), QStringList({ "bitcoin" }));
 }
 
 void TestCoinCatalogue::unreadableReplyLeavesEmptyCatalogue_data()
@@ -195,8 +213,8 @@ void TestCoinCatalogue::decodesBomAndWindows1252()
     // Not UTF-8: read as Windows-1252, and the search sees the decoded letters.
     Read(catalogue, "[{\"id\":\"caf\xE9\",\"symbol\":\"\x80\",\"name\":\"Caf\xE9 \x93Q\x94\"}]");
     QCOMPARE(catalogue.MyRecords().size(), 1);
-    QCOMPARE(catalogue.MyRecords()[0].FColumn2.toString(), QString::fromUtf8("Café “Q”"));
-    QCOMPARE(catalogue.MyRecords()[0].FColumn3.toString(), QString::fromUtf8("€"));
+    QCOMPARE(catalogue.text(catalogue.MyRecords()[0].FColumn2), QString::fromUtf8("Café “Q”"));
+    QCOMPARE(catalogue.text(catalogue.MyRecords()[0].FColumn3), QString::fromUtf8("€"));
     catalogue.ListYenile(QString::fromUtf8("FÉ"));
     QCOMPARE(catalogue.ShownRecords().size(), 0);
     catalogue.ListYenile(QString::fromUtf8("Fé"));
@@ -215,7 +233,7 @@ void TestCoinCatalogue::leadingZeroWidthNoBreakSpaceIsKept()
         { "bitcoin" });
     const QList<TMyRecord> &records = catalogue.MyRecords();
     const QString mark(QChar(0xFEFF));
-    QCOMPARE(RecordText(records[0].FColumn1), mark + "bitcoin");
+    QCOMPARE(catalogue.text(records[0].FColumn1), mark + "bitcoin");
     QVERIFY(!records[0].FChecked);
     QVERIFY(records[1].FChecked);
     QVERIFY(catalogue.toggleShown(0));
@@ -224,7 +242,8 @@ void TestCoinCatalogue::leadingZeroWidthNoBreakSpaceIsKept()
     QCOMPARE(favorites.ids, mark + "bitcoin");
     QCOMPARE(favorites.names, mark + "B");
     QCOMPARE(favorites.symbols, mark);
-    QCOMPARE(CoinListCsvLines(catalogue.ShownRecords(), ",").first(), mark + "bitcoin," + mark + "B," + mark);
+    QCOMPARE(CoinListCsvLines(catalogue.texts(catalogue.ShownRecords()), ",").first(),
+        mark + "bitcoin," + mark + "B," + mark);
 }
 
 void TestCoinCatalogue::searches_data()
@@ -271,7 +290,7 @@ void TestCoinCatalogue::searches()
     catalogue.ListYenile(search);
     QCOMPARE(ShownIds(catalogue), ids);
     for (const TMyRecord &shown : catalogue.ShownRecords())
-        QCOMPARE(catalogue.MyRecords().at(shown.FIndex).FColumn1.toString(), shown.FColumn1.toString());
+        QCOMPARE(catalogue.text(catalogue.MyRecords().at(shown.FIndex).FColumn1), catalogue.text(shown.FColumn1));
 }
 
 void TestCoinCatalogue::searchAgreesWithPlainRule()
@@ -283,7 +302,7 @@ void TestCoinCatalogue::searchAgreesWithPlainRule()
              "Ł", "ł", "óD", "Ö", "ö", "λλ", "日本", "🚀", "É" })) {
         QList<qint32> expected;
         for (const TMyRecord &record : catalogue.MyRecords()) {
-            if (NaiveMatch(record, search))
+            if (NaiveMatch(catalogue, record, search))
                 expected.append(record.FIndex);
         }
         catalogue.ListYenile(search);
@@ -298,7 +317,7 @@ void TestCoinCatalogue::searchesTextsHoldingNul()
 {
     CoinCatalogue catalogue;
     Read(catalogue, R"([{"id":"n","symbol":"","name":"x\u0000y"},{"id":"m","symbol":"y","name":"x"}])");
-    QCOMPARE(catalogue.MyRecords()[0].FColumn2.toString(), QStringLiteral("x%1y").arg(QChar(0)));
+    QCOMPARE(catalogue.text(catalogue.MyRecords()[0].FColumn2), QStringLiteral("x%1y").arg(QChar(0)));
     catalogue.ListYenile(QStringLiteral("X%1Y").arg(QChar(0)));
     QCOMPARE(ShownIds(catalogue), QStringList({ "n" }));
     catalogue.ListYenile(QString(QChar(0)));
@@ -315,12 +334,12 @@ void TestCoinCatalogue::ticksSurviveSearching()
     QVERIFY(catalogue.ShownRecords()[0].FChecked);
 
     catalogue.ListYenile(QString());
-    QCOMPARE(TickedIds(catalogue.ShownRecords()), QStringList({ "alpha-btc", "cardano" }));
+    QCOMPARE(TickedIds(catalogue, catalogue.ShownRecords()), QStringList({ "alpha-btc", "cardano" }));
 
     catalogue.ListYenile(QStringLiteral("btc"));
     QCOMPARE(ShownIds(catalogue), QStringList({ "alpha-btc", "bitcoin" }));
     QVERIFY(catalogue.toggleShown(0));
-    QCOMPARE(TickedIds(catalogue.MyRecords()), QStringList({ "cardano" }));
+    QCOMPARE(TickedIds(catalogue, catalogue.MyRecords()), QStringList({ "cardano" }));
 }
 
 void TestCoinCatalogue::toggleOutsideRowsDoesNothing()
@@ -330,7 +349,7 @@ void TestCoinCatalogue::toggleOutsideRowsDoesNothing()
     catalogue.ListYenile(QStringLiteral("cardano"));
     QVERIFY(!catalogue.toggleShown(-1));
     QVERIFY(!catalogue.toggleShown(1));
-    QCOMPARE(TickedIds(catalogue.MyRecords()), QStringList());
+    QCOMPARE(TickedIds(catalogue, catalogue.MyRecords()), QStringList());
 }
 
 void TestCoinCatalogue::favoritesInCatalogueOrder()

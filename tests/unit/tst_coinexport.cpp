@@ -10,12 +10,12 @@
 namespace {
 
 // The rows as the picker shows them: read from a reply of these coins (id, symbol, name).
-QList<TMyRecord> Rows(CoinCatalogue &catalogue, const QList<SampleReplies::Coin> &coins)
+QList<CoinTexts> Rows(CoinCatalogue &catalogue, const QList<SampleReplies::Coin> &coins)
 {
     catalogue.setCoinListReply(SampleReplies::coinListJson(coins));
     catalogue.DataYenile({});
     catalogue.ListYenile(QString());
-    return catalogue.ShownRecords();
+    return catalogue.texts(catalogue.ShownRecords());
 }
 
 const QByteArray HtmlHead = "<html><body>\r\n<table>\r\n<tr>\r\n<td><strong>ID</strong></td>\r\n"
@@ -120,7 +120,7 @@ void TestCoinExport::writesEmptyList()
 void TestCoinExport::writesHtml()
 {
     CoinCatalogue catalogue;
-    const QList<TMyRecord> rows = Rows(catalogue,
+    const QList<CoinTexts> rows = Rows(catalogue,
         {
             { "bitcoin", "btc", "Bitcoin" },
             { "a&b", "x>y", "<b>Bold</b> & \"Co\"" },
@@ -158,7 +158,7 @@ void TestCoinExport::writesCsv()
     QFETCH(QString, separator);
     QFETCH(QByteArray, bytes);
     CoinCatalogue catalogue;
-    const QList<TMyRecord> rows = Rows(catalogue,
+    const QList<CoinTexts> rows = Rows(catalogue,
         {
             { "bitcoin", "btc", "Bitcoin" },
             { "realt", "a;b", "Somerset Ave, Detroit" },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/endpoints.h"
+#include "app/settings.h"
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
 #include "i18n/uilanguage.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class ChartController;
 class ChartView;
 class CoinCatalogue;
 class LanguageState;
@@ -27,13 +29,11 @@ class QSpinBox;
 class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
-class Settings;
 class TChecker;
 class TFormCoins;
-class TGetAPI;
 class TNewVer;
 class UpdateStore;
-struct ChartReply;
+class WindowKeeper;
 
 /// How the main window is started. The program uses the defaults; tests point the data folder at a
 /// temporary one, hold the first refresh back, and fake the start of a new instance.
@@ -73,11 +73,11 @@ public:
     Settings &settings() { return *m_settings; }
     const Endpoints &endpoints() const { return m_endpoints; }
     const VersionStrings &version() const { return m_version; }
-    QString coinId() const { return CoinId; }
-    QString vsCurrency() const { return VsCurrency; }
-    QString daysText() const { return DaysText; }
+    QString coinId() const;
+    QString vsCurrency() const;
+    QString daysText() const;
     const FavoriteLists &favoriteLists() const { return m_favorites; }
-    bool savePlacement() const { return SavePlacement; }
+    bool savePlacement() const;
     bool darkLook() const { return m_dark; }
     int runningFetches() const;
     /// The text lookup of the language chosen at start-up; it keeps the language state alive.
@@ -183,24 +183,16 @@ private:
     void buildWindow();
     void buildMenus();
     void applyStoredOptions();
-    void restorePlacement();
-    /// Moves and shrinks the window onto a screen when it is off every screen or larger than its
-    /// screen (FitFrameToScreens); frame is the room its frame takes around it.
-    void fitToScreens(const QMargins &frame);
-    void fitOnceFrameKnown();
     void applyTheme(bool dark);
     void applyLook(bool dark);
     void startFetch();
     void refreshAfterChange();
-    void showChartReply(const ChartReply &reply, const QString &text, std::function<void()> done);
-    void reapFinishedFetches();
-    void OnMove();
-    void FormResize();
     /// Writes the settings file; on failure shows the system's reason and answers false.
     bool save();
     void showWriteError(const QString &path, const QString &reason);
-    void writePicture(const QImage &image, const QString &path, const char *format, int quality);
     void setAutoRefreshInterval(qint64 seconds);
+    /// Turns a switch of the menus over: the setting and the item's mark; the caller writes the file.
+    bool turnOver(SettingKey key, QAction *item);
 
     AppStartOptions m_options;
     VersionStrings m_version;
@@ -211,29 +203,16 @@ private:
 
     QString FavoriteIds, FavoriteNames, FavoriteSymbols;
     FavoriteLists m_favorites;
-    QString CoinId = QStringLiteral("bitcoin");
-    QString VsCurrency = QStringLiteral("usd");
-    QString DaysText = QStringLiteral("7");
 
-    bool SavePlacement = false;
-    struct Placement
-    {
-        QPoint pos;
-        QSize size;
-        Qt::WindowStates state;
-    };
-    Placement m_savedPlacement; ///< the placement last written or restored
-    bool m_fittedToFrame = false; ///< fitted to the screens again once the frame's size was known
     bool m_dark = false;
-    QString m_lastPictureName;
-    QString m_lastCsvName;
 
     std::shared_ptr<LanguageState> m_language;
     TextLookup m_lookup = Untranslated;
 
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;
-    std::vector<std::unique_ptr<TGetAPI>> m_fetches;
+    WindowKeeper *m_keeper = nullptr; // a child: placement, tray icon, stay on top
+    ChartController *m_chart = nullptr; // a child: the charts, the status line, the fetches
 
     // Maker services; the check is declared after the store it uses, so it ends first.
     std::unique_ptr<UpdateStore> m_updateStore;

@@ -1,15 +1,13 @@
-#include "main.h"
+#include "appform.h"
 
 #include "app/datafolder.h"
-#include "app/placement.h"
 #include "app/settings.h"
 #include "app/theme.h"
+#include "app/windowkeeper.h"
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinform.h"
-#include "chart/chartreader.h"
-#include "chart/getapi.h"
-#include "chart/hovertext.h"
-#include "chart/pricecsv.h"
+#include "chart/chartcontroller.h"
+#include "chart/chartquery.h"
 #include "i18n/languagefolder.h"
 #include "i18n/languagestate.h"
 #include "i18n/translation.h"
@@ -18,7 +16,6 @@
 #include "platform/dropdownlist.h"
 #include "platform/icons.h"
 #include "platform/osdescription.h"
-#include "platform/savefile.h"
 #include "platform/systemtheme.h"
 #include "platform/windowstacking.h"
 #include "services/about.h"
@@ -58,7 +55,6 @@ namespace {
 
 constexpr int DesignClientWidth = 712;
 constexpr int DesignClientHeight = 401;
-constexpr int AxisLabelBand = 30;
 
 // Switches the Enter key of the days box to a handler; every other key works as usual.
 class EnterKeyFilter final : public QObject
@@ -111,11 +107,8 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
 
 TAppForm::~TAppForm()
 {
-    // Cancel every fetch under way first, then wait for their threads: none outlives the window.
-    for (auto &fetch : m_fetches)
-        fetch->cancel();
-    m_fetches.clear();
-    // An update check under way is cancelled and joined too.
+    // The chart side cancels and joins its fetches as it goes (a child of the window, deleted after
+    // this body). An update check under way is cancelled and joined too.
     m_checker.reset();
 }
 
@@ -184,52 +177,21 @@ void TAppForm::buildWindow()
     setTabOrder(SpinEdit1, ComboBox2);
     setTabOrder(ComboBox2, ButtonRefresh);
 
-    // The charts
-    PanelCharts = new QWidget(central);
-    PanelCharts->setObjectName(QStringLiteral("PanelCharts"));
-    auto *charts = new QVBoxLayout(PanelCharts);
-    charts->setContentsMargins(0, 0, 0, 0);
-    charts->setSpacing(0);
-    Chart1 = new ChartView(PanelCharts);
-    Chart1->setObjectName(QStringLiteral("Chart1"));
-    Chart1->setSeriesKind(ChartView::SeriesKind::Line);
-    Chart1->setMarginsPercent(2, 1);
-    Chart1->setZoomEnabled(true);
-    Chart1->setScrollEnabled(true);
-    Chart2 = new ChartView(PanelCharts);
-    Chart2->setObjectName(QStringLiteral("Chart2"));
-    Chart2->setSeriesKind(ChartView::SeriesKind::Area);
-    Chart2->setTitleVisible(false);
-    Chart2->setPointsVisible(false);
-    Chart2->setAxisMinimumZero(true);
-    Chart2->setAxisLabelsVisible(false);
-    Chart2->setMarginsPercent(1, 2);
-    Chart2->setAreaColor(QColor(128, 128, 128));
-    Chart2->setZoomEnabled(false);
-    Chart2->setScrollEnabled(false);
-    Chart2->setFixedHeight(57);
-    charts->addWidget(Chart1, 1);
-    charts->addWidget(Chart2, 0);
-    // A band widened for long labels widens both: the two plots stay lined up in time.
-    connect(Chart1, &ChartView::labelBandChanged, Chart2, &ChartView::setMinimumLabelBand);
-
-    // The status line
-    auto *PanelStatus = new QWidget(central);
-    PanelStatus->setObjectName(QStringLiteral("PanelStatus"));
-    PanelStatus->setFixedHeight(16);
-    auto *status = new QHBoxLayout(PanelStatus);
-    status->setContentsMargins(4, 0, 4, 0);
-    QFont statusFont = font();
-    statusFont.setPixelSize(11);
-    Label5 = new QLabel(PanelStatus);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setFont(statusFont);
-    Label4 = new QLabel(PanelStatus);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setFont(statusFont);
-    Label4->setEnabled(false);
-    status->addWidget(Label5, 1);
-    status->addWidget(Label4, 0, Qt::AlignRight);
+    // The charts and the status line belong to the chart side.
+    ChartController::Options chartOptions;
+    chartOptions.http = m_options.chartHttp;
+    chartOptions.locale = m_locale;
+    m_chart = new ChartController(this, chartOptions);
+    connect(m_chart, &ChartController::fetchFinished, this, [this] { ButtonRefresh->setEnabled(true); });
+    connect(ComboBox1, &QComboBox::currentTextChanged, m_chart, &ChartController::setCoinText);
+    connect(ComboBox2, &QComboBox::currentTextChanged, m_chart, &ChartController::setCurrencyText);
+    m_chart->setCurrencyText(ComboBox2->currentText());
+    PanelCharts = m_chart->chartsPanel();
+    Chart1 = m_chart->priceChart();
+    Chart2 = m_chart->marketCapChart();
+    Label5 = m_chart->statusLabel();
+    Label4 = m_chart->creditLabel();
+    QWidget *PanelStatus = m_chart->statusPanel();
 
     column->addWidget(PanelTop);
     column->addWidget(PanelCharts, 1);
@@ -251,18 +213,9 @@ void TAppForm::buildWindow()
     TimerRefresh = new QTimer(this);
     TimerRefresh->setInterval(60000);
     connect(TimerRefresh, &QTimer::timeout, this, &TAppForm::TimerRefreshTimer);
-    TimerStayOnTop = new QTimer(this);
-    TimerStayOnTop->setInterval(500);
-    connect(TimerStayOnTop, &QTimer::timeout, this, &TAppForm::TimerStayOnTopTimer);
     TimerChecker = new QTimer(this);
     TimerChecker->setInterval(1000);
     connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
-
-    TrayIcon1 = new QSystemTrayIcon(ProgramIcon(QStringLiteral("app")), this);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            TrayIcon1Click();
-    });
 
     // Wiring of the selection bar
     connect(ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
@@ -273,8 +226,6 @@ void TAppForm::buildWindow()
         SpinEdit1->interpretText();
         SpinEdit1KeyDown();
     }));
-    connect(Chart1, &ChartView::mouseMoved, this, &TAppForm::Chart1MouseMove);
-    connect(Chart2, &ChartView::mouseMoved, this, &TAppForm::Chart1MouseMove);
 
     setWindowIcon(ProgramIcon(QStringLiteral("app")));
 }
@@ -361,15 +312,17 @@ void TAppForm::FormCreate()
     if (!m_dataFolder.endsWith(u'/'))
         m_dataFolder += u'/';
     m_endpoints = Endpoints::load(m_dataFolder);
+    m_chart->setApiBase(m_endpoints.coinGeckoApi);
+    m_chart->setProductName(m_version.productName);
 
-    Chart1->setTitle(m_version.captionText);
-    Chart1->setDecimalSeparator(m_locale.decimalSeparator);
-    Chart2->setDecimalSeparator(m_locale.decimalSeparator);
-    Chart1->setLeftAxisLabelSize(AxisLabelBand);
-    Chart2->setLeftAxisLabelSize(AxisLabelBand);
+    m_chart->setCaption(m_version.captionText);
 
     m_settings = std::make_unique<Settings>(m_dataFolder + QStringLiteral("settings.ini"));
     m_settings->open();
+    m_keeper = new WindowKeeper(*this, *m_settings, [this] { return save(); });
+    m_keeper->setCaption(m_version.captionText);
+    TrayIcon1 = m_keeper->trayIcon();
+    TimerStayOnTop = m_keeper->stayOnTopTimer();
 
     SpinEdit1->setValue(m_settings->integer(SettingKey::Days));
     SpinEdit1Degisti();
@@ -415,9 +368,7 @@ void TAppForm::FormCreate()
     ComboBox2Degisti();
 
     applyStoredOptions();
-    restorePlacement();
-    m_savedPlacement = { pos(), size(), windowState() };
-    SavePlacement = true;
+    m_keeper->restorePlacement(QSize(DesignClientWidth, DesignClientHeight));
 
     // Last, the language: the one kept from the language window, else the one of the user's interface
     // language. A file that can't be read leaves the program in English, after saying why.
@@ -426,6 +377,7 @@ void TAppForm::FormCreate()
     const QString languageError = m_language->ChooseLanguageFile(
         StoredLanguageChoice(m_settings->document()), languageFolder, m_options.uiLanguageId);
     m_lookup = LookupOf(m_language);
+    m_chart->setTextLookup(m_lookup);
     if (!languageError.isEmpty())
         Dialogs::message(this, QMessageBox::Critical, m_version.productName, languageError);
 
@@ -433,6 +385,26 @@ void TAppForm::FormCreate()
         TimerStart->start();
     if (m_options.startUpdateCheck)
         TimerChecker->start();
+}
+
+bool TAppForm::savePlacement() const
+{
+    return m_keeper && m_keeper->savePlacement();
+}
+
+QString TAppForm::coinId() const
+{
+    return m_chart->coinId();
+}
+
+QString TAppForm::vsCurrency() const
+{
+    return m_chart->vsCurrency();
+}
+
+QString TAppForm::daysText() const
+{
+    return m_chart->daysText();
 }
 
 TextLookup TAppForm::textLookup() const
@@ -444,68 +416,25 @@ void TAppForm::applyStoredOptions()
 {
     if (m_settings->isOn(SettingKey::StayOnTop)) {
         StayonTop1->setChecked(true);
-        TimerStayOnTop->start();
+        m_keeper->setStayOnTop(true);
     }
     if (m_settings->isOn(SettingKey::View3D)) {
         N3DChart1->setChecked(true);
-        Chart1->setView3D(true);
+        m_chart->setView3D(true);
     }
     if (!m_settings->isOn(SettingKey::Points)) {
         Points1->setChecked(false);
-        Chart1->setPointsVisible(false);
+        m_chart->setPointsVisible(false);
     }
     if (!m_settings->isOn(SettingKey::MarketCapitalization)) {
         MarketCapitalization1->setChecked(false);
-        Chart2->setVisible(false);
+        m_chart->setMarketCapsVisible(false);
     }
     if (m_settings->isOn(SettingKey::AutoRefresh)) {
         AutoRefreshChart1->setChecked(true);
         setAutoRefreshInterval(m_settings->integer(SettingKey::AutoRefreshInterval));
         TimerRefresh->start();
     }
-}
-
-void TAppForm::restorePlacement()
-{
-    // The design size is the client area below the menu bar.
-    resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
-
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-    const int width = m_settings->integer(SettingKey::Width);
-    const int height = m_settings->integer(SettingKey::Height);
-    if (width != 0 && width <= screenRect.width())
-        resize(width, this->height());
-    if (height != 0 && height <= screenRect.height())
-        resize(this->width(), height);
-
-    if (m_settings->contains(SettingKey::Left) && m_settings->contains(SettingKey::Top)) {
-        move(m_settings->integer(SettingKey::Left), m_settings->integer(SettingKey::Top));
-    } else if (screen) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(this->width() / 2, this->height() / 2));
-    }
-    // Before the window is shown its frame is not known: a title bar's height stands in for it.
-    fitToScreens(QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0));
-
-    if (m_settings->text(SettingKey::WindowState) == QLatin1String("Maximized"))
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TAppForm::fitToScreens(const QMargins &frame)
-{
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    const QRect outer
-        = QRect(pos(), size()).marginsAdded(QMargins(0, 0, frame.left() + frame.right(), frame.top() + frame.bottom()));
-    const QRect fitted = FitFrameToScreens(outer, screens);
-    if (fitted == outer)
-        return;
-    resize(fitted.size().shrunkBy(frame).expandedTo(minimumSizeHint()));
-    move(fitted.topLeft());
-    // Fitting is not a move or resize by the user: nothing is written for it.
-    m_savedPlacement = { pos(), size(), windowState() };
 }
 
 void TAppForm::TimerStartTimer()
@@ -549,19 +478,19 @@ void TAppForm::ComboBox1Degisti()
 {
     const int index = ComboBox1->currentIndex();
     if (index >= 0 && index < m_favorites.ids.size())
-        CoinId = m_favorites.ids[index];
+        m_chart->setCoinId(m_favorites.ids[index]);
 }
 
 void TAppForm::ComboBox2Degisti()
 {
     const int index = ComboBox2->currentIndex();
     if (index >= 0 && index < Currencies().size())
-        VsCurrency = Currencies()[index].code;
+        m_chart->setVsCurrency(Currencies()[index].code);
 }
 
 void TAppForm::SpinEdit1Degisti()
 {
-    DaysText = DaysTextFor(SpinEdit1->value());
+    m_chart->setDaysText(DaysTextFor(SpinEdit1->value()));
 }
 
 void TAppForm::ComboBox1Change()
@@ -610,97 +539,53 @@ void TAppForm::ButtonRefreshClick()
     startFetch();
 }
 
-int TAppForm::runningFetches() const
-{
-    return int(std::count_if(m_fetches.begin(), m_fetches.end(), [](const auto &fetch) { return !fetch->isDone(); }));
-}
-
-void TAppForm::reapFinishedFetches()
-{
-    std::erase_if(m_fetches, [](const auto &fetch) { return fetch->isDone(); });
-}
-
 void TAppForm::startFetch()
 {
-    reapFinishedFetches();
-    TGetAPI::Steps steps;
-    steps.buildUrl = [this] { return ChartRequestUrl(m_endpoints.coinGeckoApi, CoinId, VsCurrency, DaysText); };
-    steps.showError = [this](const QString &message) {
-        QApplication::beep();
-        Label5->setText(QStringLiteral("Connection Error! ") + message);
-    };
-    steps.showReply = [this](const ChartReply &reply, const QString &text, std::function<void()> done) {
-        showChartReply(reply, text, std::move(done));
-    };
-    steps.finished = [this] {
-        ButtonRefresh->setEnabled(true);
-        // The thread ends right after this step; collect it once it has.
-        QTimer::singleShot(0, this, [this] { reapFinishedFetches(); });
-    };
-    m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps), m_options.chartHttp));
+    m_chart->startFetch();
 }
 
-void TAppForm::showChartReply(const ChartReply &reply, const QString &text, std::function<void()> done)
+int TAppForm::runningFetches() const
 {
-    switch (reply.status) {
-    case ChartReply::Status::Unusable:
-        // The fetch waits for the box: its button is enabled again only when the box is closed.
-        Dialogs::openMessage(this, QMessageBox::Critical, m_lookup(QStringLiteral("ERROR")), text, std::move(done));
-        return;
-    case ChartReply::Status::NotAnObject:
-        done();
-        return;
-    case ChartReply::Status::Read:
-        break;
-    }
-
-    Chart1->setPoints(reply.priceX, reply.priceY);
-    if (reply.pricesComplete) {
-        Chart1->setTitle(ChartTitle(ComboBox1->currentText(), reply.lastPriceText, ComboBox2->currentText(), m_locale));
-        if (reply.hasMarketCaps)
-            Chart2->setPoints(reply.capX, reply.capY);
-        if (!reply.hasMarketCaps || reply.marketCapsComplete) {
-            Chart1->setLeftAxisLabelSize(AxisLabelBand);
-            Chart2->setLeftAxisLabelSize(AxisLabelBand);
-            const QDateTime now = QDateTime::currentDateTime();
-            Label5->setText(QStringLiteral("Last updated: ") + m_locale.formatShortDate(now.date()) + u' '
-                + m_locale.formatLongTime(now.time()));
-            Label4->setText(QStringLiteral("Data provided by CoinGecko"));
-        }
-    }
-    done();
+    return m_chart->runningFetches();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // View commands
 
+bool TAppForm::turnOver(SettingKey key, QAction *item)
+{
+    // The setting says where the switch stands, not the item's mark (which a click has turned over
+    // already, a direct call not): so a command called directly acts as a click does.
+    const bool on = !m_settings->isOn(key);
+    item->setChecked(on);
+    m_settings->setOn(key, on);
+    return on;
+}
+
 void TAppForm::N3DChart1Click()
 {
-    const bool on = N3DChart1->isChecked(); // the action has toggled its mark already
-    Chart1->setView3D(on);
-    m_settings->setOn(SettingKey::View3D, on);
+    const bool on = turnOver(SettingKey::View3D, N3DChart1);
+    m_chart->setView3D(on);
     save();
 }
 
 void TAppForm::Points1Click()
 {
-    const bool on = Points1->isChecked();
-    Chart1->setPointsVisible(on);
-    m_settings->setOn(SettingKey::Points, on);
+    const bool on = turnOver(SettingKey::Points, Points1);
+    m_chart->setPointsVisible(on);
     save();
 }
 
 void TAppForm::MarketCapitalization1Click()
 {
-    const bool on = MarketCapitalization1->isChecked();
-    Chart2->setVisible(on);
-    m_settings->setOn(SettingKey::MarketCapitalization, on);
+    const bool on = turnOver(SettingKey::MarketCapitalization, MarketCapitalization1);
+    m_chart->setMarketCapsVisible(on);
     save();
 }
 
 void TAppForm::ResetZoom1Click()
 {
-    Chart1->resetZoom();
+    m_chart->ResetZoom1Click();
 }
 
 void TAppForm::ResetZoom2Click()
@@ -710,50 +595,30 @@ void TAppForm::ResetZoom2Click()
 
 void TAppForm::StayonTop1Click()
 {
-    const bool on = StayonTop1->isChecked();
-    if (on) {
-        TimerStayOnTop->start();
-    } else {
-        TimerStayOnTop->stop();
-        SetStayOnTop(this, false);
-    }
-    m_settings->setOn(SettingKey::StayOnTop, on);
+    const bool on = turnOver(SettingKey::StayOnTop, StayonTop1);
+    m_keeper->setStayOnTop(on);
     save();
 }
 
 void TAppForm::TimerStayOnTopTimer()
 {
-    if (!isVisible())
-        show();
-    // Always-on-top from the first tick at which another window hides this one completely.
-    if (WindowFullyCovered(this))
-        SetStayOnTop(this, true);
+    m_keeper->TimerStayOnTopTimer();
 }
 
 void TAppForm::MinimizeToSystemTray1Click()
 {
-    m_settings->setOn(SettingKey::MinimizeToSystemTray, MinimizeToSystemTray1->isChecked());
+    turnOver(SettingKey::MinimizeToSystemTray, MinimizeToSystemTray1);
     save();
 }
 
 void TAppForm::ApplicationEvents1Minimize()
 {
-    // Where the desktop has no notification area, the window minimises as usual.
-    if (!MinimizeToSystemTray1->isChecked() || !QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    hide();
-    setWindowState(windowState() | Qt::WindowMinimized);
-    TrayIcon1->setToolTip(m_version.captionText);
-    TrayIcon1->show();
+    m_keeper->ApplicationEvents1Minimize();
 }
 
 void TAppForm::TrayIcon1Click()
 {
-    TrayIcon1->hide();
-    show();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
+    m_keeper->TrayIcon1Click();
 }
 
 void TAppForm::setAutoRefreshInterval(qint64 seconds)
@@ -765,8 +630,9 @@ void TAppForm::setAutoRefreshInterval(qint64 seconds)
 
 void TAppForm::AutoRefreshChart1Click()
 {
-    // QAction has toggled the mark already: its new state says which way the user went.
-    if (!AutoRefreshChart1->isChecked()) {
+    // The setting says which way the user goes; the mark follows what is done.
+    if (m_settings->isOn(SettingKey::AutoRefresh)) {
+        AutoRefreshChart1->setChecked(false);
         TimerRefresh->stop();
         m_settings->setOn(SettingKey::AutoRefresh, false);
         save();
@@ -800,7 +666,7 @@ void TAppForm::ResettoDefaults1Click()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    SavePlacement = false;
+    m_keeper->stopSavingPlacement();
     QFile::remove(m_settings->filePath());
     m_options.startDetached(QCoreApplication::applicationFilePath(), {});
     m_options.quit();
@@ -1035,28 +901,26 @@ void TAppForm::About1Click()
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Hover read-out and exports
+// Hover read-out and exports: the chart side's
 
 void TAppForm::Chart1MouseMove(const QPoint &pos)
 {
-    // Moves over either chart are tested against the price series; only the price chart shows the tip.
-    const int i = Chart1->hitTest(pos);
-    Chart1->setToolTipEnabled(i >= 0);
-    if (i >= 0)
-        Chart1->setToolTipText(HoverText(Chart1->xValue(i), Chart1->yValue(i), ComboBox2->currentText(), m_locale));
+    m_chart->Chart1MouseMove(pos);
 }
 
 void TAppForm::SaveasCSV1Click()
 {
-    const QString path
-        = Dialogs::saveFileName(this, m_lastCsvName, QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
-    if (path.isEmpty())
-        return;
-    m_lastCsvName = path;
-    const QByteArray bytes = PriceCsv(Chart1->xValues(), Chart1->yValues(), m_locale);
-    QString error;
-    if (!SaveFileAtomically(path, bytes, &error))
-        showWriteError(path, error);
+    m_chart->SaveasCSV1Click();
+}
+
+void TAppForm::SaveasBMP1Click()
+{
+    m_chart->SaveasBMP1Click();
+}
+
+void TAppForm::SaveasJPEG1Click()
+{
+    m_chart->SaveasJPEG1Click();
 }
 
 void TAppForm::showWriteError(const QString &path, const QString &reason)
@@ -1065,123 +929,28 @@ void TAppForm::showWriteError(const QString &path, const QString &reason)
         this, QMessageBox::Critical, m_version.productName, QStringLiteral("Cannot write %1: %2").arg(path, reason));
 }
 
-void TAppForm::writePicture(const QImage &image, const QString &path, const char *format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (quality >= 0)
-        writer.setQuality(quality);
-    // Baseline, not progressive.
-    writer.setProgressiveScanWrite(false);
-    if (!writer.write(image)) {
-        showWriteError(path, writer.errorString());
-        return;
-    }
-    QString error;
-    if (!SaveFileAtomically(path, bytes, &error))
-        showWriteError(path, error);
-}
-
-void TAppForm::SaveasBMP1Click()
-{
-    // The picture is taken before the dialog opens, so the dialog is never in it.
-    const QImage picture = PanelCharts->grab().toImage();
-    const QString path = Dialogs::saveFileName(
-        this, m_lastPictureName, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
-    if (path.isEmpty())
-        return;
-    m_lastPictureName = path;
-    writePicture(picture, path, "BMP", -1);
-}
-
-void TAppForm::SaveasJPEG1Click()
-{
-    const QImage picture = PanelCharts->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString path = Dialogs::saveFileName(
-        this, m_lastPictureName, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
-    if (path.isEmpty())
-        return;
-    m_lastPictureName = path;
-    writePicture(picture, path, "JPEG", 90);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Window events
-
-void TAppForm::OnMove()
-{
-    // Qt delivers the start-up placement as events later, at the first show or grab: only a real
-    // change is written.
-    if (!SavePlacement || pos() == m_savedPlacement.pos)
-        return;
-    m_savedPlacement.pos = pos();
-    // For a minimised window, pos() is where it will be restored to.
-    m_settings->setInteger(SettingKey::Left, pos().x());
-    m_settings->setInteger(SettingKey::Top, pos().y());
-    save();
-}
-
-void TAppForm::FormResize()
-{
-    const Qt::WindowStates state = windowState();
-    if (!SavePlacement || (size() == m_savedPlacement.size && state == m_savedPlacement.state))
-        return;
-    m_savedPlacement.size = size();
-    m_savedPlacement.state = state;
-    if (state & Qt::WindowMinimized) {
-        // nothing to write
-    } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        m_settings->setText(SettingKey::WindowState, QStringLiteral("Maximized"));
-    } else {
-        m_settings->setInteger(SettingKey::Left, pos().x());
-        m_settings->setInteger(SettingKey::Top, pos().y());
-        m_settings->setInteger(SettingKey::Height, height());
-        m_settings->setInteger(SettingKey::Width, width());
-        m_settings->setText(SettingKey::WindowState, QStringLiteral("Normal"));
-    }
-    save();
-}
 
 void TAppForm::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    fitOnceFrameKnown();
-    OnMove();
+    if (m_keeper)
+        m_keeper->moved();
 }
 
 void TAppForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    fitOnceFrameKnown();
-    FormResize();
-}
-
-void TAppForm::fitOnceFrameKnown()
-{
-    // The window manager tells the frame's size some time after the first show; fit again with it.
-    if (m_fittedToFrame || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        return;
-    const QRect inner = geometry(), outer = frameGeometry();
-    if (inner == outer)
-        return;
-    m_fittedToFrame = true;
-    fitToScreens(QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-        outer.bottom() - inner.bottom()));
+    if (m_keeper)
+        m_keeper->resized();
 }
 
 void TAppForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    // A change of state without a change of size (minimising) still writes, as a resize would.
-    if ((windowState() ^ change->oldState()) & (Qt::WindowMinimized | Qt::WindowMaximized))
-        FormResize();
-    if ((windowState() & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized))
-        QTimer::singleShot(0, this, &TAppForm::ApplicationEvents1Minimize);
+    if (event->type() == QEvent::WindowStateChange && m_keeper)
+        m_keeper->stateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
 }
 
 void TAppForm::closeEvent(QCloseEvent *event)

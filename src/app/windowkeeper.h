@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QMainWindow;
+class QSystemTrayIcon;
+class QTimer;
+class Settings;
+
+/// Keeps the main window where the user left it, in the notification area when minimised there, and
+/// above other windows when asked: the window's placement (restored at start, fitted to the screens,
+/// written as the user moves and sizes it), its tray icon and its stay-on-top watch.
+class WindowKeeper final : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// save writes the settings and says why when it can't.
+    WindowKeeper(QMainWindow &window, Settings &settings, std::function<bool()> save);
+
+    /// Restores the stored placement, or the design size centred on the primary screen, then fits it
+    /// to the screens; from here on the user's moves and resizes are written.
+    void restorePlacement(const QSize &designSize);
+    bool savePlacement() const { return SavePlacement; }
+    /// No more placement writes (the settings file is about to go).
+    void stopSavingPlacement() { SavePlacement = false; }
+
+    /// The window's own events, passed on.
+    void moved();
+    void resized();
+    void stateChanged(Qt::WindowStates oldState);
+
+    /// Watches for being covered and stays on top from then on (true), or no more (false).
+    void setStayOnTop(bool on);
+    void TimerStayOnTopTimer();
+    void ApplicationEvents1Minimize();
+    void TrayIcon1Click();
+    /// The text of the tray icon's tooltip.
+    void setCaption(const QString &caption) { m_caption = caption; }
+
+    QSystemTrayIcon *trayIcon() const { return TrayIcon1; }
+    QTimer *stayOnTopTimer() const { return TimerStayOnTop; }
+
+private:
+    /// Moves and shrinks the window onto a screen when it is off every screen or larger than its
+    /// screen (FitFrameToScreens); frame is the room its frame takes around it.
+    void fitToScreens(const QMargins &frame);
+    void fitOnceFrameKnown();
+    void OnMove();
+    void FormResize();
+
+    QMainWindow &m_window;
+    Settings &m_settings;
+    std::function<bool()> m_save;
+    QString m_caption;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    QTimer *TimerStayOnTop = nullptr;
+
+    bool SavePlacement = false;
+    struct Placement
+    {
+        QPoint pos;
+        QSize size;
+        Qt::WindowStates state;
+    };
+    Placement m_savedPlacement; ///< the placement last written or restored
+    bool m_fittedToFrame = false; ///< fitted to the screens again once the frame's size was known
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+// The parts of ChartView that its source files share: the private state and the drawing helpers.
+
+#include "chartlayout.h"
+#include "chartview.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ChartViewParts {
+
+inline constexpr int kMarkerTolerance = 4; // a marker is hit while |dx| < 4 and |dy| < 4
+inline constexpr double kLineTolerance = 1.0;
+inline constexpr int kClickSlop = 3; // less movement than this is a click, not a drag
+inline constexpr int kLeftMargin = 3;
+inline constexpr int kRightMargin = 10;
+inline constexpr int kTickLength = 3;
+inline constexpr int kDataPadding = 5; // keeps the extreme markers clear of the plot's edges
+inline constexpr double kPixelLimit = 4.0e6;
+inline constexpr int kShadeLevels = 32;
+
+inline int toPixel(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int(std::lround(std::clamp(v, -kPixelLimit, kPixelLimit)));
+}
+
+inline QColor mix(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+        float(a.greenF() + (b.greenF() - a.greenF()) * t), float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+inline QColor scaled(const QColor &c, double f)
+{
+    return QColor::fromRgbF(float(std::clamp(c.redF() * f, 0.0, 1.0)), float(std::clamp(c.greenF() * f, 0.0, 1.0)),
+        float(std::clamp(c.blueF() * f, 0.0, 1.0)));
+}
+
+inline bool isDark(const QColor &c)
+{
+    return c.lightnessF() < 0.5;
+}
+
+} // namespace ChartViewParts
+
+struct ChartView::Private
+{
+    // Look
+    bool titleVisible = true;
+    int labelBand = 30;
+    int minimumBand = 0; // lines the plot up with another chart's
+    int usedBand = 30; // as laid out: wider than labelBand when a label needs it
+    int reportedBand = -1; // as last told through labelBandChanged()
+    bool labelsVisible = true;
+    bool minimumZero = false;
+    double marginTop = 2.0;
+    double marginBottom = 2.0;
+    bool gradientVisible = false;
+    QColor gradientStart, gradientMiddle, gradientEnd;
+    QColor labelColor = Qt::black;
+    QColor lineStart = Qt::black;
+    QColor lineEnd = QColor(0, 255, 0);
+    QColor areaColor = QColor(128, 128, 128);
+    QChar decimalSeparator = u'.';
+
+    // Mouse and tooltip
+    bool zoomEnabled = true;
+    bool scrollEnabled = true;
+    bool toolTipOn = false;
+    QString toolTipText;
+    enum class Drag { None, Zoom, Right } drag = Drag::None;
+    QPoint pressPos, lastPos, currentPos;
+    bool moved = false;
+    bool hasPointer = false;
+    QPoint pointerPos;
+
+    // Extent of the data
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+
+    // A manual view (zoomed or scrolled) replaces automatic scaling
+    bool manual = false;
+    double viewX0 = 0, viewX1 = 1, viewY0 = 0, viewY1 = 1;
+
+    // Layout: valid until the size, the data, the view or the look changes
+    bool layoutValid = false;
+    QRect plot; // front face
+    QPoint depth; // the back face is the front one moved by this
+    QRectF titleBox;
+    QPainterPath titlePath;
+    double axisX0 = 0, axisX1 = 1, axisY0 = 0, axisY1 = 1;
+    double scaleX = 1, scaleY = 1;
+    QFont labelFont;
+    std::vector<double> tickValues;
+    std::vector<QString> tickTexts;
+
+    // Pixels of the points that take part (from one before the first visible to one after the last)
+    bool pixelsValid = false;
+    int first = 0;
+    std::vector<int> px, py;
+    QPolygonF curve; // the line as drawn (smoothed, or per-column extremes)
+    QPolygonF strip; // scratch for the 3D ribbon
+    bool detailed = false; // fewer points than pixel columns
+
+    // The background, walls, grid, labels and title
+    bool backdropValid = false;
+    QPixmap backdrop;
+
+    void ensureLayout(const ChartView &view);
+    void placePlot(const ChartView &view, int band, int top, int bottom);
+    void makeTicks(const ChartView &view, const QFontMetrics &metrics);
+    void ensurePixels(const ChartView &view);
+    void paintBackdrop(const ChartView &view, QPainter &p) const;
+    void paintWalls(const ChartView &view, QPainter &p) const; // the 3D view's walls and floor
+    void paintSeries(const ChartView &view, QPainter &p);
+    void paintRibbon(QPainter &p, const QLinearGradient &gradient);
+    void paintMarkers(QPainter &p, const QLinearGradient &gradient) const;
+    QColor backgroundAt(const ChartView &view, double y) const;
+    QLinearGradient lineGradient(const QColor &top, const QColor &bottom) const;
+
+    double pixelX(double x) const { return plot.left() + (x - axisX0) * scaleX; }
+    double pixelY(double y) const { return plot.bottom() - (y - axisY0) * scaleY; }
+};
