@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <mutex>
@@ -99,6 +100,31 @@ private slots:
         const QString tip = status(form.get())->toolTip();
         QVERIFY2(tip.startsWith(QStringLiteral("The chart shows data downloaded 12/")), qPrintable(tip));
         QVERIFY2(tip.contains(QStringLiteral(" failed: Could not connect")), qPrintable(tip));
+    }
+
+    void changedSelectionShowsItsStoredChartAtOnce()
+    {
+        const ChartQueryKey month { QStringLiteral("bitcoin"), QStringLiteral("usd"), QStringLiteral("30") };
+        QVERIFY(ChartStore(f.folder).putChart(month,
+            ReadChartReply(QString::fromLatin1(SampleReplies::marketChart(45, 30, 100, 3, 1765000000000))),
+            QDateTime(QDate(2026, 12, 2), QTime(9, 0, 0), Qt::UTC)));
+        FakeServer::Reply slow = ok(ChartReplyJson({ { 1765000000000, 1 }, { 1765000060000, 2 } }));
+        slow.delayMs = 1500;
+        f.server->setReply(ChartPath, slow);
+        auto form = f.makeForm(false);
+        form->show();
+        QCOMPARE(chart(form.get(), "Chart1")->count(), 0); // nothing stored for 365 days
+
+        QSpinBox *days = form->findChild<QSpinBox *>(QStringLiteral("SpinEdit1"));
+        QVERIFY(days);
+        days->setValue(30);
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->requestCount(ChartPath), 1, 5000);
+        // The download is still under way: the stored month shows meanwhile.
+        QCOMPARE(chart(form.get(), "Chart1")->count(), 45);
+        QCOMPARE(status(form.get())->text(),
+            LastUpdatedText(QDateTime(QDate(2026, 12, 2), QTime(9, 0, 0), Qt::UTC), LocaleFormats::enUS()));
+        QTRY_COMPARE_WITH_TIMEOUT(chart(form.get(), "Chart1")->count(), 2, 10000);
     }
 
     void goodRefreshIsStoredAndEndsTheStaleLook()
