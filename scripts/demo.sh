@@ -3,6 +3,8 @@
 # program a temporary data folder whose endpoints.ini points at it, and cleans up when the program ends.
 # Usage: scripts/demo.sh [BUILD_DIR]   (default: build)
 # PRICELUME_DEMO_UPDATE=2.5 makes the fake maker's service offer that version, so the update notice shows.
+# PRICELUME_DEMO_RATE_LIMIT=5 makes the fake CoinGecko answer "429 Too Many Requests" beyond 5 requests a
+# minute, as the real one does without a key.
 set -eu
 
 build=${1:-build}
@@ -35,11 +37,14 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+set -- --port 0
 if [ -n "${PRICELUME_DEMO_UPDATE:-}" ]; then
-    "$server" --port 0 --offer-version "$PRICELUME_DEMO_UPDATE" >"$log" 2>&1 &
-else
-    "$server" --port 0 >"$log" 2>&1 &
+    set -- "$@" --offer-version "$PRICELUME_DEMO_UPDATE"
 fi
+if [ -n "${PRICELUME_DEMO_RATE_LIMIT:-}" ]; then
+    set -- "$@" --rate-limit "$PRICELUME_DEMO_RATE_LIMIT"
+fi
+"$server" "$@" >"$log" 2>&1 &
 server_pid=$!
 
 url=""

@@ -34,9 +34,17 @@ Reply json(int status, const QByteArray &body)
 class CoinGecko
 {
 public:
+    /// At most perMinute CoinGecko requests in any minute (0: no limit); beyond that "429 Too Many Requests"
+    /// with a Retry-After of the seconds until the oldest one is a minute old, as the real service does.
+    void setRateLimit(int perMinute) { m_perMinute = perMinute; }
+
     std::optional<Reply> answer(const FakeServer::Request &request)
     {
         const QString path = request.path;
+        if (path.startsWith(QLatin1String("/api/v3/")) && m_perMinute > 0) {
+            if (std::optional<Reply> refused = overLimit())
+                return refused;
+        }
         if (path == QLatin1String("/api/v3/coins/list"))
             return json(200, coinList());
         static const QString prefix = QStringLiteral("/api/v3/coins/");
@@ -82,6 +90,24 @@ private:
         return json(200, SampleReplies::demoMarketChart(id, currency, wholeDays, QDateTime::currentMSecsSinceEpoch()));
     }
 
+    std::optional<Reply> overLimit()
+    {
+        std::lock_guard lock(m_limitMutex);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        while (!m_recent.isEmpty() && now - m_recent.first() >= 60000)
+            m_recent.removeFirst();
+        if (m_recent.size() < m_perMinute) {
+            m_recent.append(now);
+            return std::nullopt;
+        }
+        Reply r = json(429, R"({"status":{"error_code":429,"error_message":"You've exceeded the Rate Limit."}})");
+        r.headers.insert("Retry-After", QByteArray::number((60000 - (now - m_recent.first()) + 999) / 1000));
+        return r;
+    }
+
+    int m_perMinute = 0;
+    std::mutex m_limitMutex;
+    QList<qint64> m_recent; // times of the requests answered in the last minute
     std::once_flag m_once;
     QByteArray m_list;
     QSet<QString> m_ids;
@@ -101,6 +127,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int port = 0;
     QString offeredVersion;
+    int rateLimit = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
@@ -112,14 +139,17 @@ int main(int argc, char *argv[])
             }
         } else if (args[i] == QLatin1String("--offer-version") && i + 1 < args.size()) {
             offeredVersion = args[++i];
+        } else if (args[i] == QLatin1String("--rate-limit") && i + 1 < args.size()) {
+            rateLimit = std::max(0, args[++i].toInt());
         } else {
-            std::cerr << "usage: fake-coingecko [--port N] [--offer-version VERSION]\n";
+            std::cerr << "usage: fake-coingecko [--port N] [--offer-version VERSION] [--rate-limit PER_MINUTE]\n";
             return args[i] == QLatin1String("--help") ? 0 : 2;
         }
     }
 
     try {
         CoinGecko coinGecko;
+        coinGecko.setRateLimit(rateLimit);
         FakeMaker maker;
         maker.setOfferedVersion(offeredVersion);
         FakeServer server(port);

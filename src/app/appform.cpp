@@ -183,6 +183,12 @@ void TAppForm::buildWindow()
     chartOptions.locale = m_locale;
     m_chart = new ChartController(this, chartOptions);
     connect(m_chart, &ChartController::fetchFinished, this, [this] { ButtonRefresh->setEnabled(true); });
+    connect(m_chart, &ChartController::autoRefreshFreed, this, [this] {
+        if (TimerRefresh->isActive()) {
+            TimerRefreshTimer();
+            TimerRefresh->start();
+        }
+    });
     connect(ComboBox1, &QComboBox::currentTextChanged, m_chart, &ChartController::setCoinText);
     connect(ComboBox2, &QComboBox::currentTextChanged, m_chart, &ChartController::setCurrencyText);
     m_chart->setCurrencyText(ComboBox2->currentText());
@@ -212,7 +218,11 @@ void TAppForm::buildWindow()
     connect(TimerStart, &QTimer::timeout, this, &TAppForm::TimerStartTimer);
     TimerRefresh = new QTimer(this);
     TimerRefresh->setInterval(60000);
-    connect(TimerRefresh, &QTimer::timeout, this, &TAppForm::TimerRefreshTimer);
+    // An automatic refresh waits while CoinGecko asked to (a 429), and goes on at its interval after.
+    connect(TimerRefresh, &QTimer::timeout, this, [this] {
+        if (!m_chart->holdsAutoRefresh())
+            TimerRefreshTimer();
+    });
     TimerChecker = new QTimer(this);
     TimerChecker->setInterval(1000);
     connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
@@ -313,6 +323,8 @@ void TAppForm::FormCreate()
         m_dataFolder += u'/';
     m_endpoints = Endpoints::load(m_dataFolder);
     m_chart->setApiBase(m_endpoints.coinGeckoApi);
+    m_chart->setHttpOptions(m_endpoints.coinGeckoOptions(m_options.chartHttp));
+    m_chart->setStore(std::make_unique<ChartStore>(m_dataFolder));
     m_chart->setProductName(m_version.productName);
 
     m_chart->setCaption(m_version.captionText);
@@ -369,6 +381,8 @@ void TAppForm::FormCreate()
 
     applyStoredOptions();
     m_keeper->restorePlacement(QSize(DesignClientWidth, DesignClientHeight));
+    // The selection's last good chart from the local store, until the first refresh brings a new one.
+    m_chart->showStored();
 
     // Last, the language: the one kept from the language window, else the one of the user's interface
     // language. A file that can't be read leaves the program in English, after saying why.
@@ -668,6 +682,7 @@ void TAppForm::ResettoDefaults1Click()
         return;
     m_keeper->stopSavingPlacement();
     QFile::remove(m_settings->filePath());
+    m_chart->store()->remove();
     m_options.startDetached(QCoreApplication::applicationFilePath(), {});
     m_options.quit();
 }
@@ -765,6 +780,15 @@ void TAppForm::Coins1Click()
     m_coinForm = new TFormCoins(
         *m_catalogue, m_endpoints.coinGeckoApi, [this] { return m_favorites.ids; }, m_locale, this);
     m_coinForm->setTextLookup(m_lookup);
+    m_coinForm->setHttpOptions(m_endpoints.coinGeckoOptions());
+    ChartStore *store = m_chart->store();
+    m_coinForm->setKeeping(
+        { [store](const QString &text) { store->putCatalogue(text, QDateTime::currentDateTimeUtc()); },
+            [store]() -> std::optional<QString> {
+                if (std::optional<StoredCatalogue> kept = store->catalogue())
+                    return kept->text;
+                return std::nullopt;
+            } });
     m_coinForm->setSaveFavorites([this](const FavoriteTexts &favorites) {
         return SaveFavorites(favorites.symbols, favorites.ids, favorites.names);
     });

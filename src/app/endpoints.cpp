@@ -24,5 +24,13 @@ Endpoints Endpoints::load(const QString &dataFolder)
         return endpoints; // unreadable: the defaults, and the file is left alone
     ReadAddress(ini, QStringLiteral("CoinGeckoApi"), endpoints.coinGeckoApi);
     ReadAddress(ini, QStringLiteral("MakerSite"), endpoints.makerSite);
+    endpoints.demoApiKey = TrimIniText(ini.readString(QStringLiteral("Endpoints"), QStringLiteral("DemoApiKey"), {}));
     return endpoints;
+}
+
+HttpOptions Endpoints::coinGeckoOptions(HttpOptions base) const
+{
+    base.demoKey = demoApiKey;
+    base.demoKeyApi = coinGeckoApi;
+    return base;
 }

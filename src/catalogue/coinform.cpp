@@ -284,8 +284,9 @@ void TFormCoins::Button1Click()
         return;
     // The download runs on a worker: both windows keep repainting and the main window stays usable.
     // An earlier download has ended by now; replacing it only collects its thread.
-    m_download = std::make_unique<CoinListDownload>(this, m_apiBase + QStringLiteral("/api/v3/coins/list"),
-        [this](const CoinListDownload::Result &result) { downloadFinished(result); });
+    m_download = std::make_unique<CoinListDownload>(
+        this, m_apiBase + QStringLiteral("/api/v3/coins/list"),
+        [this](const CoinListDownload::Result &result) { downloadFinished(result); }, m_httpOptions);
     setBusy(true);
 }
 
@@ -293,19 +294,31 @@ void TFormCoins::downloadFinished(const CoinListDownload::Result &result)
 {
     if (!result.error) {
         m_catalogue.setCoinListReply(result.body);
-        readCatalogue();
+        if (readCatalogue() && m_keeping.keep && !m_catalogue.MyRecords().isEmpty())
+            m_keeping.keep(m_catalogue.CoinListText());
         return;
     }
     // The error box first; the catalogue of an earlier download, if any, is read once it is closed.
+    // Without one in this run, the one kept from an earlier run stands in.
     const QPointer<TFormCoins> alive(this);
     Dialogs::openMessage(
         this, QMessageBox::Critical, m_lookup(QStringLiteral("Connection Error!")), *result.error, [alive] {
-            if (alive)
-                alive->readCatalogue();
+            if (!alive)
+                return;
+            if (alive->m_catalogue.CoinListText().isEmpty() && alive->m_keeping.stored) {
+                if (const std::optional<QString> kept = alive->m_keeping.stored())
+                    alive->m_catalogue.setCoinListText(*kept);
+            }
+            alive->readCatalogue();
         });
 }
 
-void TFormCoins::readCatalogue()
+void TFormCoins::setKeeping(Keeping keeping)
+{
+    m_keeping = std::move(keeping);
+}
+
+bool TFormCoins::readCatalogue()
 {
     QString readError;
     if (!m_catalogue.CoinListText().isEmpty()) {
@@ -321,6 +334,7 @@ void TFormCoins::readCatalogue()
     if (!readError.isEmpty())
         Dialogs::openMessage(
             this, QMessageBox::Critical, QGuiApplication::applicationDisplayName(), readError, std::function<void()>());
+    return readError.isEmpty();
 }
 
 void TFormCoins::SearchBox1InvokeSearch()

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CoinCatalogue;
 class CoinListModel;
@@ -42,6 +43,18 @@ public:
     using SaveFavorites = std::function<bool(const FavoriteTexts &favorites)>;
     void setSaveFavorites(SaveFavorites save);
 
+    /// Where the last good catalogue is kept between runs. keep receives the text of each download that
+    /// read well; stored gives the kept text (or nullopt) when a download fails and this run has no good
+    /// catalogue yet, so that the picker works offline. Unset, nothing is kept.
+    struct Keeping
+    {
+        std::function<void(const QString &text)> keep;
+        std::function<std::optional<QString>()> stored;
+    };
+    void setKeeping(Keeping keeping);
+    /// The options of the catalogue download (the Demo API key).
+    void setHttpOptions(const HttpOptions &options) { m_httpOptions = options; }
+
     /// Reads the catalogue's CoinListText into its records, ticked from the favourites.
     void DataYenile();
     /// Shows the catalogue's records that match ara, and their count.
@@ -63,7 +76,8 @@ private:
     void Button4Click();
     void showError(const QString &title, const QString &text);
     void downloadFinished(const CoinListDownload::Result &result);
-    void readCatalogue();
+    /// Reads the catalogue's text, if any, into the list; false when it could not be read.
+    bool readCatalogue();
     void setBusy(bool busy);
     void updateOkButton();
 
@@ -72,6 +86,8 @@ private:
     std::function<QStringList()> m_favoriteIds;
     TextLookup m_lookup;
     SaveFavorites m_saveFavorites;
+    Keeping m_keeping;
+    HttpOptions m_httpOptions;
     LocaleFormats m_locale;
     QString m_csvSeparator;
 

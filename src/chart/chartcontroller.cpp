@@ -32,6 +32,9 @@ ChartController::ChartController(QWidget *window, Options options)
     , m_reader(std::make_unique<ChartReader>())
 {
     buildPanels(window);
+    m_countdown = new QTimer(this);
+    m_countdown->setInterval(1000);
+    connect(m_countdown, &QTimer::timeout, this, &ChartController::countdownTick);
 }
 
 ChartController::~ChartController()
@@ -118,14 +121,63 @@ void ChartController::reapFinishedFetches()
     std::erase_if(m_fetches, [](const auto &fetch) { return fetch->isDone(); });
 }
 
+bool ChartController::showStored()
+{
+    const ChartQueryKey key = query();
+    if (!m_store || m_shownQuery == key)
+        return false;
+    std::optional<StoredChart> stored = m_store->chart(key);
+    if (!stored)
+        return false;
+    // A stored reply read in full: the title and the status line as a fresh one gives them, with its time.
+    applyReply(stored->reply, QString(), [] {});
+    m_label5->setText(LastUpdatedText(stored->fetched, m_options.locale));
+    m_shownQuery = key;
+    m_freshness.shown(stored->fetched);
+    freshnessChanged();
+    return true;
+}
+
 void ChartController::startFetch()
 {
     reapFinishedFetches();
+    showStored();
     TGetAPI::Steps steps;
-    steps.buildUrl = [this] { return ChartRequestUrl(m_options.apiBase, CoinId, VsCurrency, DaysText); };
+    // The query as the fetch asked for it: what its reply is kept and shown as.
+    auto asked = std::make_shared<ChartQueryKey>();
+    steps.buildUrl = [this, asked] {
+        *asked = query();
+        return ChartRequestUrl(m_options.apiBase, CoinId, VsCurrency, DaysText);
+    };
+    // Identical requests under way share one download.
+    steps.download = [this](const QString &url, const HttpOptions &options) {
+        return m_coalescer.fetch(
+            url,
+            [url, options](const std::atomic<bool> &cancel) {
+                HttpOptions own = options;
+                own.cancel = &cancel;
+                return TGetAPI::DownloadChartText(url, own);
+            },
+            options.cancel);
+    };
+    steps.keep = [store = m_store.get(), asked](const ChartReply &reply) {
+        if (store)
+            store->putChart(*asked, reply, QDateTime::currentDateTimeUtc());
+    };
+    steps.refused = [this](int status, const QByteArray &retryAfter) {
+        if (status == 429)
+            m_backoff.rateLimited(QDateTime::currentDateTimeUtc(), retryAfter);
+    };
     steps.showError = [this](const QString &message) { showConnectionError(message); };
-    steps.showReply = [this](const ChartReply &reply, const QString &text, std::function<void()> done) {
+    steps.showReply = [this, asked](const ChartReply &reply, const QString &text, std::function<void()> done) {
+        const bool shown = reply.status == ChartReply::Status::Read && reply.pricesComplete;
         applyReply(reply, text, std::move(done));
+        if (shown) {
+            m_shownQuery = *asked;
+            m_backoff.answered();
+            m_freshness.shown(QDateTime::currentDateTimeUtc());
+            freshnessChanged();
+        }
     };
     steps.finished = [this] {
         emit fetchFinished();
@@ -143,6 +195,33 @@ void ChartController::showConnectionError(const QString &message)
 {
     QApplication::beep();
     m_label5->setText(QStringLiteral("Connection Error! ") + message);
+    m_freshness.failed(QDateTime::currentDateTimeUtc(), message);
+    freshnessChanged();
+}
+
+bool ChartController::holdsAutoRefresh() const
+{
+    return m_backoff.holdsBack(QDateTime::currentDateTimeUtc());
+}
+
+void ChartController::freshnessChanged()
+{
+    const bool stale = m_freshness.isStale();
+    m_chart1->setMuted(stale);
+    m_chart2->setMuted(stale);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_label5->setToolTip(RefreshToolTip(m_freshness, m_backoff, now, m_options.locale));
+    if (m_backoff.holdsBack(now))
+        m_countdown->start();
+    else
+        m_countdown->stop();
+}
+
+void ChartController::countdownTick()
+{
+    freshnessChanged();
+    if (!m_countdown->isActive())
+        emit autoRefreshFreed();
 }
 
 void ChartController::applyReply(const ChartReply &reply, const QString &text, std::function<void()> done)

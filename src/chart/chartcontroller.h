@@ -1,20 +1,25 @@
 #pragma once
 
 #include "chart/chartreader.h"
+#include "chart/chartstore.h"
+#include "chart/refreshstate.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
+#include "platform/requestcoalescer.h"
 #include "platform/textlookup.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ChartView;
 class QImage;
 class QLabel;
 class QPoint;
+class QTimer;
 class QWidget;
 class TGetAPI;
 
@@ -25,6 +30,13 @@ class TGetAPI;
 ///
 /// A reply reaches the views only through applyReply(), and a failed download only through
 /// showConnectionError(): both can be called for replies that come from elsewhere than a fetch.
+///
+/// With a local store (setStore), every reply that reads well is kept there by its fetch's worker, and
+/// a query the charts don't show yet is shown from the store at once when a fetch for it starts, with
+/// "Last updated: " and the stored download time. While the data shown is older than the last failed
+/// refresh, the charts are drawn muted and the status line's tooltip says why. After a "429 Too Many
+/// Requests" automatic refreshes wait as long as the reply's Retry-After asks (holdsAutoRefresh), with a
+/// countdown in the tooltip. Fetches of the same address at the same time share one download.
 class ChartController final : public QObject
 {
     Q_OBJECT
@@ -52,6 +64,11 @@ public:
 
     void setTextLookup(TextLookup lookup) { m_lookup = std::move(lookup); }
     void setApiBase(const QString &apiBase) { m_options.apiBase = apiBase; }
+    void setHttpOptions(const HttpOptions &options) { m_options.http = options; }
+    /// The local store the controller keeps replies in and shows them from (null: none). It lives as long
+    /// as the controller, so that no fetch outlives it.
+    void setStore(std::unique_ptr<ChartStore> store) { m_store = std::move(store); }
+    ChartStore *store() const { return m_store.get(); }
     void setProductName(const QString &name) { m_options.productName = name; }
     /// The initial title, until a reply names the coin and its price.
     void setCaption(const QString &caption);
@@ -68,9 +85,18 @@ public:
     void setCoinText(const QString &text) { m_coinText = text; }
     void setCurrencyText(const QString &text) { m_currencyText = text; }
 
-    /// Starts a fetch of the query as it is when the fetch asks for its address.
+    /// Starts a fetch of the query as it is when the fetch asks for its address; first shows the query's
+    /// stored reply, when there is one and the charts show another query.
     void startFetch();
     int runningFetches() const;
+    /// Shows the stored reply of the query as it is now, unless the charts show that query already.
+    /// True when it showed one.
+    bool showStored();
+
+    /// True while CoinGecko's wait after a 429 has not passed: an automatic refresh is skipped.
+    bool holdsAutoRefresh() const;
+    /// True while the data shown is older than the last failed refresh.
+    bool isStale() const { return m_freshness.isStale(); }
 
     /// Shows a reply: the charts, the title and the status line as far as the reply reads; an unusable
     /// reply opens the ERROR box. done runs once the reply is shown (when an error box closes, for one).
@@ -93,12 +119,18 @@ public:
 signals:
     /// A fetch has ended, whatever its outcome.
     void fetchFinished();
+    /// The wait after a 429 has passed: automatic refreshes go on.
+    void autoRefreshFreed();
 
 private:
     void buildPanels(QWidget *window);
     void reapFinishedFetches();
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
+    ChartQueryKey query() const { return { CoinId, VsCurrency, DaysText }; }
+    /// Applies the muted look and the status line's tooltip; runs the countdown while a 429's wait lasts.
+    void freshnessChanged();
+    void countdownTick();
 
     QWidget *m_window;
     Options m_options;
@@ -119,6 +151,14 @@ private:
 
     QString m_lastPictureName;
     QString m_lastCsvName;
+
+    std::unique_ptr<ChartStore> m_store;
+    std::optional<ChartQueryKey> m_shownQuery; // the query whose reply the charts show
+    ChartFreshness m_freshness;
+    RefreshBackoff m_backoff;
+    QTimer *m_countdown = nullptr;
+    // Shared by the fetches' workers; it outlives them (they are cancelled and joined first).
+    RequestCoalescer<QString> m_coalescer;
 
     // The reader is lent to the newest fetch that finds it home, and comes back when that fetch is done:
     // its parser and buffers keep their room from one refresh to the next.

@@ -20,6 +20,8 @@ struct ChartQueryKey
     QString coinId;
     QString vsCurrency;
     QString daysText;
+
+    friend bool operator==(const ChartQueryKey &, const ChartQueryKey &) = default;
 };
 
 struct StoredChart

@@ -44,13 +44,19 @@ void TGetAPI::Guncelle()
         // Reading is pure and can take milliseconds on a long history: do it here, off the main thread.
         if (!str.isEmpty())
             reply = m_reader->read(str);
+        if (m_steps.keep && reply.status == ChartReply::Status::Read)
+            m_steps.keep(reply);
     });
     if (attempt.cancelled)
         return;
     if (attempt.failure) {
         str.clear();
         reply = ChartReply();
-        if (!main.runOnMain([&] { m_steps.showError(*attempt.failure); }))
+        if (!main.runOnMain([&] {
+                if (m_steps.refused && attempt.httpStatus != 0)
+                    m_steps.refused(attempt.httpStatus, attempt.retryAfter);
+                m_steps.showError(*attempt.failure);
+            }))
             return;
     }
 

@@ -27,6 +27,11 @@ public:
         std::function<void()> finished;
         /// B: the download; DownloadChartText when empty (tests put failures of their own here).
         std::function<QString(const QString &url, const HttpOptions &options)> download;
+        /// Optional, on the worker: a reply that was read (status Read), before it is shown.
+        std::function<void(const ChartReply &reply)> keep;
+        /// Optional, on the main thread right before showError: the server answered with an error status
+        /// (its Retry-After header, if any, for a 429).
+        std::function<void(int httpStatus, const QByteArray &retryAfter)> refused;
     };
 
     /// context is a main-thread object whose thread runs the steps. The fetch reads the reply with reader

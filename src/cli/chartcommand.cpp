@@ -3,12 +3,14 @@
 #include "app/settings.h"
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
+#include "chart/chartstore.h"
 #include "chart/getapi.h"
 #include "chart/pricecsv.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
 #include "platform/messagetext.h"
 
+#include <QDateTime>
 #include <QFile>
 
 namespace {
@@ -42,7 +44,7 @@ QString currencyItemText(const QString &code)
 QString ChartCommandHelp()
 {
     return QStringLiteral(
-        "Usage: pricelume-cli chart [COIN] [--vs CODE] [--days N] [--from-file FILE] [--api URL]\n"
+        "Usage: pricelume-cli chart [COIN] [--vs CODE] [--days N] [--offline] [--from-file FILE] [--api URL]\n"
         "\n"
         "Fetches a coin's market chart from CoinGecko as the Pricelume window does and prints the chart\n"
         "title, then one line per price point as \"Save as CSV...\" writes it (UTC date and time, price),\n"
@@ -51,16 +53,19 @@ QString ChartCommandHelp()
         "  COIN              CoinGecko coin id (default: bitcoin)\n"
         "  --vs CODE         quote currency: usd, eur, gbp, cad, try, btc, bnb (default: usd)\n"
         "  --days N          days of history, 1 to 999999 (default: 365)\n"
+        "  --offline         answer from the window's local store only, without downloading; the\n"
+        "                    time of the stored download goes to stderr\n"
         "  --from-file FILE  read a saved market_chart reply instead of downloading; COIN and --vs\n"
         "                    then only name what it is\n"
         "  --api URL         CoinGecko API address (default: from endpoints.ini, else\n"
         "                    https://api.coingecko.com)\n"
         "\n"
-        "Exit status: 0 success, 1 the reply holds no usable price list, 2 the download failed,\n"
-        "64 wrong usage.\n");
+        "Exit status: 0 success, 1 the reply holds no usable price list, 2 the download failed (or,\n"
+        "with --offline, nothing is stored for the query), 64 wrong usage.\n");
 }
 
-int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE *out, FILE *err)
+int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE *out, FILE *err,
+    const HttpOptions &http, const QString &storeFolder)
 {
     QString coin = QStringLiteral("bitcoin");
     QString vs = QStringLiteral("usd");
@@ -68,6 +73,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
     QString fromFile;
     QString apiBase = defaultApiBase;
     bool coinGiven = false;
+    bool offline = false;
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -101,6 +107,8 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         } else if (arg == QLatin1String("--api")) {
             if (!value(apiBase))
                 return 64;
+        } else if (arg == QLatin1String("--offline")) {
+            offline = true;
         } else if (arg.startsWith(u'-') || coinGiven) {
             print(err, QStringLiteral("pricelume-cli chart: unexpected argument '%1' (see --help)\n").arg(arg));
             return 64;
@@ -110,38 +118,64 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         }
     }
 
-    QString text;
-    if (!fromFile.isEmpty()) {
-        QFile file(fromFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            print(err, QStringLiteral("pricelume-cli chart: cannot read %1: %2\n").arg(fromFile, file.errorString()));
-            return 1;
-        }
-        text = HttpClient::decodeTextLines(file.readAll());
-    } else {
-        try {
-            text = TGetAPI::DownloadChartText(ChartRequestUrl(apiBase, coin, vs, DaysTextFor(days)), HttpOptions {});
-        } catch (const HttpError &error) {
-            print(err, QStringLiteral("Connection Error! ") + error.message() + u'\n');
+    if (offline && !fromFile.isEmpty()) {
+        print(err, QStringLiteral("pricelume-cli chart: give only one of --offline and --from-file\n"));
+        return 64;
+    }
+    const ChartQueryKey key { coin, vs, DaysTextFor(days) };
+    const LocaleFormats locale = LocaleFormats::system();
+
+    ChartReply reply;
+    if (offline) {
+        std::optional<StoredChart> stored;
+        if (!storeFolder.isEmpty())
+            stored = ChartStore(storeFolder).chart(key);
+        if (!stored) {
+            print(err,
+                QStringLiteral("pricelume-cli chart: nothing is stored for %1 in %2 over %3 days\n")
+                    .arg(coin, vs, key.daysText));
             return 2;
         }
-    }
-    if (text.isEmpty()) {
-        print(err, QStringLiteral("pricelume-cli chart: the reply is empty\n"));
-        return 1;
+        print(err,
+            QStringLiteral("pricelume-cli chart: from the local store, downloaded %1 UTC\n")
+                .arg(stored->fetched.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        reply = std::move(stored->reply);
+    } else {
+        QString text;
+        if (!fromFile.isEmpty()) {
+            QFile file(fromFile);
+            if (!file.open(QIODevice::ReadOnly)) {
+                print(
+                    err, QStringLiteral("pricelume-cli chart: cannot read %1: %2\n").arg(fromFile, file.errorString()));
+                return 1;
+            }
+            text = HttpClient::decodeTextLines(file.readAll());
+        } else {
+            try {
+                text = TGetAPI::DownloadChartText(ChartRequestUrl(apiBase, coin, vs, key.daysText), http);
+            } catch (const HttpError &error) {
+                print(err, QStringLiteral("Connection Error! ") + error.message() + u'\n');
+                return 2;
+            }
+        }
+        if (text.isEmpty()) {
+            print(err, QStringLiteral("pricelume-cli chart: the reply is empty\n"));
+            return 1;
+        }
+        reply = ReadChartReply(text);
+        if (reply.status == ChartReply::Status::Unusable) {
+            print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + MessageBoxText(text) + u'\n');
+            return 1;
+        }
+        if (reply.status == ChartReply::Status::NotAnObject) {
+            print(err, QStringLiteral("ERROR: the reply is not a JSON object\n"));
+            return 1;
+        }
+        // A download is kept for the window and for --offline; a saved file is not a download.
+        if (fromFile.isEmpty() && !storeFolder.isEmpty())
+            ChartStore(storeFolder).putChart(key, reply, QDateTime::currentDateTimeUtc());
     }
 
-    const ChartReply reply = ReadChartReply(text);
-    if (reply.status == ChartReply::Status::Unusable) {
-        print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + MessageBoxText(text) + u'\n');
-        return 1;
-    }
-    if (reply.status == ChartReply::Status::NotAnObject) {
-        print(err, QStringLiteral("ERROR: the reply is not a JSON object\n"));
-        return 1;
-    }
-
-    const LocaleFormats locale = LocaleFormats::system();
     if (!reply.pricesComplete) {
         print(err,
             QStringLiteral("pricelume-cli chart: the reading stopped at price element %1 (not a [time, price] "

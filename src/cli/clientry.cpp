@@ -51,11 +51,11 @@ int main(int argc, char *argv[])
     const Endpoints endpoints = Endpoints::load(dataFolder);
 
     if (command == QLatin1String("chart"))
-        return RunChartCommand(args, endpoints.coinGeckoApi, stdout, stderr);
+        return RunChartCommand(args, endpoints.coinGeckoApi, stdout, stderr, endpoints.coinGeckoOptions(), dataFolder);
     if (command == QLatin1String("coins")) {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        const int status = RunCoinsCommand(args, endpoints.coinGeckoApi, out, err);
+        const int status = RunCoinsCommand(args, endpoints.coinGeckoApi, out, err, endpoints.coinGeckoOptions());
         out.flush();
         err.flush();
         return status;

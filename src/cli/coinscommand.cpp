@@ -52,7 +52,8 @@ QString CoinsCommandHelp()
         "Exit status: 0 done, 1 unusable reply, 2 connection error, 64 usage error, 73 file not written.\n");
 }
 
-int RunCoinsCommand(const QStringList &args, const QString &apiBase, QTextStream &out, QTextStream &err)
+int RunCoinsCommand(
+    const QStringList &args, const QString &apiBase, QTextStream &out, QTextStream &err, const HttpOptions &http)
 {
     CoinsOptions options;
     options.apiBase = apiBase;
@@ -95,7 +96,7 @@ int RunCoinsCommand(const QStringList &args, const QString &apiBase, QTextStream
         catalogue.setCoinListReply(file.readAll());
     } else {
         try {
-            catalogue.setCoinListReply(HttpClient::get(options.apiBase + QStringLiteral("/api/v3/coins/list")));
+            catalogue.setCoinListReply(HttpClient::get(options.apiBase + QStringLiteral("/api/v3/coins/list"), http));
         } catch (const HttpError &error) {
             err << "Connection Error! " << error.message() << '\n';
             return ExitConnectionError;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/httpclient.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,7 @@ class QTextStream;
 /// line per coin and then the count line as the picker's status bar shows it. Exit 0 on success, 1 when
 /// the reply is unusable, 2 when the download fails, 64 for a usage error, 73 when the output file
 /// can't be written.
-int RunCoinsCommand(const QStringList &args, const QString &apiBase, QTextStream &out, QTextStream &err);
+int RunCoinsCommand(
+    const QStringList &args, const QString &apiBase, QTextStream &out, QTextStream &err, const HttpOptions &http = {});
 
 QString CoinsCommandHelp();

@@ -197,17 +197,46 @@ void ChartView::setAxisLabelColor(const QColor &color)
     lookChanged();
 }
 
+namespace {
+
+// A colour with its hue nearly gone and its lightness kept: it stands out from the background as much as
+// before, but reads as grey.
+QColor Muted(const QColor &color)
+{
+    const QColor hsl = color.toHsl();
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF() * 0.12, hsl.lightnessF(), hsl.alphaF());
+}
+
+} // namespace
+
 void ChartView::setLineGradient(const QColor &start, const QColor &end)
 {
-    d->lineStart = start;
-    d->lineEnd = end;
+    d->setLineStart = start;
+    d->setLineEnd = end;
+    d->lineStart = d->muted ? Muted(start) : start;
+    d->lineEnd = d->muted ? Muted(end) : end;
     update();
 }
 
 void ChartView::setAreaColor(const QColor &color)
 {
-    d->areaColor = color;
+    d->setAreaColor = color;
+    d->areaColor = d->muted ? Muted(color) : color;
     update();
+}
+
+void ChartView::setMuted(bool on)
+{
+    if (d->muted == on)
+        return;
+    d->muted = on;
+    setLineGradient(d->setLineStart, d->setLineEnd);
+    setAreaColor(d->setAreaColor);
+}
+
+bool ChartView::isMuted() const
+{
+    return d->muted;
 }
 
 void ChartView::setDecimalSeparator(QChar separator)

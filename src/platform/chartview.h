@@ -63,6 +63,9 @@ public:
     void setAxisLabelColor(const QColor &color);
     void setLineGradient(const QColor &start, const QColor &end); ///< the line's pen, top to bottom
     void setAreaColor(const QColor &color);
+    /// Draws the line (or the area) in a grey of the same lightness: the data shown is stale.
+    void setMuted(bool on);
+    bool isMuted() const;
     /// The decimal separator of the value labels ("." until set; the user's locale's in the program).
     void setDecimalSeparator(QChar separator);
 

@@ -69,9 +69,12 @@ struct ChartView::Private
     bool gradientVisible = false;
     QColor gradientStart, gradientMiddle, gradientEnd;
     QColor labelColor = Qt::black;
+    // The colours as drawn: the set ones, or their muted forms while the data is stale.
     QColor lineStart = Qt::black;
     QColor lineEnd = QColor(0, 255, 0);
     QColor areaColor = QColor(128, 128, 128);
+    QColor setLineStart = lineStart, setLineEnd = lineEnd, setAreaColor = areaColor;
+    bool muted = false;
     QChar decimalSeparator = u'.';
 
     // Mouse and tooltip

@@ -1,4 +1,5 @@
 #include "httpclient.h"
+#include "demokey.h"
 #include "utf8.h"
 #include "windows1252.h"
 
@@ -155,6 +156,7 @@ struct Transfer
     int status = 0;
     QByteArray reason;
     QByteArray contentEncoding;
+    QByteArray retryAfter;
     bool statusRefused = false; ///< a final status that is no success: the transfer was stopped there
     std::optional<HttpError> failure; ///< why a callback stopped the transfer
     std::unique_ptr<Inflater> inflater;
@@ -176,6 +178,7 @@ void parseStatusLine(Transfer &t, const QByteArray &line)
     t.status = (next < 0 ? rest : rest.left(next)).toInt();
     t.reason = next < 0 ? QByteArray() : rest.mid(next + 1).trimmed();
     t.contentEncoding.clear();
+    t.retryAfter.clear();
 }
 
 size_t onHeader(char *data, size_t size, size_t count, void *user)
@@ -197,6 +200,8 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     } else if (line.size() > 17 && line.left(17).toLower() == "content-encoding:") {
         const QByteArray value = line.mid(17).trimmed().toLower();
         t->contentEncoding += (t->contentEncoding.isEmpty() ? "" : ",") + value;
+    } else if (line.size() > 12 && line.left(12).toLower() == "retry-after:") {
+        t->retryAfter = line.mid(12).trimmed().left(200);
     }
     return n;
 }
@@ -394,14 +399,23 @@ Response perform(const Request &request)
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     }
+    curl_slist *headerList = nullptr;
     if (request.formBody) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.formBody->constData());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.formBody->size()));
-        curl_slist *list = curl_slist_append(nullptr, "Connection: close");
+        headerList = curl_slist_append(headerList, "Connection: close");
         // No "Expect: 100-continue" round trip for a small form.
-        list = curl_slist_append(list, "Expect:");
-        headers.reset(list);
+        headerList = curl_slist_append(headerList, "Expect:");
+    }
+    // Redirects are never followed, so the host checked here is the only one the key can reach.
+    if (!options.demoKey.isEmpty() && IsUsableDemoKey(options.demoKey)
+        && MaySendDemoKey(request.url, options.demoKeyApi)) {
+        const QByteArray line = QByteArray(DemoKeyHeader) + ": " + options.demoKey.toLatin1();
+        headerList = curl_slist_append(headerList, line.constData());
+    }
+    if (headerList) {
+        headers.reset(headerList);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     }
 
@@ -469,7 +483,9 @@ Response perform(const Request &request)
         long status = t.status;
         if (status == 0)
             curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-        throw HttpError(HttpError::Kind::HttpStatus, HttpClient::statusLine(int(status), t.reason), int(status));
+        HttpError error(HttpError::Kind::HttpStatus, HttpClient::statusLine(int(status), t.reason), int(status));
+        error.setRetryAfter(t.retryAfter);
+        throw error;
     }
     if (t.failure)
         throw *t.failure;

@@ -20,11 +20,15 @@ public:
     QString message() const { return m_message; }
     /// The HTTP status of an HttpStatus error, else 0.
     int httpStatus() const { return m_status; }
+    /// The value of the reply's Retry-After header (an HttpStatus error), empty when it had none.
+    QByteArray retryAfter() const { return m_retryAfter; }
+    void setRetryAfter(const QByteArray &value) { m_retryAfter = value; }
 
 private:
     Kind m_kind;
     QString m_message;
     int m_status;
+    QByteArray m_retryAfter;
 };
 
 /// The limits of one exchange. Every limit holds for every caller: a server that never answers, stalls,
@@ -43,6 +47,11 @@ struct HttpOptions
     qint64 maxBodyBytes = 32 * 1024 * 1024;
     /// Set from another thread to abandon the transfer; checked at least every 25 ms.
     const std::atomic<bool> *cancel = nullptr;
+    /// A CoinGecko Demo API key: sent as the x-cg-demo-api-key header when the URL is on the API address
+    /// demoKeyApi (MaySendDemoKey) and the key is usable (IsUsableDemoKey), else not at all. The key never
+    /// appears in a message.
+    QString demoKey;
+    QString demoKeyApi;
 };
 
 /// Blocking HTTP(S) on libcurl: TLS 1.2 or newer, certificates always verified. Safe to use from any

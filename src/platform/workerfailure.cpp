@@ -23,6 +23,8 @@ WorkerAttempt RunWorkerAttempt(const std::function<void()> &attempt)
             result.cancelled = true;
         else
             result.failure = error.message();
+        result.httpStatus = error.httpStatus();
+        result.retryAfter = error.retryAfter();
     } catch (const std::exception &error) {
         result.failure = WorkerFailureMessage(&error);
     } catch (...) {

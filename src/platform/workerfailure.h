@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -15,6 +16,8 @@ struct WorkerAttempt
 {
     bool cancelled = false; ///< it ended with an HttpError of kind Cancelled: nothing is to be shown
     std::optional<QString> failure; ///< what went wrong otherwise: an HttpError's message, or WorkerFailureMessage
+    int httpStatus = 0; ///< the status of an HttpStatus failure, else 0
+    QByteArray retryAfter; ///< its Retry-After header, if it had one
 };
 
 /// Runs attempt and catches everything it throws.

@@ -205,7 +205,8 @@ private slots:
 
     void overlappingFetchesLastReplyWins()
     {
-        // The first request answers late, the second at once: the late one is drawn last and stays.
+        // The first request answers late, the second (for other days: identical requests share one
+        // download) at once: the late one is drawn last and stays.
         FakeServer::Reply slow { 200, ChartReplyJson({ { 1700000000000, 111.0 } }) };
         slow.delayMs = 1200;
         FakeServer::Reply fast { 200, ChartReplyJson({ { 1700000000000, 222.0 } }) };
@@ -213,6 +214,7 @@ private slots:
         auto form = makeForm(false);
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
+        form->SpinEdit1->setValue(30);
         form->ButtonRefreshClick();
         QCOMPARE(form->runningFetches(), 2);
 
@@ -231,6 +233,8 @@ private slots:
         m_server->setReply(ChartPath, stalled);
         auto form = makeForm(false);
         form->ButtonRefreshClick();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
+        form->SpinEdit1->setValue(30); // another request: identical ones would share one download
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 2, 3000);
         form.reset(); // joins both threads; must neither hang nor crash

@@ -50,6 +50,7 @@ private slots:
     void cleanup();
     void firstOpenShowsCatalogueTickedFromFavorites();
     void failedDownloadShowsEarlierCatalogue();
+    void keptCatalogueServesOffline();
     void updateWithOtherReplies_data();
     void updateWithOtherReplies();
     void searchingKeepsTicks();
@@ -199,6 +200,42 @@ void TestCoinForm::failedDownloadShowsEarlierCatalogue()
     QCOMPARE(second->statusText(), "3 coins");
     QCOMPARE(tickedIds(second), QStringList({ "bitcoin" }));
     QCOMPARE(m_catalogue->CoinListText(), QString::fromUtf8(SampleReplies::coinListJson(Abc)));
+}
+
+void TestCoinForm::keptCatalogueServesOffline()
+{
+    QStringList kept;
+    const TFormCoins::Keeping keeping { [&kept](const QString &text) { kept.append(text); },
+        [&kept]() -> std::optional<QString> { return kept.isEmpty() ? std::nullopt : std::optional(kept.last()); } };
+
+    // A reply that can't be read is not kept; a good one is.
+    m_server->setReplySequence(
+        CoinListPath, { Ok(R"({"status":{"error_code":429}})"), Ok(SampleReplies::coinListJson(Abc)) });
+    TFormCoins *first = open();
+    first->setKeeping(keeping);
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    QVERIFY(waitForRead(first));
+    QCOMPARE(Dialogs::takeShown().size(), 1);
+    QVERIFY(kept.isEmpty());
+    QTest::mouseClick(button(first, "Button1"), Qt::LeftButton);
+    QVERIFY(waitForRead(first));
+    QCOMPARE(kept, QStringList { QString::fromUtf8(SampleReplies::coinListJson(Abc)) });
+    first->close();
+
+    // The next run starts offline: the error box, then the kept catalogue, ticked from the favourites.
+    m_catalogue = std::make_unique<CoinCatalogue>();
+    m_server->stop();
+    TFormCoins *second = open();
+    second->setKeeping(keeping);
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    QVERIFY(waitForRead(second));
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith("Could not connect"), qPrintable(shown[0].text));
+    QCOMPARE(second->statusText(), "3 coins");
+    QCOMPARE(tickedIds(second), QStringList({ "bitcoin" }));
+    QVERIFY(button(second, "Button2")->isEnabled());
+    QCOMPARE(kept.size(), 1);
 }
 
 void TestCoinForm::updateWithOtherReplies_data()

@@ -1,4 +1,8 @@
+#include "chart/chartstore.h"
 #include "cli/chartcommand.h"
+#include "cli/coinscommand.h"
+#include "support/fakeserver.h"
+#include "support/samplereplies.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,7 +15,50 @@ class TestChartCommand : public QObject
 
 private slots:
     void unusableReplyIsCut();
+    void downloadIsStoredAndOfflineAnswersFromIt();
+    void offlineWithNothingStored_data();
+    void offlineWithNothingStored();
+    void demoKeyGoesToTheApiOnly();
 };
+
+namespace {
+
+// The text a FILE received.
+QByteArray written(FILE *stream)
+{
+    const long size = std::ftell(stream);
+    QByteArray bytes(size, '\0');
+    std::rewind(stream);
+    if (std::fread(bytes.data(), 1, size_t(size), stream) != size_t(size))
+        return "(unreadable)";
+    return bytes;
+}
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runChart(const QStringList &args, const QString &api, const HttpOptions &http, const QString &store)
+{
+    FILE *out = std::tmpfile();
+    FILE *err = std::tmpfile();
+    Run run;
+    if (!out || !err)
+        return run;
+    run.status = RunChartCommand(args, api, out, err, http, store);
+    run.out = written(out);
+    run.err = written(err);
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+}
+
+const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
+
+} // namespace
 
 void TestChartCommand::unusableReplyIsCut()
 {
@@ -36,6 +83,88 @@ void TestChartCommand::unusableReplyIsCut()
     QVERIFY2(printed.size() < 8000, qPrintable(QString::number(printed.size())));
     QVERIFY(printed.startsWith("ERROR: the reply holds no price list:\n<html>xxx"));
     QVERIFY2(printed.endsWith(" more characters left out)\n"), printed.right(80).constData());
+}
+
+void TestChartCommand::downloadIsStoredAndOfflineAnswersFromIt()
+{
+    QTemporaryDir folder;
+    FakeServer server;
+    server.setReply(ChartPath, FakeServer::Reply(200, SampleReplies::marketChart(50, 7, 30000, 7, 1765000000000)));
+    const QStringList args { "bitcoin", "--days", "7" };
+    const Run online = runChart(args, server.baseUrl(), {}, folder.path());
+    QCOMPARE(online.status, 0);
+    QVERIFY(online.out.count('\n') > 50);
+
+    // The server goes away: offline answers the same lines from the store, and says when they were fetched.
+    server.stop();
+    const Run offline = runChart(args + QStringList { "--offline" }, server.baseUrl(), {}, folder.path());
+    QCOMPARE(offline.status, 0);
+    QCOMPARE(offline.out, online.out);
+    QVERIFY2(offline.err.startsWith("pricelume-cli chart: from the local store, downloaded 2"), offline.err);
+    QVERIFY(offline.err.endsWith(" UTC\n"));
+
+    // Without --offline a failed download is still a failure, not a silent answer from the store.
+    QCOMPARE(runChart(args, server.baseUrl(), {}, folder.path()).status, 2);
+}
+
+void TestChartCommand::offlineWithNothingStored_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("withStore");
+    QTest::addColumn<int>("status");
+    QTest::newRow("empty store") << QStringList { "bitcoin", "--offline" } << true << 2;
+    QTest::newRow("no store folder") << QStringList { "bitcoin", "--offline" } << false << 2;
+    QTest::newRow("another query") << QStringList { "bitcoin", "--days", "30", "--offline" } << true << 2;
+    QTest::newRow("with a file") << QStringList { "--offline", "--from-file", "x.json" } << true << 64;
+}
+
+void TestChartCommand::offlineWithNothingStored()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, withStore);
+    QFETCH(int, status);
+    QTemporaryDir folder;
+    // Only a 7-day reply is stored.
+    ChartStore(folder.path())
+        .putChart({ "bitcoin", "usd", "7" },
+            ReadChartReply(QString::fromLatin1(SampleReplies::marketChart(20, 7, 100, 1, 1765000000000))),
+            QDateTime::currentDateTimeUtc());
+    const Run run = runChart(args, QStringLiteral("http://127.0.0.1:9"), {}, withStore ? folder.path() : QString());
+    QCOMPARE(run.status, status);
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestChartCommand::demoKeyGoesToTheApiOnly()
+{
+    FakeServer api;
+    FakeServer other;
+    for (FakeServer *server : { &api, &other }) {
+        server->setReply(ChartPath, FakeServer::Reply(200, SampleReplies::marketChart(5, 1, 10, 3, 1765000000000)));
+        server->setReply(QStringLiteral("/api/v3/coins/list"), FakeServer::Reply(200, SampleReplies::coinList(3, 1)));
+    }
+    HttpOptions http;
+    http.demoKey = QStringLiteral("CG-abc123");
+    http.demoKeyApi = api.baseUrl();
+
+    QCOMPARE(runChart({ "bitcoin" }, api.baseUrl(), http, {}).status, 0);
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    QCOMPARE(RunCoinsCommand({}, api.baseUrl(), out, err, http), 0);
+    // --api pointing elsewhere: the request goes there, the key doesn't.
+    QCOMPARE(runChart({ "bitcoin", "--api", other.baseUrl() }, api.baseUrl(), http, {}).status, 0);
+    // A key that could add a header of its own is not sent at all.
+    http.demoKey = QStringLiteral("CG-abc\r\nX-Evil: 1");
+    QCOMPARE(runChart({ "bitcoin" }, api.baseUrl(), http, {}).status, 0);
+
+    const QList<FakeServer::Request> toApi = api.requests();
+    QCOMPARE(toApi.size(), 3);
+    QCOMPARE(toApi[0].headers.value("x-cg-demo-api-key"), QStringLiteral("CG-abc123"));
+    QCOMPARE(toApi[1].headers.value("x-cg-demo-api-key"), QStringLiteral("CG-abc123"));
+    QVERIFY(!toApi[2].headers.contains("x-cg-demo-api-key"));
+    QVERIFY(!toApi[2].headers.contains("x-evil"));
+    const QList<FakeServer::Request> toOther = other.requests();
+    QCOMPARE(toOther.size(), 1);
+    QVERIFY(!toOther[0].headers.contains("x-cg-demo-api-key"));
 }
 
 QTEST_GUILESS_MAIN(TestChartCommand)

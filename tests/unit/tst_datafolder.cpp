@@ -249,6 +249,7 @@ void TestDataFolder::endpointsDefaultWithoutFile()
     const Endpoints defaults;
     QCOMPARE(endpoints.coinGeckoApi, defaults.coinGeckoApi);
     QCOMPARE(endpoints.makerSite, defaults.makerSite);
+    QVERIFY(endpoints.demoApiKey.isEmpty());
     // The built-in services are reached over TLS only.
     QVERIFY(defaults.coinGeckoApi.startsWith(QLatin1String("https://")));
     QVERIFY(defaults.makerSite.startsWith(QLatin1String("https://")));
@@ -259,19 +260,24 @@ void TestDataFolder::endpointsFromFile_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("api");
     QTest::addColumn<QString>("maker");
+    QTest::addColumn<QString>("key");
 
     const QString api = Endpoints().coinGeckoApi;
     const QString maker = Endpoints().makerSite;
     QTest::newRow("both, trailing slashes") << QByteArray("[Endpoints]\r\nCoinGeckoApi=http://127.0.0.1:8080/\r\n"
                                                           "MakerSite=http://127.0.0.1:9090//\r\n")
                                             << "http://127.0.0.1:8080"
-                                            << "http://127.0.0.1:9090";
+                                            << "http://127.0.0.1:9090" << QString();
     QTest::newRow("one key, names in other case")
-        << QByteArray("[endpoints]\r\nmakersite = http://127.0.0.1:1\r\n") << api << "http://127.0.0.1:1";
+        << QByteArray("[endpoints]\r\nmakersite = http://127.0.0.1:1\r\n") << api << "http://127.0.0.1:1" << QString();
     QTest::newRow("blank value keeps default")
-        << QByteArray("[Endpoints]\r\nCoinGeckoApi=\r\nMakerSite=/\r\n") << api << maker;
-    QTest::newRow("other section only") << QByteArray("[Settings]\r\nCoinGeckoApi=http://x\r\n") << api << maker;
-    QTest::newRow("not UTF-8") << QByteArray("[Endpoints]\r\nCoinGeckoApi=http://\xFF\r\n") << api << maker;
+        << QByteArray("[Endpoints]\r\nCoinGeckoApi=\r\nMakerSite=/\r\n") << api << maker << QString();
+    QTest::newRow("other section only") << QByteArray("[Settings]\r\nCoinGeckoApi=http://x\r\n") << api << maker
+                                        << QString();
+    QTest::newRow("Demo key, blanks trimmed")
+        << QByteArray("[Endpoints]\r\nDemoApiKey =  CG-k3y \r\n") << api << maker << "CG-k3y";
+    QTest::newRow("not UTF-8") << QByteArray("[Endpoints]\r\nCoinGeckoApi=http://\xFF\r\n") << api << maker
+                               << QString();
 }
 
 void TestDataFolder::endpointsFromFile()
@@ -279,6 +285,7 @@ void TestDataFolder::endpointsFromFile()
     QFETCH(QByteArray, text);
     QFETCH(QString, api);
     QFETCH(QString, maker);
+    QFETCH(QString, key);
 
     WriteAll(sub(QStringLiteral("endpoints.ini")), text);
     // The data folder may come with or without its trailing slash.
@@ -286,6 +293,10 @@ void TestDataFolder::endpointsFromFile()
         const Endpoints endpoints = Endpoints::load(folder);
         QCOMPARE(endpoints.coinGeckoApi, api);
         QCOMPARE(endpoints.makerSite, maker);
+        QCOMPARE(endpoints.demoApiKey, key);
+        const HttpOptions options = endpoints.coinGeckoOptions();
+        QCOMPARE(options.demoKey, key);
+        QCOMPARE(options.demoKeyApi, api);
     }
     QVERIFY(QFile::exists(sub(QStringLiteral("endpoints.ini"))));
 }

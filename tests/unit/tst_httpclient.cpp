@@ -61,7 +61,7 @@ private slots:
     void decodeTextLines();
 };
 
-enum class Setup { Status500, UnknownPath, RateLimit, Refused, Stalled, SilentBeforeHeaders };
+enum class Setup { Status500, UnknownPath, RateLimit, RateLimitWithWait, Refused, Stalled, SilentBeforeHeaders };
 
 void TestHttpClient::failures_data()
 {
@@ -69,16 +69,22 @@ void TestHttpClient::failures_data()
     QTest::addColumn<HttpError::Kind>("kind");
     QTest::addColumn<QString>("message"); // %1 = the server's port
     QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
 
     QTest::newRow("500") << Setup::Status500 << HttpError::Kind::HttpStatus << "HTTP/1.1 500 Internal Server Error"
-                         << 500;
-    QTest::newRow("404") << Setup::UnknownPath << HttpError::Kind::HttpStatus << "HTTP/1.1 404 Not Found" << 404;
-    QTest::newRow("429") << Setup::RateLimit << HttpError::Kind::HttpStatus << "HTTP/1.1 429 Too Many Requests" << 429;
+                         << 500 << QByteArray();
+    QTest::newRow("404") << Setup::UnknownPath << HttpError::Kind::HttpStatus << "HTTP/1.1 404 Not Found" << 404
+                         << QByteArray();
+    QTest::newRow("429") << Setup::RateLimit << HttpError::Kind::HttpStatus << "HTTP/1.1 429 Too Many Requests" << 429
+                         << QByteArray();
+    QTest::newRow("429 with Retry-After") << Setup::RateLimitWithWait << HttpError::Kind::HttpStatus
+                                          << "HTTP/1.1 429 Too Many Requests" << 429 << QByteArray("120");
     QTest::newRow("refused") << Setup::Refused << HttpError::Kind::Network
-                             << "Could not connect to 127.0.0.1 port %1: Connection refused" << 0;
-    QTest::newRow("stalled body") << Setup::Stalled << HttpError::Kind::Timeout << "Read timed out after 400 ms" << 0;
+                             << "Could not connect to 127.0.0.1 port %1: Connection refused" << 0 << QByteArray();
+    QTest::newRow("stalled body") << Setup::Stalled << HttpError::Kind::Timeout << "Read timed out after 400 ms" << 0
+                                  << QByteArray();
     QTest::newRow("no first byte") << Setup::SilentBeforeHeaders << HttpError::Kind::Timeout
-                                   << "Read timed out after 400 ms" << 0;
+                                   << "Read timed out after 400 ms" << 0 << QByteArray();
 }
 
 void TestHttpClient::failures()
@@ -87,6 +93,7 @@ void TestHttpClient::failures()
     QFETCH(HttpError::Kind, kind);
     QFETCH(QString, message);
     QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
 
     auto server = std::make_unique<FakeServer>();
     const int port = server->port();
@@ -102,6 +109,10 @@ void TestHttpClient::failures()
         break;
     case Setup::RateLimit:
         reply.status = 429;
+        break;
+    case Setup::RateLimitWithWait:
+        reply.status = 429;
+        reply.headers.insert("Retry-After", " 120 ");
         break;
     case Setup::Refused:
         server.reset();
@@ -125,6 +136,7 @@ void TestHttpClient::failures()
     QCOMPARE(error->kind(), kind);
     QCOMPARE(error->message(), message.contains("%1") ? message.arg(port) : message);
     QCOMPARE(error->httpStatus(), status);
+    QCOMPARE(error->retryAfter(), retryAfter);
     QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
 }
 

@@ -1,0 +1,59 @@
+#include "refreshstate.h"
+
+#include "platform/localeformats.h"
+#include "platform/retryafter.h"
+
+void RefreshBackoff::rateLimited(const QDateTime &now, QByteArrayView retryAfter)
+{
+    m_until = now.addMSecs(RetryAfterWait(retryAfter, now).count());
+}
+
+std::chrono::seconds RefreshBackoff::remaining(const QDateTime &now) const
+{
+    if (!holdsBack(now))
+        return std::chrono::seconds(0);
+    const qint64 ms = now.msecsTo(m_until);
+    return std::chrono::seconds((ms + 999) / 1000);
+}
+
+namespace {
+
+QString localTimeText(const QDateTime &time, const LocaleFormats &locale)
+{
+    const QDateTime local = time.toLocalTime();
+    return locale.formatShortDate(local.date()) + u' ' + locale.formatLongTime(local.time());
+}
+
+QString countdownText(std::chrono::seconds left)
+{
+    const qint64 s = left.count();
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QChar(u'0'))
+            .arg(s % 60, 2, 10, QChar(u'0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+QString RefreshToolTip(
+    const ChartFreshness &freshness, const RefreshBackoff &backoff, const QDateTime &now, const LocaleFormats &locale)
+{
+    QStringList lines;
+    if (freshness.isStale()) {
+        lines << QStringLiteral("The chart shows data downloaded %1.").arg(localTimeText(freshness.fetched, locale))
+              << QStringLiteral("The refresh at %1 failed: %2")
+                     .arg(localTimeText(freshness.failedAt, locale), freshness.failure);
+    }
+    if (backoff.holdsBack(now)) {
+        lines << QStringLiteral("CoinGecko asked to wait: the next automatic refresh in %1.")
+                     .arg(countdownText(backoff.remaining(now)));
+    }
+    return lines.join(u'\n');
+}
+
+QString LastUpdatedText(const QDateTime &fetched, const LocaleFormats &locale)
+{
+    return QStringLiteral("Last updated: ") + localTimeText(fetched, locale);
+}

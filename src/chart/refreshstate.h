@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <chrono>
+
+struct LocaleFormats;
+
+/// When automatic refreshes may ask CoinGecko again after it answered "429 Too Many Requests". The wait
+/// is what the reply's Retry-After header gives (RetryAfterWait: seconds or an HTTP date, 60 s when
+/// absent). A manual refresh is never held back; only the automatic ones wait.
+class RefreshBackoff
+{
+public:
+    /// A refresh answered 429 at `now`; retryAfter is the header's value (empty when it had none).
+    void rateLimited(const QDateTime &now, QByteArrayView retryAfter);
+    /// A refresh got a reply: the wait (if any) is over.
+    void answered() { m_until = QDateTime(); }
+
+    /// Whether an automatic refresh due at `now` must be skipped.
+    bool holdsBack(const QDateTime &now) const { return m_until.isValid() && now < m_until; }
+    /// The time left at `now`, rounded up to whole seconds; zero when nothing holds back.
+    std::chrono::seconds remaining(const QDateTime &now) const;
+    QDateTime until() const { return m_until; }
+
+private:
+    QDateTime m_until;
+};
+
+/// How old the chart on screen is: when its data was downloaded, and the last refresh that failed after
+/// that. The chart is stale while a refresh has failed since its data was fetched.
+struct ChartFreshness
+{
+    QDateTime fetched; ///< when the shown data was downloaded (UTC); invalid while nothing is shown
+    QDateTime failedAt; ///< the last failed refresh (UTC); invalid when none failed since
+    QString failure; ///< why it failed, as the status line said it
+
+    void shown(const QDateTime &fetchedAt)
+    {
+        fetched = fetchedAt;
+        failedAt = QDateTime();
+        failure.clear();
+    }
+    void failed(const QDateTime &at, const QString &why)
+    {
+        failedAt = at;
+        failure = why;
+    }
+    bool isStale() const { return fetched.isValid() && failedAt.isValid() && fetched < failedAt; }
+};
+
+/// The status line's tooltip: since when the shown data is from and why it could not be refreshed
+/// (when stale), and the countdown to the next automatic refresh (while a 429 holds it back). Times in
+/// the user's short date and long time formats, local time. Empty when there is nothing to say.
+QString RefreshToolTip(
+    const ChartFreshness &freshness, const RefreshBackoff &backoff, const QDateTime &now, const LocaleFormats &locale);
+
+/// "Last updated: " and the time in the user's formats, local time: the status line after a good reply.
+QString LastUpdatedText(const QDateTime &fetched, const LocaleFormats &locale);

@@ -1,0 +1,84 @@
+#include "chart/refreshstate.h"
+#include "platform/localeformats.h"
+
+#include <QtTest>
+
+class TestRefreshState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("TZ", "UTC"); }
+    void backoff_data();
+    void backoff();
+    void toolTip();
+};
+
+namespace {
+const QDateTime Now = QDateTime(QDate(2026, 12, 17), QTime(8, 0, 0), Qt::UTC);
+}
+
+void TestRefreshState::backoff_data()
+{
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("heldSeconds"); // automatic refreshes are skipped for this long
+
+    QTest::newRow("seconds") << QByteArray("120") << 120;
+    QTest::newRow("absent: a minute") << QByteArray() << 60;
+    QTest::newRow("unreadable: a minute") << QByteArray("soon") << 60;
+    QTest::newRow("HTTP date") << QByteArray("Thu, 17 Dec 2026 08:05:00 GMT") << 300;
+    QTest::newRow("date in the past") << QByteArray("Thu, 17 Dec 2026 07:00:00 GMT") << 0;
+}
+
+void TestRefreshState::backoff()
+{
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, heldSeconds);
+
+    RefreshBackoff backoff;
+    QVERIFY(!backoff.holdsBack(Now));
+    backoff.rateLimited(Now, retryAfter);
+    QCOMPARE(backoff.holdsBack(Now), heldSeconds > 0);
+    QCOMPARE(backoff.remaining(Now).count(), heldSeconds);
+    if (heldSeconds > 0) {
+        QVERIFY(backoff.holdsBack(Now.addMSecs(qint64(heldSeconds) * 1000 - 1)));
+        // Part of a second left still counts as a second.
+        QCOMPARE(backoff.remaining(Now.addMSecs(qint64(heldSeconds) * 1000 - 1)).count(), 1);
+    }
+    QVERIFY(!backoff.holdsBack(Now.addSecs(heldSeconds)));
+    QCOMPARE(backoff.remaining(Now.addSecs(heldSeconds)).count(), 0);
+
+    backoff.rateLimited(Now, "3600");
+    backoff.answered();
+    QVERIFY(!backoff.holdsBack(Now));
+}
+
+void TestRefreshState::toolTip()
+{
+    const LocaleFormats locale = LocaleFormats::enUS();
+    ChartFreshness freshness;
+    RefreshBackoff backoff;
+    QCOMPARE(RefreshToolTip(freshness, backoff, Now, locale), QString());
+
+    // Fresh data, then a failure after it: stale, with both times and the reason.
+    freshness.shown(Now.addSecs(-3600));
+    QVERIFY(!freshness.isStale());
+    QCOMPARE(RefreshToolTip(freshness, backoff, Now, locale), QString());
+    freshness.failed(Now, QStringLiteral("HTTP/1.1 429 Too Many Requests"));
+    QVERIFY(freshness.isStale());
+    backoff.rateLimited(Now, "75");
+    QCOMPARE(RefreshToolTip(freshness, backoff, Now.addSecs(10), locale),
+        QStringLiteral("The chart shows data downloaded 12/17/2026 07:00:00 AM.\n"
+                       "The refresh at 12/17/2026 08:00:00 AM failed: HTTP/1.1 429 Too Many Requests\n"
+                       "CoinGecko asked to wait: the next automatic refresh in 1:05."));
+    QCOMPARE(RefreshToolTip(freshness, backoff, Now.addSecs(75), locale).count(u'\n'), 1);
+
+    // New data ends the stale look.
+    freshness.shown(Now.addSecs(80));
+    QVERIFY(!freshness.isStale());
+    QCOMPARE(RefreshToolTip(freshness, backoff, Now.addSecs(80), locale), QString());
+    QCOMPARE(LastUpdatedText(Now, locale), QStringLiteral("Last updated: 12/17/2026 08:00:00 AM"));
+}
+
+QTEST_GUILESS_MAIN(TestRefreshState)
+#include "tst_refreshstate.moc"
