@@ -55,11 +55,8 @@ QString makeFolder(QTemporaryDir &dir, bool stored)
     return folder;
 }
 
-// Milliseconds from the window's construction to the end of the price chart's first paint.
-double startUp(const QString &folder, int *shownPoints)
+AppStartOptions offlineOptions(const QString &folder)
 {
-    QElapsedTimer timer;
-    timer.start();
     AppStartOptions options;
     options.dataFolder = folder;
     options.startFirstRefresh = false;
@@ -68,7 +65,12 @@ double startUp(const QString &folder, int *shownPoints)
     options.quit = [] {};
     options.startDetached = [](const QString &, const QStringList &) { return true; };
     options.openUrl = [](const QUrl &) {};
-    TAppForm form(options);
+    return options;
+}
+
+// Shows the window and returns once its price chart has been painted; gives the points it shows.
+int showUntilPainted(TAppForm &form)
+{
     ChartView *chart = form.findChild<ChartView *>(QStringLiteral("Chart1"));
     PaintWatch watch;
     chart->installEventFilter(&watch);
@@ -76,9 +78,17 @@ double startUp(const QString &folder, int *shownPoints)
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents(); // the paint itself ends here
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    *shownPoints = chart->count();
-    return ms;
+    return chart->count();
+}
+
+// Milliseconds from the window's construction to the end of the price chart's first paint.
+double startUp(const QString &folder, int *shownPoints)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TAppForm form(offlineOptions(folder));
+    *shownPoints = showUntilPainted(form);
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -93,24 +103,8 @@ double median(std::vector<double> values)
 int childStart(const QString &folder, QElapsedTimer &sinceMain, int argc, char **argv)
 {
     QApplication app(argc, argv);
-    int points = -1;
-    AppStartOptions options;
-    options.dataFolder = folder;
-    options.startFirstRefresh = false;
-    options.startUpdateCheck = false;
-    options.locale = LocaleFormats::enUS();
-    options.quit = [] {};
-    options.startDetached = [](const QString &, const QStringList &) { return true; };
-    options.openUrl = [](const QUrl &) {};
-    TAppForm form(options);
-    ChartView *chart = form.findChild<ChartView *>(QStringLiteral("Chart1"));
-    PaintWatch watch;
-    chart->installEventFilter(&watch);
-    form.show();
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    points = chart->count();
+    TAppForm form(offlineOptions(folder));
+    const int points = showUntilPainted(form);
     std::printf("%.3f %d\n", double(sinceMain.nsecsElapsed()) / 1e6, points);
     return 0;
 }
