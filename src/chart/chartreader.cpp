@@ -5,9 +5,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -33,6 +36,38 @@ bool isDigit(char c)
 
 // ---------------------------------------------------------------------------------------- numbers
 
+/// The high bit of each byte of `eight` that is no digit.
+uint64_t nonDigits(uint64_t eight)
+{
+    const uint64_t x = eight ^ 0x3030303030303030; // digits become 0..9
+    // A byte below 0x80 reaches 0x80 when 0x76 is added exactly when it is 10 or more; adding to 7 bits
+    // carries into no other byte.
+    return (((x & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | x) & 0x8080808080808080;
+}
+
+/// The end of the run of digits in s that starts at i. Numbers are most of a reply, so s is looked at eight
+/// bytes at a time, the last eight of it when fewer are left.
+size_t digitsEnd(std::string_view s, size_t i)
+{
+    static_assert(std::endian::native == std::endian::little, "the first byte of eight is the lowest");
+    const size_t n = s.size();
+    if (n < 8) {
+        while (i < n && isDigit(s[i]))
+            ++i;
+        return i;
+    }
+    while (i < n) {
+        const size_t at = std::min(i, n - 8);
+        uint64_t eight = 0;
+        std::memcpy(&eight, s.data() + at, 8);
+        const uint64_t stops = nonDigits(eight) >> (8 * (i - at)); // the bytes before i are digits
+        if (stops)
+            return i + size_t(std::countr_zero(stops)) / 8;
+        i = at + 8;
+    }
+    return n;
+}
+
 /// How a text spells a number. The grammar is the C library's strtod read in full with "." as the
 /// separator: a sign, digits with an optional point (or a point and digits), an optional exponent; no
 /// blanks, hex, inf or nan. JSON's numbers are the part of it without "+", leading zeros, or a point
@@ -53,16 +88,14 @@ Spelling spellingOf(std::string_view s)
         ++i;
     }
     const size_t intStart = i;
-    while (i < n && isDigit(s[i]))
-        ++i;
+    i = digitsEnd(s, i);
     const size_t intDigits = i - intStart;
     json = json && intDigits > 0 && (intDigits == 1 || s[intStart] != '0');
     size_t fracDigits = 0;
     if (i < n && s[i] == '.') {
         ++i;
         const size_t fracStart = i;
-        while (i < n && isDigit(s[i]))
-            ++i;
+        i = digitsEnd(s, i);
         fracDigits = i - fracStart;
         json = json && fracDigits > 0;
     }
@@ -195,12 +228,15 @@ public:
     {
         for (auto item : a) {
             od::value inner;
-            od::json_type type;
-            if (item.get(inner) || inner.type().get(type))
+            if (item.get(inner))
                 return false;
-            // Arrays of numbers are the bulk of a reply: numbers are checked without a call of value().
+            // Arrays of numbers are the bulk of a reply: a number, told by its first character as simdjson
+            // tells it, is checked without a call of value().
+            const std::string_view token = inner.raw_json_token();
+            if (token.empty())
+                return false;
             std::string_view spelling;
-            if (!(type == od::json_type::number ? jsonSpelling(inner, spelling) : value(inner, depth + 1)))
+            if (!(token[0] == '-' || isDigit(token[0]) ? jsonSpelling(inner, spelling) : value(inner, depth + 1)))
                 return false;
             ++items;
         }
@@ -289,14 +325,14 @@ private:
     /// - true, false and null stop.
     Element element(od::value e, double &x, double &y, std::string_view &text)
     {
-        od::json_type type;
-        if (e.type().get(type))
+        // Arrays come first: nearly every element is one.
+        od::array a;
+        const simdjson::error_code notArray = e.get_array().get(a);
+        od::json_type type = od::json_type::array;
+        if (notArray && (notArray != simdjson::INCORRECT_TYPE || e.type().get(type)))
             return Element::Malformed;
         switch (type) {
         case od::json_type::array: {
-            od::array a;
-            if (e.get_array().get(a))
-                return Element::Malformed;
             size_t items = 0;
             bool numbers = true;
             for (auto item : a) {
