@@ -40,8 +40,8 @@ bool isDigit(char c)
 uint64_t nonDigits(uint64_t eight)
 {
     const uint64_t x = eight ^ 0x3030303030303030; // digits become 0..9
-    // A byte below 0x80 reaches 0x80 when 0x76 is added exactly when it is 10 or more; adding to 7 bits
-    // carries into no other byte.
+    // A byte of 0x80 or more has the bit already; one below reaches 0x80 with 0x76 added exactly when it is
+    // 10 or more. Added to 7 bits, nothing carries into the next byte.
     return (((x & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | x) & 0x8080808080808080;
 }
 
