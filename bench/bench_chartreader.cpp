@@ -98,7 +98,14 @@ struct Ratios
 {
     double toBare;
     double toBareWithOutput;
+    double readerMs, bareMs, bareWithOutputMs; ///< the rounds' medians
 };
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 /// The reader's time over the bare parse's, measured in alternating rounds so that a busy machine slows all
 /// alike; the medians of the rounds' ratios. The reader's result is freed inside its timing.
@@ -108,8 +115,7 @@ Ratios pairedRatios(int rounds)
     const simdjson::padded_string padded(reply.constData(), size_t(reply.size()));
     simdjson::ondemand::parser parser;
     ChartReader reader;
-    std::vector<double> toBare;
-    std::vector<double> toOutput;
+    std::vector<double> toBare, toOutput, readerMs, bareMs, outputMs;
     for (int i = 0; i < rounds; ++i) {
         const double t0 = threadSeconds();
         {
@@ -124,11 +130,12 @@ Ratios pairedRatios(int rounds)
         if (i > 0) { // the first round warms everything up
             toBare.push_back((t1 - t0) / (t2 - t1));
             toOutput.push_back((t1 - t0) / (t3 - t2));
+            readerMs.push_back((t1 - t0) * 1e3);
+            bareMs.push_back((t2 - t1) * 1e3);
+            outputMs.push_back((t3 - t2) * 1e3);
         }
     }
-    std::sort(toBare.begin(), toBare.end());
-    std::sort(toOutput.begin(), toOutput.end());
-    return { toBare[toBare.size() / 2], toOutput[toOutput.size() / 2] };
+    return { median(toBare), median(toOutput), median(readerMs), median(bareMs), median(outputMs) };
 }
 
 std::vector<double> samplePrices()
@@ -181,6 +188,8 @@ int main(int argc, char **argv)
     const Ratios ratios = pairedRatios(41);
     std::printf("reader/bare = %.2fx (median of 40 alternating rounds, thread CPU time)\n", ratios.toBare);
     std::printf("reader/(bare + writing four result vectors) = %.2fx\n", ratios.toBareWithOutput);
+    std::printf("medians: reader %.2f ms, bare %.2f ms, bare + writing %.2f ms\n", ratios.readerMs, ratios.bareMs,
+        ratios.bareWithOutputMs);
     const double fast = reporter.seconds["BM_RoundedPrice"];
     const double slow = reporter.seconds["BM_RoundedPriceReference"];
     if (fast > 0 && slow > 0)

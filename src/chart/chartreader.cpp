@@ -5,9 +5,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -33,6 +36,38 @@ bool isDigit(char c)
 
 // ---------------------------------------------------------------------------------------- numbers
 
+/// The high bit of each byte of `eight` that is no digit.
+uint64_t nonDigits(uint64_t eight)
+{
+    const uint64_t x = eight ^ 0x3030303030303030; // digits become 0..9
+    // A byte of 0x80 or more has the bit already; one below reaches 0x80 with 0x76 added exactly when it is
+    // 10 or more. Added to 7 bits, nothing carries into the next byte.
+    return (((x & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | x) & 0x8080808080808080;
+}
+
+/// The end of the run of digits in s that starts at i. Numbers are most of a reply, so s is looked at eight
+/// bytes at a time, the last eight of it when fewer are left.
+size_t digitsEnd(std::string_view s, size_t i)
+{
+    static_assert(std::endian::native == std::endian::little, "the first byte of eight is the lowest");
+    const size_t n = s.size();
+    if (n < 8) {
+        while (i < n && isDigit(s[i]))
+            ++i;
+        return i;
+    }
+    while (i < n) {
+        const size_t at = std::min(i, n - 8);
+        uint64_t eight = 0;
+        std::memcpy(&eight, s.data() + at, 8);
+        const uint64_t stops = nonDigits(eight) >> (8 * (i - at)); // the bytes before i are digits
+        if (stops)
+            return i + size_t(std::countr_zero(stops)) / 8;
+        i = at + 8;
+    }
+    return n;
+}
+
 /// How a text spells a number. The grammar is the C library's strtod read in full with "." as the
 /// separator: a sign, digits with an optional point (or a point and digits), an optional exponent; no
 /// blanks, hex, inf or nan. JSON's numbers are the part of it without "+", leading zeros, or a point
@@ -53,16 +88,14 @@ Spelling spellingOf(std::string_view s)
         ++i;
     }
     const size_t intStart = i;
-    while (i < n && isDigit(s[i]))
-        ++i;
+    i = digitsEnd(s, i);
     const size_t intDigits = i - intStart;
     json = json && intDigits > 0 && (intDigits == 1 || s[intStart] != '0');
     size_t fracDigits = 0;
     if (i < n && s[i] == '.') {
         ++i;
         const size_t fracStart = i;
-        while (i < n && isDigit(s[i]))
-            ++i;
+        i = digitsEnd(s, i);
         fracDigits = i - fracStart;
         json = json && fracDigits > 0;
     }
@@ -111,38 +144,17 @@ bool readNumber(std::string_view s, double &value)
     return true;
 }
 
-std::string_view withoutTrailingBlanks(std::string_view s)
+/// Whether a number token is spelled as JSON's numbers are; the spelling without the blanks after it goes to
+/// `spelling`. Only the spelling is looked at: a number whose value nobody needs is not converted.
+bool jsonSpelling(od::value &v, std::string_view &spelling)
 {
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-enum class Number { Value, OutOfRange, NotANumber, Malformed };
-
-/// A value as a JSON number. simdjson converts the common spellings; a token it turns down is looked at
-/// with the grammar above, which tells a number beyond the double range (still JSON) from a malformed one.
-Number jsonNumber(od::value &v, double &value)
-{
-    if (v.get_double().get(value) == simdjson::SUCCESS)
-        return Number::Value;
-    const std::string_view raw = withoutTrailingBlanks(v.raw_json_token());
-    if (raw.empty() || (raw.front() != '-' && !isDigit(raw.front())))
-        return Number::NotANumber;
-    return spellingOf(raw).json ? Number::OutOfRange : Number::Malformed;
+    spelling = v.raw_json_token();
+    while (!spelling.empty() && isBlank(spelling.back()))
+        spelling.remove_suffix(1);
+    return spellingOf(spelling).json;
 }
 
 // ------------------------------------------------------------------------------------------ the walk
-
-/// What the walk saw of a value, as far as the element rule needs it.
-struct Shape
-{
-    od::json_type type = od::json_type::null;
-    size_t items = 0; ///< an array's items, an object's members
-    bool allNumbers = true; ///< every item of an array a number within the double range
-    double first = 0, second = 0; ///< an array's first two items, when numbers
-    std::string_view text; ///< a string's value, a number's spelling
-};
 
 /// One series: "prices" or "market_caps".
 struct Series
@@ -159,51 +171,13 @@ struct Series
     double lastValue = 0; ///< the last point's value, as read
 };
 
-enum class Element { Skipped, Point, Stop };
-
-/// The element rule on the compact JSON text of an element, worked out from its shape without building the
-/// text:
-/// - an array's text is "[" + its items' texts joined by "," + "]". Items that are not numbers begin with
-///   '"', '[', '{', 't', 'f' or 'n', which no number does, so it reads exactly when it holds two numbers;
-///   "[]" is skipped; any other array stops.
-/// - an object's text "{...}" is skipped when empty; otherwise its first part begins with '"' and stops.
-/// - a string's text is its value in quotes, escaped; characters that need escaping are no number
-///   characters, so the rule applies to the value itself ("1,2" reads; "" is skipped).
-/// - a number's text is its spelling, which holds no comma: 1 or 2 characters are skipped, longer stops.
-/// - true, false and null stop.
-Element elementRule(const Shape &shape, double &x, double &y)
-{
-    switch (shape.type) {
-    case od::json_type::array:
-        if (shape.items == 0)
-            return Element::Skipped;
-        if (shape.items != 2 || !shape.allNumbers)
-            return Element::Stop;
-        x = shape.first;
-        y = shape.second;
-        return Element::Point;
-    case od::json_type::object:
-        return shape.items == 0 ? Element::Skipped : Element::Stop;
-    case od::json_type::string: {
-        if (shape.text.empty())
-            return Element::Skipped;
-        const size_t comma = shape.text.find(',');
-        if (comma == std::string_view::npos || !readNumber(shape.text.substr(0, comma), x)
-            || !readNumber(shape.text.substr(comma + 1), y))
-            return Element::Stop;
-        return Element::Point;
-    }
-    case od::json_type::number:
-        return shape.text.size() <= 2 ? Element::Skipped : Element::Stop;
-    case od::json_type::boolean:
-    case od::json_type::null:
-        return Element::Stop;
-    }
-    return Element::Stop;
-}
+enum class Element { Skipped, Point, Stop, Malformed };
 
 /// Walks a reply once: every value is checked to be JSON down to its last byte, and the elements of the top
 /// object's first "prices" and "market_caps" arrays are read on the way.
+///
+/// depth counts the arrays and objects around a value: a container at depth MaxNesting is refused before it
+/// is entered, which keeps the recursion (and simdjson's own depth bookkeeping) bounded.
 class Walk
 {
 public:
@@ -212,40 +186,30 @@ public:
         , m_caps(caps)
     { }
 
-    /// Walks v to its end; false when any of it is not JSON. depth counts the arrays and objects around v:
-    /// a container at depth MaxNesting is refused before it is entered, which keeps the recursion (and
-    /// simdjson's own depth bookkeeping) bounded. shape, when given, gets what the element rule needs.
-    bool value(od::value v, int depth, Shape *shape)
+    /// Walks v to its end; false when any of it is not JSON.
+    bool value(od::value v, int depth)
     {
         od::json_type type;
         if (v.type().get(type))
             return false;
-        if (shape)
-            shape->type = type;
         switch (type) {
         case od::json_type::array: {
             od::array a;
-            return depth < MaxNesting && !v.get_array().get(a) && array(a, depth, shape);
+            size_t items = 0;
+            return depth < MaxNesting && !v.get_array().get(a) && array(a, depth, items);
         }
         case od::json_type::object: {
             od::object o;
-            return depth < MaxNesting && !v.get_object().get(o) && object(o, depth, shape);
+            size_t members = 0;
+            return depth < MaxNesting && !v.get_object().get(o) && object(o, depth, members);
         }
         case od::json_type::number: {
-            double ignored = 0;
-            if (jsonNumber(v, ignored) == Number::Malformed)
-                return false;
-            if (shape)
-                shape->text = withoutTrailingBlanks(v.raw_json_token());
-            return true;
+            std::string_view spelling;
+            return jsonSpelling(v, spelling);
         }
         case od::json_type::string: {
             std::string_view s;
-            if (v.get_string().get(s))
-                return false;
-            if (shape)
-                shape->text = s;
-            return true;
+            return !v.get_string().get(s);
         }
         case od::json_type::boolean: {
             bool b = false;
@@ -259,61 +223,58 @@ public:
         return false;
     }
 
-    /// The items of an array entered at depth.
-    bool array(od::array a, int depth, Shape *shape)
+    /// The items of an array entered at depth, counted.
+    bool array(od::array a, int depth, size_t &items)
     {
         for (auto item : a) {
             od::value inner;
             if (item.get(inner))
                 return false;
-            // Arrays of numbers are the bulk of a reply: numbers are taken without a call of value().
-            double d = 0;
-            const Number number = jsonNumber(inner, d);
-            if (number == Number::Malformed || (number == Number::NotANumber && !value(inner, depth + 1, nullptr)))
+            // Arrays of numbers are the bulk of a reply: a number, told by its first character as simdjson
+            // tells it, is checked without a call of value().
+            const std::string_view token = inner.raw_json_token();
+            if (token.empty())
                 return false;
-            if (!shape)
-                continue;
-            if (number != Number::Value)
-                shape->allNumbers = false;
-            else if (shape->items == 0)
-                shape->first = d;
-            else if (shape->items == 1)
-                shape->second = d;
-            ++shape->items;
+            std::string_view spelling;
+            if (!(token[0] == '-' || isDigit(token[0]) ? jsonSpelling(inner, spelling) : value(inner, depth + 1)))
+                return false;
+            ++items;
         }
         return true;
     }
 
-    /// The members of an object entered at depth; at depth 0 (the top object) the series are read.
-    bool object(od::object o, int depth, Shape *shape)
+    /// The members of an object entered at depth, counted; at depth 0 (the top object) the series are read.
+    bool object(od::object o, int depth, size_t &members)
     {
         for (auto member : o) {
             od::field field;
             std::string_view key;
             if (std::move(member).get(field) || field.unescaped_key().get(key))
                 return false;
-            if (shape)
-                ++shape->items;
+            ++members;
             // Members are taken by exact (unescaped) name, the first of each name.
             Series *series = nullptr;
             if (depth == 0 && key == "prices" && !m_prices.seen)
                 series = &m_prices;
             else if (depth == 0 && key == "market_caps" && !m_caps.seen)
                 series = &m_caps;
-            if (!(series ? seriesMember(field.value(), *series) : value(field.value(), depth + 1, nullptr)))
+            if (!(series ? seriesMember(field.value(), *series) : value(field.value(), depth + 1)))
                 return false;
         }
         return true;
     }
 
 private:
+    // A series' elements lie inside the top object and the series' array.
+    static constexpr int ElementDepth = 2;
+
     bool seriesMember(od::value v, Series &series)
     {
         series.seen = true;
         od::array a;
         const simdjson::error_code error = v.get_array().get(a);
         if (error == simdjson::INCORRECT_TYPE)
-            return value(v, 1, nullptr);
+            return value(v, 1);
         if (error)
             return false;
         series.isArray = true;
@@ -323,29 +284,111 @@ private:
                 return false;
             ++series.elements;
             // After an element has stopped the reading, the rest is only checked.
-            Shape shape;
-            if (!value(e, 2, series.complete ? &shape : nullptr))
-                return false;
-            if (!series.complete)
+            if (!series.complete) {
+                if (!value(e, ElementDepth))
+                    return false;
                 continue;
+            }
             double x = 0, y = 0;
-            switch (elementRule(shape, x, y)) {
+            std::string_view text;
+            switch (element(e, x, y, text)) {
             case Element::Skipped:
                 break;
             case Element::Point:
                 series.xs->push_back(x);
                 series.ys->push_back(series.rounded ? RoundedPrice(y) : y);
                 series.lastValue = y;
-                series.lastFromText = shape.type == od::json_type::string;
+                series.lastFromText = !text.empty(); // never empty when read: it is a number
                 if (series.lastFromText)
-                    series.lastText.assign(shape.text.substr(shape.text.find(',') + 1));
+                    series.lastText.assign(text);
                 break;
             case Element::Stop:
                 series.complete = false;
                 break;
+            case Element::Malformed:
+                return false;
             }
         }
         return true;
+    }
+
+    /// One element walked to its end (Malformed when any of it is not JSON), by the rule on its compact JSON
+    /// text, worked out per kind of element without building the text. A point read from a string gives its
+    /// value text in `text`.
+    /// - an array's text is "[" + its items' texts joined by "," + "]". Items that are not numbers begin with
+    ///   '"', '[', '{', 't', 'f' or 'n', which no number does, so it reads exactly when it holds two numbers;
+    ///   "[]" is skipped; any other array stops.
+    /// - an object's text "{...}" is skipped when empty; otherwise its first part begins with '"' and stops.
+    /// - a string's text is its value in quotes, escaped; characters that need escaping are no number
+    ///   characters, so the rule applies to the value itself ("1,2" reads; "" is skipped).
+    /// - a number's text is its spelling, which holds no comma: 1 or 2 characters are skipped, longer stops.
+    /// - true, false and null stop.
+    Element element(od::value e, double &x, double &y, std::string_view &text)
+    {
+        // Arrays come first: nearly every element is one.
+        od::array a;
+        const simdjson::error_code notArray = e.get_array().get(a);
+        od::json_type type = od::json_type::array;
+        if (notArray && (notArray != simdjson::INCORRECT_TYPE || e.type().get(type)))
+            return Element::Malformed;
+        switch (type) {
+        case od::json_type::array: {
+            size_t items = 0;
+            bool numbers = true;
+            for (auto item : a) {
+                od::value v;
+                if (item.get(v))
+                    return Element::Malformed;
+                // Numbers within the double range, the points' stuff, are converted right away; the rest
+                // (other values, numbers beyond the range) is walked as any value.
+                double d = 0;
+                if (v.get_double().get(d) == simdjson::SUCCESS) {
+                    if (items == 0)
+                        x = d;
+                    else if (items == 1)
+                        y = d;
+                } else if (value(v, ElementDepth + 1)) {
+                    numbers = false;
+                } else {
+                    return Element::Malformed;
+                }
+                ++items;
+            }
+            if (items == 0)
+                return Element::Skipped;
+            return items == 2 && numbers ? Element::Point : Element::Stop;
+        }
+        case od::json_type::object: {
+            od::object o;
+            size_t members = 0;
+            if (e.get_object().get(o) || !object(o, ElementDepth, members))
+                return Element::Malformed;
+            return members == 0 ? Element::Skipped : Element::Stop;
+        }
+        case od::json_type::string: {
+            std::string_view s;
+            if (e.get_string().get(s))
+                return Element::Malformed;
+            if (s.empty())
+                return Element::Skipped;
+            const size_t comma = s.find(',');
+            if (comma == std::string_view::npos || !readNumber(s.substr(0, comma), x)
+                || !readNumber(s.substr(comma + 1), y))
+                return Element::Stop;
+            text = s.substr(comma + 1);
+            return Element::Point;
+        }
+        case od::json_type::number: {
+            std::string_view spelling;
+            if (!jsonSpelling(e, spelling))
+                return Element::Malformed;
+            return spelling.size() <= 2 ? Element::Skipped : Element::Stop;
+        }
+        case od::json_type::boolean:
+        case od::json_type::null:
+            return value(e, ElementDepth) ? Element::Stop : Element::Malformed;
+        }
+        return Element::Malformed;
     }
 
     Series &m_prices;
@@ -388,20 +431,21 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     caps.ys = &reply.capY;
 
     od::document doc;
-    Shape top;
+    od::json_type type;
     Walk walk(prices, caps);
-    if (parser.iterate(input).get(doc) || doc.type().get(top.type))
+    if (parser.iterate(input).get(doc) || doc.type().get(type))
         return {};
     od::array array;
     od::object object;
-    const bool json = (top.type == od::json_type::object ? !doc.get_object().get(object) && walk.object(object, 0, &top)
-                                                         : !doc.get_array().get(array) && walk.array(array, 0, &top))
+    size_t items = 0;
+    const bool json = (type == od::json_type::object ? !doc.get_object().get(object) && walk.object(object, 0, items)
+                                                     : !doc.get_array().get(array) && walk.array(array, 0, items))
         && atEnd(doc)
         // A lone scalar came wrapped as the one item of an array.
-        && (kind == Root::Container || top.items == 1);
+        && (kind == Root::Container || items == 1);
     if (!json)
         return {};
-    if (top.type != od::json_type::object) {
+    if (type != od::json_type::object) {
         reply = {};
         reply.status = ChartReply::Status::NotAnObject;
         return reply;

@@ -24,6 +24,7 @@ private slots:
     void wholeReplyMustBeJson();
     void members();
     void numberSpellings();
+    void digitRunsOfAnyLength();
     void bomAndPadding();
     void byteOrderMarks_data();
     void byteOrderMarks();
@@ -264,6 +265,34 @@ void TestChartReader::numberSpellings()
     }
     // An integer too long for 64 bits still reads, as its nearest double.
     QCOMPARE(ReadChartReply(reply("[[1,123456789012345678901234]]")).priceY, Points { 123456789012345678901234.0 });
+}
+
+void TestChartReader::digitRunsOfAnyLength()
+{
+    // Digit runs are looked at eight bytes at a time: runs of any length read, and a wrong character is found
+    // wherever it stands, in a number that is only checked as in one that is read from a string.
+    for (int length = 1; length <= 20; ++length) {
+        const QByteArray digits(length, '7');
+        for (const QByteArray &number :
+            { digits, "-" + digits, "1." + digits, digits + ".5e" + QByteArray::number(length % 3) }) {
+            const ChartReply r = ReadChartReply(
+                reply("[[1," + number + "],\"2," + number + "\"]", ",\"total_volumes\":[[1," + number + "]]"));
+            QVERIFY2(r.status == ChartReply::Status::Read && r.pricesComplete && r.priceX.size() == 2, number);
+        }
+        for (int at = 0; at < length; ++at) {
+            for (const char wrong : { '/', ':', 'x' }) {
+                QByteArray bad = digits;
+                bad[at] = wrong;
+                for (const QByteArray &number : { bad, "1." + bad }) {
+                    const ChartReply checked
+                        = ReadChartReply(reply("[[1,2]]", ",\"total_volumes\":[[1," + number + "]]"));
+                    QVERIFY2(checked.status == ChartReply::Status::Unusable, number);
+                    const ChartReply read = ReadChartReply(reply("[[1,2],\"3," + number + "\"]"));
+                    QVERIFY2(read.status == ChartReply::Status::Read && !read.pricesComplete, number);
+                }
+            }
+        }
+    }
 }
 
 void TestChartReader::bomAndPadding()
