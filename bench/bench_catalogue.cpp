@@ -157,12 +157,13 @@ int main(int argc, char **argv)
         const auto single = reporter.seconds.find(name);
         return single != reporter.seconds.end() ? single->second : 0.0;
     };
-    const double read = seconds("BM_DataYenile"), bare = seconds("BM_BareParse"), warm = seconds("BM_BareParseWarmParser");
+    const double read = seconds("BM_DataYenile"), bare = seconds("BM_BareParse"),
+                 warm = seconds("BM_BareParseWarmParser");
     if (read > 0 && bare > 0 && warm > 0)
         std::printf("catalogue read/bare parse = %.2fx (goal <= 1.5x); with the bare parse's parser kept warm %.2fx\n",
             read / bare, read / warm);
-    for (const char *search : { "BM_ListYenile/two_letters", "BM_ListYenile/one_letter", "BM_ListYenile/rare",
-             "BM_FirstSearchAfterRead" }) {
+    for (const char *search :
+        { "BM_ListYenile/two_letters", "BM_ListYenile/one_letter", "BM_ListYenile/rare", "BM_FirstSearchAfterRead" }) {
         const double pass = seconds(search);
         if (pass > 0)
             std::printf("one search pass (%s) at %d coins: %.3f ms CPU (goal < 1 ms)\n", search, Coins, pass * 1e3);

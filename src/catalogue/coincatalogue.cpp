@@ -19,6 +19,32 @@ CoinListError::CoinListError(const QString &message)
 
 namespace {
 
+// memcpy for the short texts of a coin without a library call for each: up to 16 bytes are copied as two
+// words that may overlap.
+void CopyShort(char *target, std::string_view text)
+{
+    const char *source = text.data();
+    const size_t size = text.size();
+    if (size >= 8 && size <= 16) {
+        quint64 head, tail;
+        std::memcpy(&head, source, 8);
+        std::memcpy(&tail, source + size - 8, 8);
+        std::memcpy(target, &head, 8);
+        std::memcpy(target + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        quint32 head, tail;
+        std::memcpy(&head, source, 4);
+        std::memcpy(&tail, source + size - 4, 4);
+        std::memcpy(target, &head, 4);
+        std::memcpy(target + size - 4, &tail, 4);
+    } else if (size < 4) {
+        for (size_t i = 0; i < size; ++i)
+            target[i] = source[i];
+    } else {
+        std::memcpy(target, source, size);
+    }
+}
+
 // A-Z lowered, every other byte as it is.
 char AsciiLower(char c)
 {
@@ -147,6 +173,8 @@ struct CoinCatalogue::Document
     simdjson::dom::parser parser;
     // Coin i's element in the parser's document: where CoinText 3i, 3i + 1 and 3i + 2 are found.
     std::vector<simdjson::dom::element> coins;
+    // Their texts' size in bytes, a NUL after each counted: what the search's lowered copy takes.
+    size_t textBytes = 0;
 
     void keepJson(QByteArrayView utf8)
     {
@@ -206,9 +234,11 @@ QList<CoinTexts> CoinCatalogue::texts(const QList<TMyRecord> &records) const
 
 void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 {
+    // The records are overwritten in place, every member of each (emptying them first would cost a
+    // second write of each); nothing sees them before the read ends.
     m_shown.clear();
-    m_records.clear();
     m_document->coins.clear();
+    m_document->textBytes = 0;
     m_lowered.clear();
     m_loweredStart.clear();
     ++m_read;
@@ -218,6 +248,7 @@ void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
         // An unreadable reply leaves an empty catalogue rather than half of one.
         m_records.clear();
         m_document->coins.clear();
+        m_document->textBytes = 0;
         throw;
     }
 }
@@ -243,6 +274,7 @@ void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
     m_records.resize(qsizetype(count));
     std::vector<simdjson::dom::element> &coins = m_document->coins;
     coins.reserve(count);
+    size_t textBytes = 0;
     TMyRecord *record = m_records.data();
     quint32 index = 0;
     for (const simdjson::dom::element element : array) {
@@ -253,24 +285,33 @@ void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
             .FColumn3 = { 3 * index + 2, m_read },
             .FChecked = favorites.contains(coin.id) };
         coins.push_back(element);
+        textBytes += coin.id.size() + coin.name.size() + coin.symbol.size() + 3;
         ++index;
     }
+    m_document->textBytes = textBytes;
 }
 
 void CoinCatalogue::LowerTexts()
 {
-    m_lowered.clear();
-    m_loweredStart.clear();
-    m_loweredStart.reserve(3 * m_document->coins.size() + 1);
+    m_lowered.resize(m_document->textBytes);
+    m_loweredStart.resize(3 * m_document->coins.size() + 1);
+    char *const lowered = m_lowered.data();
+    quint32 *start = m_loweredStart.data();
+    size_t used = 0;
+    const auto append = [&](std::string_view text) {
+        *start++ = quint32(used);
+        CopyShort(lowered + used, text);
+        lowered[used + text.size()] = '\0';
+        used += text.size() + 1;
+    };
     for (const simdjson::dom::element element : m_document->coins) {
         const CoinViews coin = FindMembers(element);
-        for (const std::string_view text : { coin.id, coin.name, coin.symbol }) {
-            m_loweredStart.push_back(quint32(m_lowered.size()));
-            m_lowered.append(text);
-            m_lowered.push_back('\0');
-        }
+        append(coin.id);
+        append(coin.name);
+        append(coin.symbol);
     }
-    m_loweredStart.push_back(quint32(m_lowered.size()));
+    *start = quint32(used);
+    Q_ASSERT(used == m_lowered.size());
     std::transform(m_lowered.cbegin(), m_lowered.cend(), m_lowered.begin(), AsciiLower);
 }
 
@@ -289,7 +330,8 @@ void CoinCatalogue::ListYenile(const QString &ara)
     const std::string_view lowered(m_lowered);
     const auto fieldHolds = [&](const CoinText &field) {
         const size_t start = m_loweredStart[field.index];
-        return lowered.substr(start, m_loweredStart[field.index + 1] - 1 - start).find(needle) != std::string_view::npos;
+        return lowered.substr(start, m_loweredStart[field.index + 1] - 1 - start).find(needle)
+            != std::string_view::npos;
     };
 
     if (needle.find('\0') != std::string::npos) {
