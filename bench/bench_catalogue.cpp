@@ -125,6 +125,23 @@ BENCHMARK_CAPTURE(BM_ListYenile, one_letter, "a")->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_ListYenile, rare, "xq")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListYenile, cleared, "")->Unit(benchmark::kMillisecond);
 
+// The first search after a read, the worst case of a search pass: it also makes the lowered texts that
+// every later search of the same read runs over.
+void BM_FirstSearchAfterRead(benchmark::State &state)
+{
+    CoinCatalogue catalogue;
+    catalogue.setCoinListReply(CoinList());
+    const QString text = QStringLiteral("a");
+    for (auto _ : state) {
+        state.PauseTiming();
+        catalogue.DataYenile({});
+        state.ResumeTiming();
+        catalogue.ListYenile(text);
+        benchmark::DoNotOptimize(catalogue.ShownRecords().size());
+    }
+}
+BENCHMARK(BM_FirstSearchAfterRead)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,14 +149,24 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &s = reporter.seconds;
-    if (s.count("BM_DataYenile") && s.count("BM_BareParse") && s.count("BM_BareParseWarmParser"))
+    // With --benchmark_repetitions the medians count (steadier on a shared machine than any one run).
+    const auto seconds = [&](const std::string &name) {
+        const auto median = reporter.seconds.find(name + "_median");
+        if (median != reporter.seconds.end())
+            return median->second;
+        const auto single = reporter.seconds.find(name);
+        return single != reporter.seconds.end() ? single->second : 0.0;
+    };
+    const double read = seconds("BM_DataYenile"), bare = seconds("BM_BareParse"),
+                 warm = seconds("BM_BareParseWarmParser");
+    if (read > 0 && bare > 0 && warm > 0)
         std::printf("catalogue read/bare parse = %.2fx (goal <= 1.5x); with the bare parse's parser kept warm %.2fx\n",
-            s["BM_DataYenile"] / s["BM_BareParse"], s["BM_DataYenile"] / s["BM_BareParseWarmParser"]);
-    for (const char *search : { "two_letters", "one_letter", "rare" }) {
-        const std::string name = std::string("BM_ListYenile/") + search;
-        if (s.count(name))
-            std::printf("one search pass (%s) at %d coins: %.3f ms CPU (goal < 1 ms)\n", search, Coins, s[name] * 1e3);
+            read / bare, read / warm);
+    for (const char *search :
+        { "BM_ListYenile/two_letters", "BM_ListYenile/one_letter", "BM_ListYenile/rare", "BM_FirstSearchAfterRead" }) {
+        const double pass = seconds(search);
+        if (pass > 0)
+            std::printf("one search pass (%s) at %d coins: %.3f ms CPU (goal < 1 ms)\n", search, Coins, pass * 1e3);
     }
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,32 @@ CoinListError::CoinListError(const QString &message)
 
 namespace {
 
+// memcpy for the short texts of a coin without a library call for each: up to 16 bytes are copied as two
+// words that may overlap.
+void CopyShort(char *target, std::string_view text)
+{
+    const char *source = text.data();
+    const size_t size = text.size();
+    if (size >= 8 && size <= 16) {
+        quint64 head, tail;
+        std::memcpy(&head, source, 8);
+        std::memcpy(&tail, source + size - 8, 8);
+        std::memcpy(target, &head, 8);
+        std::memcpy(target + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        quint32 head, tail;
+        std::memcpy(&head, source, 4);
+        std::memcpy(&tail, source + size - 4, 4);
+        std::memcpy(target, &head, 4);
+        std::memcpy(target + size - 4, &tail, 4);
+    } else if (size < 4) {
+        for (size_t i = 0; i < size; ++i)
+            target[i] = source[i];
+    } else {
+        std::memcpy(target, source, size);
+    }
+}
+
 // A-Z lowered, every other byte as it is.
 char AsciiLower(char c)
 {
@@ -45,45 +71,90 @@ int MemberSlot(std::string_view key)
     }
 }
 
+// The favourite ids, for an exact test of every id of a read: compared as UTF-8 bytes, which is comparing
+// the texts exactly. Most ids differ from every favourite in length, first or last byte: a 256-bit filter
+// on those three spares them the hashing.
+class FavoriteIds
+{
+public:
+    explicit FavoriteIds(const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            const std::string bytes = id.toStdString();
+            const unsigned key = Key(bytes);
+            m_filter[key / 64] |= quint64(1) << (key % 64);
+            m_ids.insert(bytes);
+        }
+    }
+
+    bool contains(std::string_view id) const
+    {
+        const unsigned key = Key(id);
+        return (m_filter[key / 64] >> (key % 64) & 1) && m_ids.find(id) != m_ids.end();
+    }
+
+private:
+    static unsigned Key(std::string_view id)
+    {
+        return id.empty() ? 0 : unsigned(13 * id.size() + uchar(id.front()) + 7 * uchar(id.back())) % 256;
+    }
+
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_ids;
+    quint64 m_filter[4] = {};
+};
+
 struct CoinViews
 {
     std::string_view id;
     std::string_view name;
     std::string_view symbol;
+    unsigned found = 0; // bit 0, 1, 2: "id", "name", "symbol" is a member
+    unsigned notText = 0; // the same bits: that member's value is no text
 };
 
-// The three members of array element index, in one pass over its members (the first of a repeated
-// member counts). Errors name what a read of "[index].id", ".name" and ".symbol" in turn meets first.
+// The three members of a coin's element, in one pass over its members (the first of a repeated member
+// counts).
+CoinViews FindMembers(simdjson::dom::element element)
+{
+    // Three named texts rather than an array indexed by the member: they stay in registers.
+    CoinViews coin;
+    simdjson::dom::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS)
+        return coin;
+    for (const simdjson::dom::key_value_pair field : object) {
+        const int slot = MemberSlot(field.key);
+        if (slot < 0 || (coin.found & (1u << slot)))
+            continue;
+        coin.found |= 1u << slot;
+        std::string_view text;
+        if (field.value.get_string().get(text) != simdjson::SUCCESS)
+            coin.notText |= 1u << slot;
+        else if (slot == 0)
+            coin.id = text;
+        else if (slot == 1)
+            coin.name = text;
+        else
+            coin.symbol = text;
+    }
+    return coin;
+}
+
+// The members of array element index, or the error that a read of "[index].id", ".name" and ".symbol" in
+// turn meets first.
 CoinViews ReadCoin(simdjson::dom::element element, size_t index)
 {
     static constexpr const char *Members[3] = { "id", "name", "symbol" };
-    // Three named texts rather than an array indexed by the member: they stay in registers.
-    CoinViews coin;
-    unsigned found = 0;
-    unsigned notText = 0;
-    simdjson::dom::object object;
-    if (element.get_object().get(object) == simdjson::SUCCESS) {
-        for (const simdjson::dom::key_value_pair field : object) {
-            const int slot = MemberSlot(field.key);
-            if (slot < 0 || (found & (1u << slot)))
-                continue;
-            found |= 1u << slot;
-            std::string_view text;
-            if (field.value.get_string().get(text) != simdjson::SUCCESS)
-                notText |= 1u << slot;
-            else if (slot == 0)
-                coin.id = text;
-            else if (slot == 1)
-                coin.name = text;
-            else
-                coin.symbol = text;
-        }
-    }
-    if (found != 7 || notText) [[unlikely]] {
+    const CoinViews coin = FindMembers(element);
+    if (coin.found != 7 || coin.notText) [[unlikely]] {
         for (int i = 0; i < 3; ++i) {
-            if (!(found & (1u << i)))
+            if (!(coin.found & (1u << i)))
                 throw CoinListError(QStringLiteral("Path not found: %1").arg(ElementPath(index, Members[i])));
-            if (notText & (1u << i))
+            if (coin.notText & (1u << i))
                 throw CoinListError(QStringLiteral("Value at %1 is not a text").arg(ElementPath(index, Members[i])));
         }
     }
@@ -92,29 +163,59 @@ CoinViews ReadCoin(simdjson::dom::element element, size_t index)
 
 } // namespace
 
+struct CoinCatalogue::Document
+{
+    // CoinListText as UTF-8 (kept so each read needn't encode it again), with room behind it for the
+    // parser's reads past the end: parse(std::string) sees the room and reads the bytes where they are.
+    std::string json;
+    // Kept with its buffers, sized for the largest reply so far: a read of a reply no larger allocates
+    // nothing. Its document, and so each element below, lasts until the next parse.
+    simdjson::dom::parser parser;
+    // Coin i's element in the parser's document: where CoinText 3i, 3i + 1 and 3i + 2 are found.
+    std::vector<simdjson::dom::element> coins;
+    // Their texts' size in bytes, a NUL after each counted: what the search's lowered copy takes.
+    size_t textBytes = 0;
+
+    void keepJson(QByteArrayView utf8)
+    {
+        json.clear();
+        json.reserve(size_t(utf8.size()) + simdjson::SIMDJSON_PADDING);
+        json.append(utf8.data(), size_t(utf8.size()));
+    }
+};
+
+CoinCatalogue::CoinCatalogue()
+    : m_document(std::make_unique<Document>())
+{ }
+
+CoinCatalogue::~CoinCatalogue() = default;
+
 void CoinCatalogue::setCoinListText(const QString &text)
 {
     m_coinListText = text;
-    m_coinListUtf8 = text.toUtf8();
+    m_document->keepJson(text.toUtf8());
 }
 
 void CoinCatalogue::setCoinListReply(const QByteArray &body)
 {
     m_coinListText = HttpClient::decodeText(body);
     // A valid UTF-8 body is its own encoding (without a byte-order mark): no need to encode the text again.
-    QByteArray bytes = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
-    if (simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
-        m_coinListUtf8 = std::move(bytes);
+    const QByteArrayView bytes = body.startsWith("\xEF\xBB\xBF") ? QByteArrayView(body).sliced(3) : body;
+    if (simdjson::validate_utf8(bytes.data(), size_t(bytes.size())))
+        m_document->keepJson(bytes);
     else
-        m_coinListUtf8 = m_coinListText.toUtf8();
+        m_document->keepJson(m_coinListText.toUtf8());
 }
 
 QUtf8StringView CoinCatalogue::bytes(const CoinText &text) const
 {
     Q_ASSERT_X(text.read == m_read, "CoinCatalogue::bytes", "a record of an earlier read");
-    if (text.read != m_read || text.offset > m_texts.size() || text.size > m_texts.size() - text.offset)
+    if (text.read != m_read || text.index / 3 >= m_document->coins.size())
         return {};
-    return QUtf8StringView(m_texts.data() + text.offset, qsizetype(text.size));
+    // The element was read whole: it has the member, and it is text.
+    const CoinViews coin = FindMembers(m_document->coins[text.index / 3]);
+    const std::string_view bytes = text.index % 3 == 0 ? coin.id : text.index % 3 == 1 ? coin.name : coin.symbol;
+    return QUtf8StringView(bytes.data(), qsizetype(bytes.size()));
 }
 
 QString CoinCatalogue::text(const CoinText &text) const
@@ -133,65 +234,85 @@ QList<CoinTexts> CoinCatalogue::texts(const QList<TMyRecord> &records) const
 
 void CoinCatalogue::DataYenile(const QStringList &favoriteIdList)
 {
+    // The records are overwritten in place, every member of each (emptying them first would cost a
+    // second write of each); nothing sees them before the read ends.
     m_shown.clear();
-    m_records.clear();
-    m_texts.clear();
+    m_document->coins.clear();
+    m_document->textBytes = 0;
     m_lowered.clear();
+    m_loweredStart.clear();
     ++m_read;
     try {
         ReadRecords(favoriteIdList);
     } catch (...) {
         // An unreadable reply leaves an empty catalogue rather than half of one.
         m_records.clear();
-        m_texts.clear();
-        m_lowered.clear();
+        m_document->coins.clear();
+        m_document->textBytes = 0;
         throw;
     }
 }
 
 void CoinCatalogue::ReadRecords(const QStringList &favoriteIdList)
 {
-    const size_t jsonSize = size_t(m_coinListUtf8.size());
-    simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (auto error = parser.parse(m_coinListUtf8.constData(), jsonSize).get(root))
+    if (auto error = m_document->parser.parse(m_document->json).get(root))
         throw CoinListError(QStringLiteral("Invalid JSON: %1").arg(QLatin1String(simdjson::error_message(error))));
     simdjson::dom::array array;
     if (root.get_array().get(array) != simdjson::SUCCESS)
         throw CoinListError(QStringLiteral("The coin list is not a JSON array"));
-    if (jsonSize >= std::numeric_limits<quint32>::max())
+    if (m_document->json.size() >= std::numeric_limits<quint32>::max())
         throw CoinListError(QStringLiteral("The coin list is too large"));
 
-    // The ids compared as UTF-8 bytes, which is comparing the texts exactly.
-    std::vector<std::string> favoriteBytes;
-    favoriteBytes.reserve(size_t(favoriteIdList.size()));
-    for (const QString &id : favoriteIdList)
-        favoriteBytes.push_back(id.toStdString());
-    const std::unordered_set<std::string_view> favorites(favoriteBytes.cbegin(), favoriteBytes.cend());
+    const FavoriteIds favorites(favoriteIdList);
 
-    // Each text with its NUL is shorter than its member in the JSON: the JSON's size is room enough.
-    m_texts.reserve(jsonSize);
-    const auto store = [this](std::string_view field) {
-        const CoinText text { quint32(m_texts.size()), quint32(field.size()), m_read };
-        m_texts.append(field);
-        m_texts.push_back('\0');
-        return text;
-    };
-    m_records.reserve(qsizetype(array.size()));
-    size_t index = 0;
+    // simdjson counts up to 0xFFFFFF elements; an array that long is counted again.
+    size_t count = array.size();
+    if (count >= 0xFFFFFF)
+        count = size_t(std::distance(array.begin(), array.end()));
+    // Each element takes more than 3 bytes of JSON: the number of each text fits a CoinText.
+    m_records.resize(qsizetype(count));
+    std::vector<simdjson::dom::element> &coins = m_document->coins;
+    coins.reserve(count);
+    size_t textBytes = 0;
+    TMyRecord *record = m_records.data();
+    quint32 index = 0;
     for (const simdjson::dom::element element : array) {
         const CoinViews coin = ReadCoin(element, index);
-        TMyRecord record;
-        record.FIndex = qint32(index);
-        record.FChecked = favorites.contains(coin.id);
-        record.FColumn1 = store(coin.id);
-        record.FColumn2 = store(coin.name);
-        record.FColumn3 = store(coin.symbol);
-        m_records.append(record);
+        *record++ = TMyRecord { .FIndex = qint32(index),
+            .FColumn1 = { 3 * index, m_read },
+            .FColumn2 = { 3 * index + 1, m_read },
+            .FColumn3 = { 3 * index + 2, m_read },
+            .FChecked = favorites.contains(coin.id) };
+        coins.push_back(element);
+        textBytes += coin.id.size() + coin.name.size() + coin.symbol.size() + 3;
         ++index;
     }
-    m_lowered.resize(m_texts.size());
-    std::transform(m_texts.cbegin(), m_texts.cend(), m_lowered.begin(), AsciiLower);
+    m_document->textBytes = textBytes;
+}
+
+void CoinCatalogue::LowerTexts()
+{
+    m_lowered.resize(m_document->textBytes);
+    m_loweredStart.resize(3 * m_document->coins.size() + 1);
+    char *const lowered = m_lowered.data();
+    quint32 *start = m_loweredStart.data();
+    size_t used = 0;
+    const auto append = [&](std::string_view text) {
+        *start++ = quint32(used);
+        CopyShort(lowered + used, text);
+        lowered[used + text.size()] = '\0';
+        used += text.size() + 1;
+    };
+    for (const simdjson::dom::element element : m_document->coins) {
+        const CoinViews coin = FindMembers(element);
+        append(coin.id);
+        append(coin.name);
+        append(coin.symbol);
+    }
+    *start = quint32(used);
+    Q_ASSERT(used == m_lowered.size());
+    std::transform(m_lowered.cbegin(), m_lowered.cend(), m_lowered.begin(), AsciiLower);
 }
 
 void CoinCatalogue::ListYenile(const QString &ara)
@@ -202,11 +323,15 @@ void CoinCatalogue::ListYenile(const QString &ara)
         return;
     }
 
+    if (m_loweredStart.empty())
+        LowerTexts();
     std::string needle = ara.toStdString();
     std::transform(needle.cbegin(), needle.cend(), needle.begin(), AsciiLower);
     const std::string_view lowered(m_lowered);
     const auto fieldHolds = [&](const CoinText &field) {
-        return lowered.substr(field.offset, field.size).find(needle) != std::string_view::npos;
+        const size_t start = m_loweredStart[field.index];
+        return lowered.substr(start, m_loweredStart[field.index + 1] - 1 - start).find(needle)
+            != std::string_view::npos;
     };
 
     if (needle.find('\0') != std::string::npos) {
@@ -220,6 +345,7 @@ void CoinCatalogue::ListYenile(const QString &ara)
 
     // One search over all the texts at once: a needle without NUL can only match inside one field (every
     // field ends with NUL), so a hit names its record, and the search goes on after that record.
+    const auto recordStart = [this](qsizetype record) { return m_loweredStart[3 * size_t(record)]; };
     qsizetype record = 0;
     const qsizetype count = m_records.size();
     size_t pos = 0;
@@ -227,11 +353,11 @@ void CoinCatalogue::ListYenile(const QString &ara)
         pos = lowered.find(needle, pos);
         if (pos == std::string_view::npos)
             break;
-        while (record + 1 < count && m_records[record + 1].FColumn1.offset <= pos)
+        while (record + 1 < count && recordStart(record + 1) <= pos)
             ++record;
         m_shown.append(m_records[record]);
         if (++record < count)
-            pos = m_records[record].FColumn1.offset;
+            pos = recordStart(record);
     }
 }
 

@@ -5,19 +5,19 @@
 #include <QString>
 #include <QStringList>
 #include <QUtf8StringView>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct LocaleFormats;
 
-/// Where one text of a coin lies in the text store of the catalogue that read it, and which read that was.
-/// Only that catalogue can turn it into text (CoinCatalogue::text), and only until its next read: a text
-/// of an earlier read is refused (an assertion in checked builds, an empty text otherwise), never read
-/// from memory that now holds something else.
+/// Which text of the catalogue's read it is, and which read that was. Only that catalogue can turn it into
+/// text (CoinCatalogue::text), and only until its next read: a text of an earlier read is refused (an
+/// assertion in checked builds, an empty text otherwise), never read from memory that now holds something else.
 struct CoinText
 {
-    quint32 offset = 0;
-    quint32 size = 0;
+    quint32 index = 0; ///< 3 * FIndex for the id, + 1 for the name, + 2 for the symbol
     quint32 read = 0;
 };
 
@@ -68,6 +68,11 @@ struct FavoriteTexts
 class CoinCatalogue
 {
 public:
+    CoinCatalogue();
+    ~CoinCatalogue();
+    CoinCatalogue(const CoinCatalogue &) = delete;
+    CoinCatalogue &operator=(const CoinCatalogue &) = delete;
+
     const QList<TMyRecord> &MyRecords() const { return m_records; }
     const QList<TMyRecord> &ShownRecords() const { return m_shown; }
     QString CoinListText() const { return m_coinListText; }
@@ -104,16 +109,21 @@ public:
 
 private:
     void ReadRecords(const QStringList &favoriteIdList);
+    void LowerTexts();
 
     QList<TMyRecord> m_records;
     QList<TMyRecord> m_shown;
     QString m_coinListText;
-    QByteArray m_coinListUtf8; // CoinListText as UTF-8, kept so each read needn't encode it again
     QString m_searchText;
-    // The records' texts: id, name and symbol of each record in order, each followed by a NUL. m_lowered
-    // holds them once more with A-Z lowered, for the search, at the same offsets.
-    std::string m_texts;
+    // CoinListText as UTF-8, the parser kept from read to read with the document of the last read, and
+    // each coin's element in that document (see the source file). A CoinText of the current read is
+    // resolved there, until the next read replaces the document.
+    struct Document;
+    std::unique_ptr<Document> m_document;
+    // The texts with A-Z lowered, each followed by a NUL, for the search; text i starts at
+    // m_loweredStart[i] (and one more entry marks the end). Made by the first search after a read.
     std::string m_lowered;
+    std::vector<quint32> m_loweredStart;
     quint32 m_read = 0; // counts the reads; a CoinText carries the count of the read that made it
 };
 

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const TMyRecord &record : records) {
         if (record.FChecked) {
             ++ticked;
-            emptyId = emptyId || record.FColumn1.size == 0;
+            emptyId = emptyId || catalogue.bytes(record.FColumn1).isEmpty();
         }
     }
     const FavoriteTexts texts = catalogue.favoriteTexts();

@@ -95,6 +95,7 @@ private slots:
     void searches();
     void searchAgreesWithPlainRule();
     void searchesTextsHoldingNul();
+    void searchFollowsEachRead();
     void ticksSurviveSearching();
     void toggleOutsideRowsDoesNothing();
     void favoritesInCatalogueOrder();
@@ -322,6 +323,25 @@ void TestCoinCatalogue::searchesTextsHoldingNul()
     QCOMPARE(ShownIds(catalogue), QStringList({ "n" }));
     catalogue.ListYenile(QString(QChar(0)));
     QCOMPARE(ShownIds(catalogue), QStringList({ "n" }));
+}
+
+void TestCoinCatalogue::searchFollowsEachRead()
+{
+    // The search's lowered texts belong to one read: a later read, failed or not, is searched afresh.
+    CoinCatalogue catalogue;
+    Read(catalogue, CoinJson(Abc));
+    catalogue.ListYenile(QStringLiteral("BTC"));
+    QCOMPARE(ShownIds(catalogue), QStringList({ "alpha-btc", "bitcoin" }));
+    Read(catalogue, CoinJson({ { "dogecoin", "doge", "Dogecoin" }, { "wrapped-btc", "wbtc", "Wrapped BTC" } }));
+    catalogue.ListYenile(QStringLiteral("BTC"));
+    QCOMPARE(ShownIds(catalogue), QStringList({ "wrapped-btc" }));
+    catalogue.setCoinListReply("[{\"id\":7}]");
+    QVERIFY_THROWS_EXCEPTION(CoinListError, catalogue.DataYenile({}));
+    catalogue.ListYenile(QStringLiteral("BTC"));
+    QCOMPARE(ShownIds(catalogue), QStringList());
+    Read(catalogue, CoinJson(Abc));
+    catalogue.ListYenile(QStringLiteral("ada"));
+    QCOMPARE(ShownIds(catalogue), QStringList({ "cardano" }));
 }
 
 void TestCoinCatalogue::ticksSurviveSearching()
