@@ -1,10 +1,17 @@
-// Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points) and
-// one hit test at 100,000 points.
+// Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points), the same
+// with the chart-reading overlays drawn on top, and one hit test at 100,000 points.
+#include "chart/logaxis.h"
+#include "chart/timeaxis.h"
+#include "platform/chartoverlay.h"
 #include "platform/chartview.h"
+#include "platform/localeformats.h"
 #include "ratioreporter.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +83,39 @@ void BM_ChartViewRepaintNoMarkers(benchmark::State &state)
     repaint(state, false, false);
 }
 BENCHMARK(BM_ChartViewRepaintNoMarkers)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The plain repaint with the crosshair (ring and guide), the time axis and the log-scale labels drawn over it.
+// The ticks are laid out once, as the chart keeps them until its view changes; the value labels are painted on
+// every frame although the chart would keep them in its backdrop, so this is an upper bound.
+void BM_ChartViewRepaintOverlays(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(int(state.range(0)), xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    chart.setPoints(xs, ys);
+    const QRect plot = chart.plotRect();
+    const ChartOverlayLook look = DarkOverlayLook(chart.font());
+    const QFontMetricsF fm(look.font);
+    const TimeAxis timeAxis = LayOutTimeAxis(xs.front(), xs.back(), plot.width() - 1,
+        [&](const QString &text) { return fm.horizontalAdvance(text); }, LocaleFormats::enUS());
+    const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+    const LogAxis logAxis(*lo, *hi, plot.bottom(), plot.top());
+    const std::vector<AxisTick> logTicks = LogAxisTicks(logAxis, 2 * fm.height());
+    const QRect band(3, 0, plot.left() - 6, 0);
+    const QPointF hovered = chart.pointPosition(int(xs.size()) / 2);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.render(&image);
+        QPainter p(&image);
+        PaintValueAxis(p, plot, QPoint(), logTicks, band, look.font, look);
+        PaintTimeAxis(p, plot, timeAxis.ticks, look);
+        PaintCrosshair(p, plot, hovered, true, look);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartViewRepaintOverlays)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ChartViewRepaint3D(benchmark::State &state)
 {
@@ -167,6 +207,15 @@ int main(int argc, char **argv)
             std::printf("repaint at %s points: Qt Charts takes %.1fx as long as ChartView (CPU %.2f ms vs %.2f ms)\n",
                 n, reporter.seconds[theirs] / reporter.seconds[ours], reporter.seconds[theirs] * 1e3,
                 reporter.seconds[ours] * 1e3);
+    }
+    for (const char *n : { "5000", "100000" }) {
+        const std::string plain = std::string("BM_ChartViewRepaint/") + n;
+        const std::string overlays = std::string("BM_ChartViewRepaintOverlays/") + n;
+        if (reporter.seconds.count(plain) && reporter.seconds.count(overlays))
+            std::printf("repaint at %s points with crosshair, time axis and log labels: %.2fx the plain repaint "
+                        "(CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
+                n, reporter.seconds[overlays] / reporter.seconds[plain], reporter.seconds[overlays] * 1e3,
+                reporter.seconds[plain] * 1e3);
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))
         std::printf("one hit test at 100000 points: %.3f us CPU (goal < 50 us)\n",
