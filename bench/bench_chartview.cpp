@@ -97,8 +97,9 @@ void BM_ChartViewRepaintOverlays(benchmark::State &state)
     const QRect plot = chart.plotRect();
     const ChartOverlayLook look = DarkOverlayLook(chart.font());
     const QFontMetricsF fm(look.font);
-    const TimeAxis timeAxis = LayOutTimeAxis(xs.front(), xs.back(), plot.width() - 1,
-        [&](const QString &text) { return fm.horizontalAdvance(text); }, LocaleFormats::enUS());
+    const TimeAxis timeAxis = LayOutTimeAxis(
+        xs.front(), xs.back(), plot.width() - 1, [&](const QString &text) { return fm.horizontalAdvance(text); },
+        LocaleFormats::enUS());
     const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
     const LogAxis logAxis(*lo, *hi, plot.bottom(), plot.top());
     const std::vector<AxisTick> logTicks = LogAxisTicks(logAxis, 2 * fm.height());

@@ -31,8 +31,8 @@ QString AutoRefreshIndicator::toolTipFor(qint64 intervalSeconds)
         const char *one;
         const char *many;
     };
-    static constexpr Unit units[] = { { 86400, "day", "days" }, { 3600, "hour", "hours" },
-        { 60, "minute", "minutes" }, { 1, "second", "seconds" } };
+    static constexpr Unit units[] = { { 86400, "day", "days" }, { 3600, "hour", "hours" }, { 60, "minute", "minutes" },
+        { 1, "second", "seconds" } };
     QStringList parts;
     qint64 rest = seconds;
     for (const Unit &unit : units) {
@@ -65,35 +65,32 @@ void AutoRefreshIndicator::paintEvent(QPaintEvent *)
     const QColor ink = palette().color(QPalette::WindowText);
     const double side = std::min(width(), height());
     const QPointF centre(width() / 2.0, height() / 2.0);
-    const double radius = side / 2.0 - std::max(1.0, side / 9.0);
+    const double radius = side / 2.0 - std::max(1.0, side / 10.0);
     const double stroke = std::max(1.2, side / 9.0);
 
-    // Two arcs of a circle, each ending in an arrowhead, turning clockwise
+    // One turning arrow, open at the upper right, its head at the top pointing clockwise
     QPen pen(ink, stroke, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    const double head = std::max(2.5, side / 4.0);
-    for (int half = 0; half < 2; ++half) {
-        const double startDeg = 100 + 180 * half; // Qt: counter-clockwise from 3 o'clock
-        const double spanDeg = 130;
-        p.drawArc(circle, int(startDeg * 16), int(spanDeg * 16));
-        // The arrowhead at the arc's start, pointing clockwise along the circle
-        const double a = startDeg * M_PI / 180.0;
-        const QPointF tip(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a));
-        const QPointF along(std::sin(a), std::cos(a)); // clockwise tangent in screen coordinates
-        const QPointF outward(std::cos(a), -std::sin(a));
-        QPainterPath arrow;
-        arrow.moveTo(tip + along * (head * 0.6));
-        arrow.lineTo(tip - along * (head * 0.4) + outward * (head * 0.5));
-        arrow.lineTo(tip - along * (head * 0.4) - outward * (head * 0.5));
-        arrow.closeSubpath();
-        p.fillPath(arrow, ink);
-    }
+    const double tipDeg = 75; // Qt's angles: counter-clockwise from 3 o'clock
+    p.drawArc(circle, int(tipDeg * 16), int(295 * 16));
+    const double a = tipDeg * M_PI / 180.0;
+    const QPointF onCircle(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a));
+    const QPointF along(std::sin(a), std::cos(a)); // clockwise tangent in screen coordinates
+    const QPointF outward(std::cos(a), -std::sin(a));
+    const double head = std::max(3.0, side * 0.36);
+    QPainterPath arrow;
+    arrow.moveTo(onCircle + along * (head * 0.75));
+    arrow.lineTo(onCircle - along * (head * 0.25) + outward * (head * 0.55));
+    arrow.lineTo(onCircle - along * (head * 0.25) - outward * (head * 0.55));
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.fillPath(arrow, ink);
     // The clock's hands
-    pen.setWidthF(std::max(1.0, stroke * 0.85));
+    pen.setWidthF(std::max(1.0, stroke * 0.8));
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    p.drawLine(centre, centre + QPointF(0, -radius * 0.55));
-    p.drawLine(centre, centre + QPointF(radius * 0.4, 0));
+    const QPointF hands[] = { centre + QPointF(0, -radius * 0.5), centre, centre + QPointF(radius * 0.42, 0) };
+    p.drawPolyline(hands, 3);
 }

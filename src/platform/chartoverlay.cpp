@@ -186,6 +186,8 @@ void PaintTimeAxis(QPainter &p, const QRect &plot, std::span<const AxisTick> tic
         if (tick.text.isEmpty())
             continue;
         const double width = fm.horizontalAdvance(tick.text);
+        if (width > plot.width())
+            continue;
         const double left = std::clamp(x + 0.5 - width / 2, double(plot.left()), plot.right() + 1 - width);
         if (left < lastRight + kLabelSpacing || left < plot.left())
             continue;

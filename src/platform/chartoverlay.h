@@ -18,9 +18,10 @@ class QPainter;
 // What a chart can draw over its plot to help reading it: a crosshair, a time axis, the labels of a
 // logarithmic value axis, a measuring band and price-alert lines. Each is one free function that paints on
 // the QPainter it is given, in widget coordinates, and keeps every text whole and inside the widget; none
-// changes the painter's state for the caller (each saves and restores it). The chart view calls them from its
-// paint code after the series, the value axis from its backdrop, with its plot rectangle (the front face in
-// 3D) and the look of the current theme.
+// changes the painter's state for the caller (each saves and restores it). The chart view calls them with its
+// plot rectangle (the front face in 3D) and the look of the current theme: the time axis and the value axis
+// while it paints its backdrop (they change only with the view, and their grid lines belong behind the
+// series); after the series the alerts, the crosshair and last the measuring band, whose box covers the others.
 
 /// The colours and the font of the overlays in one look; DarkOverlayLook and LightOverlayLook fill it.
 struct ChartOverlayLook

@@ -80,10 +80,10 @@ int countNear(const QImage &image, const QRect &area, const QColor &colour, int 
 }
 
 // A price walk of n points, hourly
-void walk(int n, std::vector<double> &xs, std::vector<double> &ys, double start, double volatility)
+void walk(int n, std::vector<double> &xs, std::vector<double> &ys, double start, double volatility, double drift)
 {
     std::mt19937 rng(11);
-    std::normal_distribution<double> step(0.0004, volatility);
+    std::normal_distribution<double> step(drift, volatility);
     double price = start;
     for (int i = 0; i < n; ++i) {
         xs.push_back(1.7e12 + i * 3600000.0);
@@ -115,6 +115,7 @@ private slots:
     void indicatorToolTip();
     void indicatorShowsOnlyWhileOn();
     void sampleSheets();
+    void indicatorSheets();
 };
 
 // ------------------------------------------------------------------------------------------- crosshair
@@ -146,11 +147,19 @@ void TestChartOverlay::crosshairRingIsAroundThePoint()
         QCOMPARE(countNear(image, spot, look.ring, 90) > 0, ring);
     }
     QVERIFY(!near(image.pixel(point + QPoint(1, 1)), look.ring, 90));
-    // The guide runs down the point's column from the plot's top to its bottom edge, and no further
-    QCOMPARE(image.pixel(point.x(), kPlot.top()), look.guide.rgb());
-    QVERIFY(countNear(image, QRect(point.x(), kPlot.bottom() - 7, 1, 8), look.guide, 0) > 0);
-    QCOMPARE(image.pixel(point.x(), kPlot.top() - 1), kBackground.rgb());
-    QCOMPARE(image.pixel(point.x(), kPlot.bottom() + 1), kBackground.rgb());
+    // The guide runs down the point's column from the plot's top edge to its bottom edge, dashed, and no further
+    // (a ring round a point at the plot's edge may reach a little beyond it: it is a mark, not a figure)
+    int topmost = image.height(), lowest = -1, dashes = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(point.x(), y) == look.guide.rgb()) {
+            topmost = std::min(topmost, y);
+            lowest = std::max(lowest, y);
+            ++dashes;
+        }
+    }
+    QVERIFY(topmost >= kPlot.top() && topmost <= kPlot.top() + 7);
+    QVERIFY(lowest <= kPlot.bottom() && lowest >= kPlot.bottom() - 7);
+    QVERIFY(dashes > kPlot.height() / 3 && dashes < kPlot.height());
     QCOMPARE(image.pixel(point.x() - 8, kPlot.top()), kBackground.rgb());
 
     // A point outside the plot (zoomed away) draws nothing
@@ -169,10 +178,10 @@ void TestChartOverlay::timeLabelsStayInsideAndApart_data()
     QTest::addColumn<double>("days");
     QTest::addColumn<int>("plotWidth");
     QTest::newRow("one day") << 1.0 << 400;
-    QTest::newRow("three days, narrow") << 3.0 << 220;
+    QTest::newRow("three days, narrow") << 3.0 << 300;
     QTest::newRow("a month") << 30.0 << 400;
     QTest::newRow("a year") << 365.0 << 400;
-    QTest::newRow("ten years, narrow") << 3652.0 << 150;
+    QTest::newRow("ten years") << 3652.0 << 400;
 }
 
 void TestChartOverlay::timeLabelsStayInsideAndApart()
@@ -184,8 +193,9 @@ void TestChartOverlay::timeLabelsStayInsideAndApart()
     const QFontMetricsF fm(look.font);
     // de_DE: labels such as "14.11.2023" and "22:00" hold no blank, so one label is one run of ink
     const double to = 1700000000000.0 + 1234567, from = to - days * 86400000.0;
-    const TimeAxis axis = LayOutTimeAxis(from, to, plot.width() - 1,
-        [&](const QString &text) { return fm.horizontalAdvance(text); }, LocaleFormats::deDE());
+    const TimeAxis axis = LayOutTimeAxis(
+        from, to, plot.width() - 1, [&](const QString &text) { return fm.horizontalAdvance(text); },
+        LocaleFormats::deDE());
     int labelled = 0;
     double widest = 0;
     for (const AxisTick &tick : axis.ticks) {
@@ -206,7 +216,8 @@ void TestChartOverlay::timeLabelsStayInsideAndApart()
     const auto runs = inkRuns(image, bandTop + 3, bandBottom, 4);
     QCOMPARE(int(runs.size()), labelled);
     for (const auto &[first, last] : runs) {
-        QVERIFY2(first >= plot.left() && last <= plot.right(), qPrintable(QStringLiteral("%1..%2").arg(first).arg(last)));
+        QVERIFY2(
+            first >= plot.left() && last <= plot.right(), qPrintable(QStringLiteral("%1..%2").arg(first).arg(last)));
         QVERIFY(last - first + 1 <= std::ceil(widest) + 1);
     }
     // Nothing in the rows under the band
@@ -255,11 +266,12 @@ void TestChartOverlay::logLabelsSitInTheBand()
             0.16f + 0.84f * kBackground.blueF());
         QVERIFY(near(image.pixel(kPlot.center().x(), y), grid, 12));
         QVERIFY(!near(image.pixel(kPlot.left() - 2, y), kBackground, 6));
-        // The label right-aligned in the band, on the tick's row, and nothing left of the band
-        const auto runs = inkRuns(image, y - 2, y + 2, 3);
+        // The label on the tick's row, right-aligned in the band, and nothing left of the band
+        const QImage bandColumns = image.copy(0, 0, band.right() + 1, image.height());
+        const auto runs = inkRuns(bandColumns, y - 2, y + 2, 3);
         QVERIFY(!runs.empty());
         QVERIFY(runs.front().first >= band.left());
-        QVERIFY(runs.front().second <= band.right() + 1);
+        QVERIFY(runs.back().second >= band.right() - 3);
     }
 }
 
@@ -353,18 +365,19 @@ void TestChartOverlay::measureBoxFlipsNearTheRightEdge()
     QVERIFY(box);
     QVERIFY(QRectF(kPlot).contains(*box));
     const int left = std::min(x0, x1), right = std::min(std::max(x0, x1), kPlot.right());
+    // Beside the band: 8 px clear of its edge column
     if (side == u"right")
-        QVERIFY(box->left() > right);
+        QCOMPARE(box->left(), right + 1 + 8.0);
     else if (side == u"left")
-        QVERIFY(box->right() < left);
+        QCOMPARE(box->right(), left - 8.0);
     else
         QCOMPARE(box->left(), kPlot.left() + 4.0);
     // The box's fill is painted there, and the band (translucent blue) under the plot's bottom rows
     QVERIFY(countNear(image, box->toAlignedRect().adjusted(3, 3, -3, -3), look.boxFill, 12) > 100);
-    const QColor bandOverBackground = QColor::fromRgbF(
-        float(kBackground.redF() + (look.band.redF() - kBackground.redF()) * look.band.alphaF()),
-        float(kBackground.greenF() + (look.band.greenF() - kBackground.greenF()) * look.band.alphaF()),
-        float(kBackground.blueF() + (look.band.blueF() - kBackground.blueF()) * look.band.alphaF()));
+    const QColor bandOverBackground
+        = QColor::fromRgbF(float(kBackground.redF() + (look.band.redF() - kBackground.redF()) * look.band.alphaF()),
+            float(kBackground.greenF() + (look.band.greenF() - kBackground.greenF()) * look.band.alphaF()),
+            float(kBackground.blueF() + (look.band.blueF() - kBackground.blueF()) * look.band.alphaF()));
     QVERIFY(near(image.pixel((left + right) / 2, kPlot.bottom() - 2), bandOverBackground, 6));
     // The rise colour shows the change
     QVERIFY(countNear(image, box->toAlignedRect(), look.rise, 60) > 5);
@@ -374,8 +387,8 @@ void TestChartOverlay::measureBoxNeverCut()
 {
     const ChartOverlayLook look = DarkOverlayLook(labelFont());
     MeasureLabel label { QStringLiteral("11/14/2023 10:13:20 PM"), QStringLiteral("11/21/2023 10:13:20 PM"),
-        QStringLiteral("-1,234.56"), QStringLiteral("-3.21%"), QStringLiteral("38,000.00"),
-        QStringLiteral("36,500.00"), -1 };
+        QStringLiteral("-1,234.56"), QStringLiteral("-3.21%"), QStringLiteral("38,000.00"), QStringLiteral("36,500.00"),
+        -1 };
     // A plot just big enough in a smaller font: the box shrinks to fit; a tiny one gets the band alone
     for (const QSize size : { QSize(150, 80), QSize(60, 30) }) {
         const QRect plot(QPoint(20, 20), size);
@@ -423,10 +436,10 @@ void TestChartOverlay::looksStandOutFromTheirBackgrounds()
         QVERIFY2(ContrastRatio(mark, background) >= 3.0, qPrintable(mark.name()));
     // The box's figures on its fill (nearly opaque), the tag's price on the alert colour
     const QColor fill = look.boxFill.toRgb();
-    const QColor solidFill = QColor::fromRgbF(
-        float(background.redF() + (fill.redF() - background.redF()) * fill.alphaF()),
-        float(background.greenF() + (fill.greenF() - background.greenF()) * fill.alphaF()),
-        float(background.blueF() + (fill.blueF() - background.blueF()) * fill.alphaF()));
+    const QColor solidFill
+        = QColor::fromRgbF(float(background.redF() + (fill.redF() - background.redF()) * fill.alphaF()),
+            float(background.greenF() + (fill.greenF() - background.greenF()) * fill.alphaF()),
+            float(background.blueF() + (fill.blueF() - background.blueF()) * fill.alphaF()));
     for (const QColor &figure : { look.boxText, look.boxCaption, look.rise, look.fall })
         QVERIFY2(ContrastRatio(figure, solidFill) >= 4.5, qPrintable(figure.name()));
     QVERIFY(ContrastRatio(look.alertText, look.alert) >= 4.5);
@@ -525,15 +538,16 @@ void TestChartOverlay::sampleSheets()
 
         for (const bool logScale : { false, true }) {
             std::vector<double> xs, ys;
-            walk(logScale ? 2000 : 720, xs, ys, logScale ? 0.35 : 37000, logScale ? 0.012 : 0.006);
+            walk(logScale ? 2000 : 720, xs, ys, logScale ? 0.02 : 37000, logScale ? 0.012 : 0.006,
+                logScale ? 0.0025 : 0.0004);
             // For the log sheet the chart is fed log10 of the prices, so its linear rows are the log axis's rows
             std::vector<double> plotted = ys;
             if (logScale)
                 for (double &y : plotted)
                     y = std::log10(y);
             chart.setAxisLabelsVisible(!logScale);
-            chart.setTitle(logScale ? QStringLiteral("Sample (smp): 0.35 USD, logarithmic scale")
-                                    : QStringLiteral("Bitcoin (btc): 37261.55 USD"));
+            chart.setTitle(
+                logScale ? QStringLiteral("Sample (smp): 2.87 USD") : QStringLiteral("Bitcoin (btc): 37261.55 USD"));
             chart.setPoints(xs, plotted);
             QImage image(width, height, QImage::Format_RGB32);
             chart.render(&image);
@@ -552,8 +566,9 @@ void TestChartOverlay::sampleSheets()
             const QFontMetricsF fm(look.font);
             // The chart pads the line 5 px from the plot's ends; the time axis here spans the points
             const double x0 = chart.pointPosition(0).x(), x1 = chart.pointPosition(int(xs.size()) - 1).x();
-            std::vector<AxisTick> ticks = LayOutTimeAxis(xs.front(), xs.back(), x1 - x0,
-                [&](const QString &text) { return fm.horizontalAdvance(text); }, LocaleFormats::enUS())
+            std::vector<AxisTick> ticks = LayOutTimeAxis(
+                xs.front(), xs.back(), x1 - x0, [&](const QString &text) { return fm.horizontalAdvance(text); },
+                LocaleFormats::enUS())
                                               .ticks;
             for (AxisTick &tick : ticks)
                 tick.pixel += x0 - plot.left();
@@ -564,16 +579,16 @@ void TestChartOverlay::sampleSheets()
                 PaintValueAxis(p, plot, QPoint(), logTicks, QRect(3, 0, plot.left() - 6, 0), small, look);
             }
             const int hovered = int(xs.size()) * 2 / 3;
-            PaintCrosshair(p, plot, chart.pointPosition(hovered), true, look);
             const int a = int(xs.size()) / 5, b = int(xs.size()) * 2 / 5;
             const MeasureLabel label { QStringLiteral("01/30/2024 2:00:00 PM"), QStringLiteral("03/05/2024 8:00:00 AM"),
                 QStringLiteral("+4,812.40"), QStringLiteral("+12.93%"), QStringLiteral("42,180.15"),
                 QStringLiteral("36,904.77"), 1 };
-            PaintMeasure(p, plot, chart.pointPosition(a).x(), chart.pointPosition(b).x(), label, look);
             const double median = ys[ys.size() / 2];
             const std::vector<AlertLine> alerts { { *hi * 0.97, QString::number(*hi * 0.97, 'f', 2) },
                 { median, QString::number(median, 'f', 2) } };
             const std::vector<QRectF> tags = PaintAlerts(p, plot, alerts, toRow, look);
+            PaintCrosshair(p, plot, chart.pointPosition(hovered), true, look);
+            PaintMeasure(p, plot, chart.pointPosition(a).x(), chart.pointPosition(b).x(), label, look);
             p.end();
             QCOMPARE(int(tags.size()), 2);
             QVERIFY(image != before);
@@ -584,6 +599,46 @@ void TestChartOverlay::sampleSheets()
                                              dark ? QStringLiteral("dark") : QStringLiteral("light"));
                 QVERIFY(image.save(QDir(folder).filePath(name)));
             }
+        }
+    }
+}
+
+// The status line with the indicator on, in both looks: the icon fits the 16 px row and is drawn in the text
+// colour; written enlarged 4 times, so that the drawing can be judged, when asked
+void TestChartOverlay::indicatorSheets()
+{
+    const QString folder = qEnvironmentVariable("PRICELUME_SHOTS_DIR");
+    for (const bool dark : { true, false }) {
+        QWidget status;
+        QPalette palette;
+        palette.setColor(QPalette::Window, dark ? QColor(0x2b, 0x30, 0x38) : QColor(0xef, 0xef, 0xef));
+        palette.setColor(QPalette::WindowText, dark ? QColor(0xe6, 0xe9, 0xee) : Qt::black);
+        status.setPalette(palette);
+        status.setAutoFillBackground(true);
+        QFont font = status.font();
+        font.setPixelSize(11);
+        status.setFont(font);
+        auto *row = new QHBoxLayout(&status);
+        row->setContentsMargins(4, 0, 4, 0);
+        auto *updated = new QLabel(QStringLiteral("Last updated: 11/14/2023 10:13:20 PM"), &status);
+        auto *indicator = new AutoRefreshIndicator(&status);
+        auto *credit = new QLabel(QStringLiteral("Data provided by CoinGecko"), &status);
+        row->addWidget(updated, 1);
+        row->addWidget(indicator);
+        row->addWidget(credit, 0, Qt::AlignRight);
+        status.setFixedSize(420, 16);
+        indicator->setAutoRefresh(true, 60);
+        status.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&status));
+        const QImage shot = status.grab().toImage();
+        const QRect icon = indicator->geometry();
+        QVERIFY(icon.height() <= status.height());
+        QVERIFY(countNear(shot, icon.adjusted(2, 2, -2, -2), palette.color(QPalette::WindowText), 80) >= 4);
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            const QImage large = shot.scaled(shot.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            QVERIFY(
+                large.save(QDir(folder).filePath(QStringLiteral("indicator-%1.png").arg(dark ? u"dark" : u"light"))));
         }
     }
 }

@@ -77,8 +77,8 @@ QImage drawCharts(const ChartReply &reply, bool dark)
     price->setLeftAxisLabelSize(kLabelBand);
     cap->setLeftAxisLabelSize(kLabelBand);
     price->setPoints(reply.priceX, reply.priceY);
-    price->setTitle(ChartTitle(QStringLiteral("Bitcoin (btc)"), reply.lastPriceText, QStringLiteral("USD"),
-        LocaleFormats::enUS()));
+    price->setTitle(
+        ChartTitle(QStringLiteral("Bitcoin (btc)"), reply.lastPriceText, QStringLiteral("USD"), LocaleFormats::enUS()));
     cap->setPoints(reply.capX, reply.capY);
 
     panel.resize(kWidth, kPriceHeight + kCapHeight);
@@ -144,8 +144,8 @@ void TestChartPicture::defaultsDrawTheStoredPicture()
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb a = picture.pixel(x, y), b = reference.pixel(x, y);
-            const int channel = std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                std::abs(qBlue(a) - qBlue(b)) });
+            const int channel = std::max(
+                { std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
             if (channel > kChannelTolerance) {
                 if (differing++ == 0)
                     first = QPoint(x, y);
