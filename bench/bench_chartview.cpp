@@ -84,11 +84,13 @@ void BM_ChartViewRepaintNoMarkers(benchmark::State &state)
 }
 BENCHMARK(BM_ChartViewRepaintNoMarkers)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The plain repaint with the crosshair (ring and guide), the time axis and the log-scale labels drawn over it.
-// The ticks are laid out once, as the chart keeps them until its view changes; the value labels are painted on
-// every frame although the chart would keep them in its backdrop, so this is an upper bound.
+// The plain repaint with the crosshair (ring and guide), the time axis and the log-scale labels drawn over it
+// (range(1) = 1), or with the crosshair alone (0): the chart keeps the axes in its backdrop, which is redrawn only
+// when the view changes, so a frame while the pointer moves costs the second; the first is the upper bound of a
+// frame that also redraws the axes. The ticks are laid out once, as the chart keeps them until its view changes.
 void BM_ChartViewRepaintOverlays(benchmark::State &state)
 {
+    const bool axes = state.range(1) == 1;
     std::vector<double> xs, ys;
     makePoints(int(state.range(0)), xs, ys);
     ChartView chart;
@@ -109,14 +111,57 @@ void BM_ChartViewRepaintOverlays(benchmark::State &state)
     for (auto _ : state) {
         chart.render(&image);
         QPainter p(&image);
-        PaintValueAxis(p, plot, QPoint(), logTicks, band, look.font, look);
-        PaintTimeAxis(p, plot, timeAxis.ticks, look);
+        if (axes) {
+            PaintValueAxis(p, plot, QPoint(), logTicks, band, look.font, look);
+            PaintTimeAxis(p, plot, timeAxis.ticks, look);
+        }
         PaintCrosshair(p, plot, hovered, true, look);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_ChartViewRepaintOverlays)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartViewRepaintOverlays)
+    ->ArgNames({ "points", "axes" })
+    ->ArgsProduct({ { 5000, 100000 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
+
+// Each overlay alone on the price chart's image: what it adds to a repaint
+void BM_OverlayAlone(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(100000, xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    chart.setPoints(xs, ys);
+    const QRect plot = chart.plotRect();
+    const ChartOverlayLook look = DarkOverlayLook(chart.font());
+    const QFontMetricsF fm(look.font);
+    const TimeAxis timeAxis = LayOutTimeAxis(
+        xs.front(), xs.back(), plot.width() - 1, [&](const QString &text) { return fm.horizontalAdvance(text); },
+        LocaleFormats::enUS());
+    const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+    const std::vector<AxisTick> logTicks = LogAxisTicks(LogAxis(*lo, *hi, plot.bottom(), plot.top()), 2 * fm.height());
+    const QPointF hovered = chart.pointPosition(int(xs.size()) / 2);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    chart.render(&image);
+    for (auto _ : state) {
+        QPainter p(&image);
+        switch (state.range(0)) {
+        case 0:
+            PaintCrosshair(p, plot, hovered, true, look);
+            break;
+        case 1:
+            PaintTimeAxis(p, plot, timeAxis.ticks, look);
+            break;
+        default:
+            PaintValueAxis(p, plot, QPoint(), logTicks, QRect(3, 0, plot.left() - 6, 0), look.font, look);
+            break;
+        }
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_OverlayAlone)->ArgName("crosshair0_time1_log2")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_ChartViewRepaint3D(benchmark::State &state)
 {
@@ -211,12 +256,16 @@ int main(int argc, char **argv)
     }
     for (const char *n : { "5000", "100000" }) {
         const std::string plain = std::string("BM_ChartViewRepaint/") + n;
-        const std::string overlays = std::string("BM_ChartViewRepaintOverlays/") + n;
-        if (reporter.seconds.count(plain) && reporter.seconds.count(overlays))
-            std::printf("repaint at %s points with crosshair, time axis and log labels: %.2fx the plain repaint "
-                        "(CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
-                n, reporter.seconds[overlays] / reporter.seconds[plain], reporter.seconds[overlays] * 1e3,
+        for (const char *axes : { "0", "1" }) {
+            const std::string overlays = std::string("BM_ChartViewRepaintOverlays/points:") + n + "/axes:" + axes;
+            if (!reporter.seconds.count(plain) || !reporter.seconds.count(overlays))
+                continue;
+            std::printf("repaint at %s points with the crosshair%s: %.2fx the plain repaint (CPU %.2f ms vs %.2f ms; "
+                        "goal <= 1.2x)\n",
+                n, *axes == '1' ? ", the time axis and log labels redrawn" : " (axes kept in the backdrop)",
+                reporter.seconds[overlays] / reporter.seconds[plain], reporter.seconds[overlays] * 1e3,
                 reporter.seconds[plain] * 1e3);
+        }
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))
         std::printf("one hit test at 100000 points: %.3f us CPU (goal < 50 us)\n",

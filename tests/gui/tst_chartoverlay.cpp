@@ -568,7 +568,7 @@ void TestChartOverlay::sampleSheets()
             const double x0 = chart.pointPosition(0).x(), x1 = chart.pointPosition(int(xs.size()) - 1).x();
             std::vector<AxisTick> ticks = LayOutTimeAxis(
                 xs.front(), xs.back(), x1 - x0, [&](const QString &text) { return fm.horizontalAdvance(text); },
-                LocaleFormats::enUS())
+                LocaleFormats::system())
                                               .ticks;
             for (AxisTick &tick : ticks)
                 tick.pixel += x0 - plot.left();
@@ -578,7 +578,7 @@ void TestChartOverlay::sampleSheets()
                 const std::vector<AxisTick> logTicks = LogAxisTicks(logAxis, 2 * QFontMetrics(small).height());
                 PaintValueAxis(p, plot, QPoint(), logTicks, QRect(3, 0, plot.left() - 6, 0), small, look);
             }
-            const int hovered = int(xs.size()) * 2 / 3;
+            const int hovered = int(xs.size()) * 4 / 5;
             const int a = int(xs.size()) / 5, b = int(xs.size()) * 2 / 5;
             const MeasureLabel label { QStringLiteral("01/30/2024 2:00:00 PM"), QStringLiteral("03/05/2024 8:00:00 AM"),
                 QStringLiteral("+4,812.40"), QStringLiteral("+12.93%"), QStringLiteral("42,180.15"),
