@@ -84,38 +84,57 @@ void BM_ChartViewRepaintNoMarkers(benchmark::State &state)
 }
 BENCHMARK(BM_ChartViewRepaintNoMarkers)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The price chart at 100,000 points (or as many as asked) and what its overlays need, laid out once as the chart
+// keeps them until its view changes: the time axis's ticks, the log axis's ticks and labels, a hovered point.
+struct OverlayScene
+{
+    std::vector<double> xs, ys;
+    ChartView chart;
+    QRect plot;
+    ChartOverlayLook look;
+    TimeAxis timeAxis;
+    std::vector<AxisTick> logTicks;
+    QRect band;
+    QPointF hovered;
+
+    explicit OverlayScene(int points)
+    {
+        makePoints(points, xs, ys);
+        setUpPriceChart(chart, false);
+        chart.setPoints(xs, ys);
+        plot = chart.plotRect();
+        look = DarkOverlayLook(chart.font());
+        const QFontMetricsF fm(look.font);
+        timeAxis = LayOutTimeAxis(
+            xs.front(), xs.back(), plot.width() - 1, [&](const QString &text) { return fm.horizontalAdvance(text); },
+            LocaleFormats::enUS());
+        const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+        logTicks = LogAxisTicks(LogAxis(*lo, *hi, plot.bottom(), plot.top()), 2 * fm.height());
+        band = QRect(3, 0, plot.left() - 6, 0);
+        hovered = chart.pointPosition(points / 2);
+    }
+    void paintAxes(QPainter &p) const
+    {
+        PaintValueAxis(p, plot, QPoint(), logTicks, band, look.font, look);
+        PaintTimeAxis(p, plot, timeAxis.ticks, look);
+    }
+};
+
 // The plain repaint with the crosshair (ring and guide), the time axis and the log-scale labels drawn over it
 // (range(1) = 1), or with the crosshair alone (0): the chart keeps the axes in its backdrop, which is redrawn only
 // when the view changes, so a frame while the pointer moves costs the second; the first is the upper bound of a
-// frame that also redraws the axes. The ticks are laid out once, as the chart keeps them until its view changes.
+// frame that also redraws the axes.
 void BM_ChartViewRepaintOverlays(benchmark::State &state)
 {
     const bool axes = state.range(1) == 1;
-    std::vector<double> xs, ys;
-    makePoints(int(state.range(0)), xs, ys);
-    ChartView chart;
-    setUpPriceChart(chart, false);
-    chart.setPoints(xs, ys);
-    const QRect plot = chart.plotRect();
-    const ChartOverlayLook look = DarkOverlayLook(chart.font());
-    const QFontMetricsF fm(look.font);
-    const TimeAxis timeAxis = LayOutTimeAxis(
-        xs.front(), xs.back(), plot.width() - 1, [&](const QString &text) { return fm.horizontalAdvance(text); },
-        LocaleFormats::enUS());
-    const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
-    const LogAxis logAxis(*lo, *hi, plot.bottom(), plot.top());
-    const std::vector<AxisTick> logTicks = LogAxisTicks(logAxis, 2 * fm.height());
-    const QRect band(3, 0, plot.left() - 6, 0);
-    const QPointF hovered = chart.pointPosition(int(xs.size()) / 2);
+    OverlayScene scene(int(state.range(0)));
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        chart.render(&image);
+        scene.chart.render(&image);
         QPainter p(&image);
-        if (axes) {
-            PaintValueAxis(p, plot, QPoint(), logTicks, band, look.font, look);
-            PaintTimeAxis(p, plot, timeAxis.ticks, look);
-        }
-        PaintCrosshair(p, plot, hovered, true, look);
+        if (axes)
+            scene.paintAxes(p);
+        PaintCrosshair(p, scene.plot, scene.hovered, true, scene.look);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -125,43 +144,23 @@ BENCHMARK(BM_ChartViewRepaintOverlays)
     ->ArgsProduct({ { 5000, 100000 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);
 
-// Each overlay alone on the price chart's image: what it adds to a repaint
+// The crosshair (0) and the two axes (1) alone on the price chart's image, without the repaint under them
 void BM_OverlayAlone(benchmark::State &state)
 {
-    std::vector<double> xs, ys;
-    makePoints(100000, xs, ys);
-    ChartView chart;
-    setUpPriceChart(chart, false);
-    chart.setPoints(xs, ys);
-    const QRect plot = chart.plotRect();
-    const ChartOverlayLook look = DarkOverlayLook(chart.font());
-    const QFontMetricsF fm(look.font);
-    const TimeAxis timeAxis = LayOutTimeAxis(
-        xs.front(), xs.back(), plot.width() - 1, [&](const QString &text) { return fm.horizontalAdvance(text); },
-        LocaleFormats::enUS());
-    const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
-    const std::vector<AxisTick> logTicks = LogAxisTicks(LogAxis(*lo, *hi, plot.bottom(), plot.top()), 2 * fm.height());
-    const QPointF hovered = chart.pointPosition(int(xs.size()) / 2);
+    OverlayScene scene(100000);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    chart.render(&image);
+    scene.chart.render(&image);
     for (auto _ : state) {
         QPainter p(&image);
-        switch (state.range(0)) {
-        case 0:
-            PaintCrosshair(p, plot, hovered, true, look);
-            break;
-        case 1:
-            PaintTimeAxis(p, plot, timeAxis.ticks, look);
-            break;
-        default:
-            PaintValueAxis(p, plot, QPoint(), logTicks, QRect(3, 0, plot.left() - 6, 0), look.font, look);
-            break;
-        }
+        if (state.range(0) == 0)
+            PaintCrosshair(p, scene.plot, scene.hovered, true, scene.look);
+        else
+            scene.paintAxes(p);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_OverlayAlone)->ArgName("crosshair0_time1_log2")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverlayAlone)->ArgName("crosshair0_axes1")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 void BM_ChartViewRepaint3D(benchmark::State &state)
 {

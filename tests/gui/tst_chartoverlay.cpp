@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -90,6 +91,21 @@ void walk(int n, std::vector<double> &xs, std::vector<double> &ys, double start,
         ys.push_back(price);
         price *= std::exp(step(rng));
     }
+}
+
+// A status line as the main window has it: the update time taking the room, the indicator, the credit on the
+// right.
+std::tuple<QLabel *, AutoRefreshIndicator *, QLabel *> statusLine(QWidget &status)
+{
+    auto *row = new QHBoxLayout(&status);
+    row->setContentsMargins(4, 0, 4, 0);
+    auto *updated = new QLabel(QStringLiteral("Last updated: 11/14/2023 10:13:20 PM"), &status);
+    auto *indicator = new AutoRefreshIndicator(&status);
+    auto *credit = new QLabel(QStringLiteral("Data provided by CoinGecko"), &status);
+    row->addWidget(updated, 1);
+    row->addWidget(indicator);
+    row->addWidget(credit, 0, Qt::AlignRight);
+    return { updated, indicator, credit };
 }
 
 } // namespace
@@ -469,16 +485,8 @@ void TestChartOverlay::indicatorToolTip()
 
 void TestChartOverlay::indicatorShowsOnlyWhileOn()
 {
-    // A status line as the main window has it: the update time taking the room, the credit on the right
     QWidget status;
-    auto *row = new QHBoxLayout(&status);
-    row->setContentsMargins(4, 0, 4, 0);
-    auto *updated = new QLabel(QStringLiteral("Last updated: 11/14/2023 10:13:20 PM"), &status);
-    auto *indicator = new AutoRefreshIndicator(&status);
-    auto *credit = new QLabel(QStringLiteral("Data provided by CoinGecko"), &status);
-    row->addWidget(updated, 1);
-    row->addWidget(indicator);
-    row->addWidget(credit, 0, Qt::AlignRight);
+    const auto [updated, indicator, credit] = statusLine(status);
     status.resize(500, 16);
     status.show();
     QVERIFY(QTest::qWaitForWindowExposed(&status));
@@ -618,14 +626,7 @@ void TestChartOverlay::indicatorSheets()
         QFont font = status.font();
         font.setPixelSize(11);
         status.setFont(font);
-        auto *row = new QHBoxLayout(&status);
-        row->setContentsMargins(4, 0, 4, 0);
-        auto *updated = new QLabel(QStringLiteral("Last updated: 11/14/2023 10:13:20 PM"), &status);
-        auto *indicator = new AutoRefreshIndicator(&status);
-        auto *credit = new QLabel(QStringLiteral("Data provided by CoinGecko"), &status);
-        row->addWidget(updated, 1);
-        row->addWidget(indicator);
-        row->addWidget(credit, 0, Qt::AlignRight);
+        const auto indicator = std::get<AutoRefreshIndicator *>(statusLine(status));
         status.setFixedSize(420, 16);
         indicator->setAutoRefresh(true, 60);
         status.show();
