@@ -557,7 +557,10 @@ void TestChartOverlay::sampleSheets()
             chart.setTitle(
                 logScale ? QStringLiteral("Sample (smp): 2.87 USD") : QStringLiteral("Bitcoin (btc): 37261.55 USD"));
             chart.setPoints(xs, plotted);
-            QImage image(width, height, QImage::Format_RGB32);
+            // At the screen's scale (QT_SCALE_FACTOR), so that the sheets show what a high-density screen shows
+            const qreal scale = chart.devicePixelRatioF();
+            QImage image(QSize(width, height) * scale, QImage::Format_RGB32);
+            image.setDevicePixelRatio(scale);
             chart.render(&image);
             const QImage before = image.copy();
             const QRect plot = chart.plotRect();
