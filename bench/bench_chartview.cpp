@@ -1,5 +1,6 @@
 // Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points), the same
 // with the chart-reading overlays drawn on top, and one hit test at 100,000 points.
+#include "chart/chartreading.h"
 #include "chart/logaxis.h"
 #include "chart/timeaxis.h"
 #include "platform/chartoverlay.h"
@@ -162,6 +163,35 @@ void BM_OverlayAlone(benchmark::State &state)
 }
 BENCHMARK(BM_OverlayAlone)->ArgName("crosshair0_axes1")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
+// The chart as the window wires it with the crosshair on a hovered point, the time axis and the log scale on
+// (range(1) = 1: a hovered point that moves every frame, as while the pointer moves), beside the plain repaint.
+void BM_ChartViewRepaintReading(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    const int n = int(state.range(0));
+    makePoints(n, xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    chart.setOverlayLook(DarkOverlayLook(chart.font()));
+    chart.setTimeAxis(TimeTicksIn(LocaleFormats::enUS()));
+    chart.setValueScale(LogScaleMaker());
+    chart.setPoints(xs, ys);
+    const bool moving = state.range(1) == 1;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    int hovered = n / 2;
+    for (auto _ : state) {
+        if (moving)
+            hovered = (hovered + 97) % n;
+        chart.setCrosshair(QPointF(xs[size_t(hovered)], ys[size_t(hovered)]), true);
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartViewRepaintReading)
+    ->ArgNames({ "points", "moving" })
+    ->ArgsProduct({ { 5000, 100000 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ChartViewRepaint3D(benchmark::State &state)
 {
     repaint(state, true);
@@ -264,6 +294,18 @@ int main(int argc, char **argv)
                 n, *axes == '1' ? ", the time axis and log labels redrawn" : " (axes kept in the backdrop)",
                 reporter.seconds[overlays] / reporter.seconds[plain], reporter.seconds[overlays] * 1e3,
                 reporter.seconds[plain] * 1e3);
+        }
+    }
+    for (const char *n : { "5000", "100000" }) {
+        const std::string plain = std::string("BM_ChartViewRepaint/") + n;
+        for (const char *moving : { "0", "1" }) {
+            const std::string reading = std::string("BM_ChartViewRepaintReading/points:") + n + "/moving:" + moving;
+            if (!reporter.seconds.count(plain) || !reporter.seconds.count(reading))
+                continue;
+            std::printf("ChartView repaint at %s points with crosshair, time axis and log scale on%s: %.2fx the plain "
+                        "repaint (CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
+                n, *moving == '1' ? " (crosshair moving)" : "", reporter.seconds[reading] / reporter.seconds[plain],
+                reporter.seconds[reading] * 1e3, reporter.seconds[plain] * 1e3);
         }
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))
