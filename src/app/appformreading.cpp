@@ -26,8 +26,7 @@ void TAppForm::buildReadingMenus(QMenu *View1)
     Crosshair1 = option(QStringLiteral("Crosshair"), &TAppForm::Crosshair1Click, true);
     TimeAxis1 = option(QStringLiteral("Time Axis"), &TAppForm::TimeAxis1Click, false);
     LogarithmicScale1 = option(QStringLiteral("Logarithmic Scale"), &TAppForm::LogarithmicScale1Click, false);
-    FullPrecisionPrices1
-        = option(QStringLiteral("Full Precision Prices"), &TAppForm::FullPrecisionPrices1Click, false);
+    FullPrecisionPrices1 = option(QStringLiteral("Full Precision Prices"), &TAppForm::FullPrecisionPrices1Click, false);
     Range1 = View1->addMenu(QStringLiteral("Range"));
     const std::pair<int, QString> presets[] = { { 1, QStringLiteral("1 day") }, { 7, QStringLiteral("7 days") },
         { 30, QStringLiteral("30 days") }, { 90, QStringLiteral("90 days") }, { 180, QStringLiteral("180 days") },

@@ -395,8 +395,8 @@ void ChartController::showTitle()
     bool ok = false;
     const double price = m_titlePrice.toDouble(&ok);
     if (m_fullPrecision && ok)
-        m_chart1->setTitle(m_titleCoin + QStringLiteral(": ") + FullPrecisionPrice(price, m_options.locale) + u' '
-            + m_titleCurrency);
+        m_chart1->setTitle(
+            m_titleCoin + QStringLiteral(": ") + FullPrecisionPrice(price, m_options.locale) + u' ' + m_titleCurrency);
     else
         m_chart1->setTitle(ChartTitle(m_titleCoin, m_titlePrice, m_titleCurrency, m_options.locale));
 }
@@ -494,12 +494,12 @@ void ChartController::checkAlerts(const ChartQueryKey &asked, const ChartReply &
     const double latest = reply.priceY.back();
     for (const AlertCrossing &crossing : m_alertWatch.update(key, latest, m_alerts)) {
         QApplication::beep();
-        const QString text = QStringLiteral("%1 %2 %3 %4 (now %5 %4)")
-                                 .arg(m_coinText,
-                                     crossing.direction == CrossDirection::Up ? QStringLiteral("rose to")
-                                                                              : QStringLiteral("fell to"),
-                                     FullPrecisionPrice(crossing.price, m_options.locale), m_currencyText,
-                                     FullPrecisionPrice(latest, m_options.locale));
+        const QString text
+            = QStringLiteral("%1 %2 %3 %4 (now %5 %4)")
+                  .arg(m_coinText,
+                      crossing.direction == CrossDirection::Up ? QStringLiteral("rose to") : QStringLiteral("fell to"),
+                      FullPrecisionPrice(crossing.price, m_options.locale), m_currencyText,
+                      FullPrecisionPrice(latest, m_options.locale));
         if (m_notifier)
             m_notifier(QStringLiteral("Price alert"), text);
         else

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chart/chartreader.h"
-#include "chart/pricealerts.h"
 #include "chart/chartstore.h"
+#include "chart/pricealerts.h"
 #include "chart/refreshstate.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"

@@ -147,10 +147,7 @@ struct ChartView::Private
     QLinearGradient lineGradient(const QColor &top, const QColor &bottom) const;
 
     double pixelX(double x) const { return plot.left() + (x - axisX0) * scaleX; }
-    double pixelY(double y) const
-    {
-        return valueScale ? valueScale->toRow(y) : plot.bottom() - (y - axisY0) * scaleY;
-    }
+    double pixelY(double y) const { return valueScale ? valueScale->toRow(y) : plot.bottom() - (y - axisY0) * scaleY; }
     double valueAtRow(double row) const
     {
         return valueScale ? valueScale->toValue(row) : axisY0 + (plot.bottom() - row) / scaleY;

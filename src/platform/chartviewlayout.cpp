@@ -131,8 +131,8 @@ void ChartView::Private::ensureLayout(const ChartView &view)
     timeTicks.clear();
     if (timeTicksMaker && plot.width() >= 2) {
         const QFontMetricsF tfm(overlayLook.font);
-        timeTicks = timeTicksMaker(axisX0, axisX1, plot.width() - 1,
-            [&tfm](const QString &text) { return tfm.horizontalAdvance(text); });
+        timeTicks = timeTicksMaker(
+            axisX0, axisX1, plot.width() - 1, [&tfm](const QString &text) { return tfm.horizontalAdvance(text); });
     }
 }
 

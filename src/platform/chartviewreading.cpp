@@ -157,7 +157,8 @@ void ChartView::Private::paintReadingAids(const ChartView &view, QPainter &p) co
     if (plot.width() < 2 || plot.height() < 2)
         return;
     if (!alerts.empty())
-        PaintAlerts(p, plot, alerts, [this](double value) { return pixelY(value); }, overlayLook);
+        PaintAlerts(
+            p, plot, alerts, [this](double value) { return pixelY(value); }, overlayLook);
     if (crosshair) {
         const double row = pixelY(crosshair->y());
         const QPointF at(toPixel(pixelX(crosshair->x())), std::isnan(row) ? plot.bottom() + 1.0 : toPixel(row));

@@ -16,8 +16,8 @@ constexpr int NotifyTimeoutMs = 5000;
 
 } // namespace
 
-void ShowDesktopNotification(const QString &appName, const QString &title, const QString &body, QObject *context,
-    std::function<void()> failed)
+void ShowDesktopNotification(
+    const QString &appName, const QString &title, const QString &body, QObject *context, std::function<void()> failed)
 {
     QDBusConnection bus = SessionBusLikely() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
     if (!bus.isConnected()) {
@@ -28,8 +28,8 @@ void ShowDesktopNotification(const QString &appName, const QString &title, const
         QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("Notify"));
     // Servers may read the body (not the summary) as markup: a coin's name could carry "<" or "&".
-    call << appName << uint(0) << QString() << title << body.toHtmlEscaped() << QStringList()
-         << QVariantMap() << int(-1);
+    call << appName << uint(0) << QString() << title << body.toHtmlEscaped() << QStringList() << QVariantMap()
+         << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, NotifyTimeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
         [failed = std::move(failed)](QDBusPendingCallWatcher *finished) {

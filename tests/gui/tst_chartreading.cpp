@@ -163,7 +163,8 @@ private slots:
         for (int i : { 0, 60, 168 })
             QCOMPARE(form->Chart1->hitTest(form->Chart1->pointPosition(i).toPoint()), i);
         // A zoom rectangle's rows give the values under them.
-        const double top = form->Chart1->valueAtRow(plot.top() + 40), bottom = form->Chart1->valueAtRow(plot.top() + 120);
+        const double top = form->Chart1->valueAtRow(plot.top() + 40),
+                     bottom = form->Chart1->valueAtRow(plot.top() + 120);
         QTest::mousePress(form->Chart1, Qt::LeftButton, {}, QPoint(plot.left() + 20, plot.top() + 40));
         QTest::mouseMove(form->Chart1, QPoint(plot.left() + 200, plot.top() + 120));
         QTest::mouseRelease(form->Chart1, Qt::LeftButton, {}, QPoint(plot.left() + 200, plot.top() + 120));
@@ -186,7 +187,8 @@ private slots:
         const QByteArray rounded = csv();
         QCOMPARE(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 0.052 USD"));
         hover(*form, 1);
-        QVERIFY2(!form->Chart1->toolTipText().contains(QStringLiteral("0.0523")), qPrintable(form->Chart1->toolTipText()));
+        QVERIFY2(
+            !form->Chart1->toolTipText().contains(QStringLiteral("0.0523")), qPrintable(form->Chart1->toolTipText()));
 
         form->FullPrecisionPrices1->trigger();
         QCOMPARE(f.storedValue(QStringLiteral("FullPrecisionPrices")), QStringLiteral("ON"));
@@ -362,8 +364,8 @@ private slots:
 
         f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 44000 }, { 1700003600000, 45500 } }) });
         form->ButtonRefreshClick();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Label5->text(),
-            QStringLiteral("Bitcoin (btc) rose to 45,000.00 USD (now 45,500.00 USD)"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            form->Label5->text(), QStringLiteral("Bitcoin (btc) rose to 45,000.00 USD (now 45,500.00 USD)"), 5000);
         QTRY_VERIFY(form->ButtonRefresh->isEnabled());
 
         // The same side again: nothing new.
@@ -377,8 +379,8 @@ private slots:
         // And back down.
         f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 46000 }, { 1700003600000, 44999 } }) });
         form->ButtonRefreshClick();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Label5->text(),
-            QStringLiteral("Bitcoin (btc) fell to 45,000.00 USD (now 44,999.00 USD)"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            form->Label5->text(), QStringLiteral("Bitcoin (btc) fell to 45,000.00 USD (now 44,999.00 USD)"), 5000);
     }
 
     void autoRefreshIndicatorShowsTheInterval()
