@@ -100,6 +100,8 @@ void ChartView::dataChanged()
         d->minY = *lo;
         d->maxY = *hi;
     }
+    // A band between points of the old series would mark other points now.
+    d->measureFirst = d->measureLast = -1;
     d->layoutValid = d->pixelsValid = d->backdropValid = false;
     update();
 }
