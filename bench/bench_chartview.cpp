@@ -1,10 +1,18 @@
-// Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points) and
-// one hit test at 100,000 points.
+// Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points), the same
+// with the chart-reading overlays drawn on top, and one hit test at 100,000 points.
+#include "chart/chartreading.h"
+#include "chart/logaxis.h"
+#include "chart/timeaxis.h"
+#include "platform/chartoverlay.h"
 #include "platform/chartview.h"
+#include "platform/localeformats.h"
 #include "ratioreporter.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +84,113 @@ void BM_ChartViewRepaintNoMarkers(benchmark::State &state)
     repaint(state, false, false);
 }
 BENCHMARK(BM_ChartViewRepaintNoMarkers)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The price chart at 100,000 points (or as many as asked) and what its overlays need, laid out once as the chart
+// keeps them until its view changes: the time axis's ticks, the log axis's ticks and labels, a hovered point.
+struct OverlayScene
+{
+    std::vector<double> xs, ys;
+    ChartView chart;
+    QRect plot;
+    ChartOverlayLook look;
+    TimeAxis timeAxis;
+    std::vector<AxisTick> logTicks;
+    QRect band;
+    QPointF hovered;
+
+    explicit OverlayScene(int points)
+    {
+        makePoints(points, xs, ys);
+        setUpPriceChart(chart, false);
+        chart.setPoints(xs, ys);
+        plot = chart.plotRect();
+        look = DarkOverlayLook(chart.font());
+        const QFontMetricsF fm(look.font);
+        timeAxis = LayOutTimeAxis(
+            xs.front(), xs.back(), plot.width() - 1, [&](const QString &text) { return fm.horizontalAdvance(text); },
+            LocaleFormats::enUS());
+        const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+        logTicks = LogAxisTicks(LogAxis(*lo, *hi, plot.bottom(), plot.top()), 2 * fm.height());
+        band = QRect(3, 0, plot.left() - 6, 0);
+        hovered = chart.pointPosition(points / 2);
+    }
+    void paintAxes(QPainter &p) const
+    {
+        PaintValueAxis(p, plot, QPoint(), logTicks, band, look.font, look);
+        PaintTimeAxis(p, plot, timeAxis.ticks, look);
+    }
+};
+
+// The plain repaint with the crosshair (ring and guide), the time axis and the log-scale labels drawn over it
+// (range(1) = 1), or with the crosshair alone (0): the chart keeps the axes in its backdrop, which is redrawn only
+// when the view changes, so a frame while the pointer moves costs the second; the first is the upper bound of a
+// frame that also redraws the axes.
+void BM_ChartViewRepaintOverlays(benchmark::State &state)
+{
+    const bool axes = state.range(1) == 1;
+    OverlayScene scene(int(state.range(0)));
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        scene.chart.render(&image);
+        QPainter p(&image);
+        if (axes)
+            scene.paintAxes(p);
+        PaintCrosshair(p, scene.plot, scene.hovered, true, scene.look);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartViewRepaintOverlays)
+    ->ArgNames({ "points", "axes" })
+    ->ArgsProduct({ { 5000, 100000 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
+
+// The crosshair (0) and the two axes (1) alone on the price chart's image, without the repaint under them
+void BM_OverlayAlone(benchmark::State &state)
+{
+    OverlayScene scene(100000);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    scene.chart.render(&image);
+    for (auto _ : state) {
+        QPainter p(&image);
+        if (state.range(0) == 0)
+            PaintCrosshair(p, scene.plot, scene.hovered, true, scene.look);
+        else
+            scene.paintAxes(p);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_OverlayAlone)->ArgName("crosshair0_axes1")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// The chart as the window wires it with the crosshair on a hovered point, the time axis and the log scale on
+// (range(1) = 1: a hovered point that moves every frame, as while the pointer moves), beside the plain repaint.
+void BM_ChartViewRepaintReading(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    const int n = int(state.range(0));
+    makePoints(n, xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    chart.setOverlayLook(DarkOverlayLook(chart.font()));
+    chart.setTimeAxis(TimeTicksIn(LocaleFormats::enUS()));
+    chart.setValueScale(LogScaleMaker());
+    chart.setPoints(xs, ys);
+    const bool moving = state.range(1) == 1;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    int hovered = n / 2;
+    for (auto _ : state) {
+        if (moving)
+            hovered = (hovered + 97) % n;
+        chart.setCrosshair(QPointF(xs[size_t(hovered)], ys[size_t(hovered)]), true);
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartViewRepaintReading)
+    ->ArgNames({ "points", "moving" })
+    ->ArgsProduct({ { 5000, 100000 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ChartViewRepaint3D(benchmark::State &state)
 {
@@ -167,6 +282,31 @@ int main(int argc, char **argv)
             std::printf("repaint at %s points: Qt Charts takes %.1fx as long as ChartView (CPU %.2f ms vs %.2f ms)\n",
                 n, reporter.seconds[theirs] / reporter.seconds[ours], reporter.seconds[theirs] * 1e3,
                 reporter.seconds[ours] * 1e3);
+    }
+    for (const char *n : { "5000", "100000" }) {
+        const std::string plain = std::string("BM_ChartViewRepaint/") + n;
+        for (const char *axes : { "0", "1" }) {
+            const std::string overlays = std::string("BM_ChartViewRepaintOverlays/points:") + n + "/axes:" + axes;
+            if (!reporter.seconds.count(plain) || !reporter.seconds.count(overlays))
+                continue;
+            std::printf("repaint at %s points with the crosshair%s: %.2fx the plain repaint (CPU %.2f ms vs %.2f ms; "
+                        "goal <= 1.2x)\n",
+                n, *axes == '1' ? ", the time axis and log labels redrawn" : " (axes kept in the backdrop)",
+                reporter.seconds[overlays] / reporter.seconds[plain], reporter.seconds[overlays] * 1e3,
+                reporter.seconds[plain] * 1e3);
+        }
+    }
+    for (const char *n : { "5000", "100000" }) {
+        const std::string plain = std::string("BM_ChartViewRepaint/") + n;
+        for (const char *moving : { "0", "1" }) {
+            const std::string reading = std::string("BM_ChartViewRepaintReading/points:") + n + "/moving:" + moving;
+            if (!reporter.seconds.count(plain) || !reporter.seconds.count(reading))
+                continue;
+            std::printf("ChartView repaint at %s points with crosshair, time axis and log scale on%s: %.2fx the plain "
+                        "repaint (CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
+                n, *moving == '1' ? " (crosshair moving)" : "", reporter.seconds[reading] / reporter.seconds[plain],
+                reporter.seconds[reading] * 1e3, reporter.seconds[plain] * 1e3);
+        }
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))
         std::printf("one hit test at 100000 points: %.3f us CPU (goal < 50 us)\n",

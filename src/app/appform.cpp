@@ -208,8 +208,13 @@ void TAppForm::buildWindow()
     PopupMenu1 = new QMenu(this);
     ResetZoom1 = PopupMenu1->addAction(QStringLiteral("Reset Zoom"));
     connect(ResetZoom1, &QAction::triggered, this, &TAppForm::ResetZoom1Click);
-    connect(
-        Chart1, &ChartView::contextMenuWanted, this, [this](const QPoint &globalPos) { PopupMenu1->popup(globalPos); });
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(m_chart->addAlertAction());
+    PopupMenu1->addAction(m_chart->removeAlertsAction());
+    connect(Chart1, &ChartView::contextMenuWanted, this, [this](const QPoint &globalPos) {
+        m_chart->prepareAlertActions(globalPos);
+        PopupMenu1->popup(globalPos);
+    });
 
     // Timers
     TimerStart = new QTimer(this);
@@ -278,6 +283,7 @@ void TAppForm::buildMenus()
     Points1 = checkable(item(View1, QStringLiteral("Chart Points"), &TAppForm::Points1Click), true);
     MarketCapitalization1
         = checkable(item(View1, QStringLiteral("Market Capitalization"), &TAppForm::MarketCapitalization1Click), true);
+    buildReadingMenus(View1);
     View1->addSeparator();
     StayonTop1 = checkable(item(View1, QStringLiteral("Stay on Top"), &TAppForm::StayonTop1Click), false);
 
@@ -448,7 +454,9 @@ void TAppForm::applyStoredOptions()
         AutoRefreshChart1->setChecked(true);
         setAutoRefreshInterval(m_settings->integer(SettingKey::AutoRefreshInterval));
         TimerRefresh->start();
+        m_chart->setAutoRefreshShown(true, TimerRefresh->interval() / 1000);
     }
+    applyReadingOptions();
 }
 
 void TAppForm::TimerStartTimer()
@@ -648,6 +656,7 @@ void TAppForm::AutoRefreshChart1Click()
     if (m_settings->isOn(SettingKey::AutoRefresh)) {
         AutoRefreshChart1->setChecked(false);
         TimerRefresh->stop();
+        m_chart->setAutoRefreshShown(false, 0);
         m_settings->setOn(SettingKey::AutoRefresh, false);
         save();
         return;
@@ -668,6 +677,7 @@ void TAppForm::AutoRefreshChart1Click()
         AutoRefreshChart1->setChecked(true);
         setAutoRefreshInterval(seconds);
         TimerRefresh->start();
+        m_chart->setAutoRefreshShown(true, TimerRefresh->interval() / 1000);
         m_settings->setOn(SettingKey::AutoRefresh, true);
         m_settings->setInteger(SettingKey::AutoRefreshInterval, seconds);
     }
@@ -735,6 +745,7 @@ void TAppForm::applyLook(bool dark)
     Chart1->setAxisLabelColor(look.labelColor);
     Chart2->setAxisLabelColor(look.labelColor);
     Chart1->setLineGradient(look.lineStart, look.lineEnd);
+    m_chart->setOverlayLook(dark ? DarkOverlayLook(Chart1->font()) : LightOverlayLook(Chart1->font()));
     // The credit stays greyed, but readable on the status bar in both looks.
     QPalette credit;
     credit.setColor(QPalette::Disabled, QPalette::WindowText, ReadableGreyedText(QApplication::palette()));

@@ -109,6 +109,10 @@ public:
     QAction *Coins1 = nullptr, *AutoRefreshChart1 = nullptr, *MinimizeToSystemTray1 = nullptr;
     QAction *ResettoDefaults1 = nullptr, *Help2 = nullptr, *UpdateNotifications1 = nullptr;
     QAction *Language1 = nullptr, *SendFeedback1 = nullptr, *About1 = nullptr, *ResetZoom1 = nullptr;
+    // Reading the chart
+    QAction *Crosshair1 = nullptr, *TimeAxis1 = nullptr, *LogarithmicScale1 = nullptr;
+    QAction *FullPrecisionPrices1 = nullptr;
+    QMenu *Range1 = nullptr;
 
 public slots:
     // Chart query and refresh
@@ -138,6 +142,14 @@ public slots:
     void ResettoDefaults1Click();
     void Help2Click();
     void Exit1Click();
+
+    // Reading the chart
+    void Crosshair1Click();
+    void TimeAxis1Click();
+    void LogarithmicScale1Click();
+    void FullPrecisionPrices1Click();
+    /// A range preset: the days value as if typed, then a refresh.
+    void RangeClick(int days);
 
     // Maker services: the update check and notice
     void TimerCheckerTimer();
@@ -192,6 +204,11 @@ private:
     void setAutoRefreshInterval(qint64 seconds);
     /// Turns a switch of the menus over: the setting and the item's mark; the caller writes the file.
     bool turnOver(SettingKey key, QAction *item);
+    /// The reading options' menu items, their stored state and the alerts' store.
+    void buildReadingMenus(QMenu *view);
+    void applyReadingOptions();
+    /// A crossed price alert: the tray's message, else the desktop's notification service, else the status line.
+    void notifyAlert(const QString &title, const QString &text);
 
     AppStartOptions m_options;
     VersionStrings m_version;

@@ -39,9 +39,13 @@ constexpr KeyInfo Keys[] = {
     { SettingKey::Width, "Width", "0" },
     { SettingKey::Height, "Height", "0" },
     { SettingKey::WindowState, "WindowState", "Normal" },
+    { SettingKey::Crosshair, "Crosshair", "ON" },
+    { SettingKey::TimeAxis, "TimeAxis", "OFF" },
+    { SettingKey::LogarithmicScale, "LogarithmicScale", "OFF" },
+    { SettingKey::FullPrecisionPrices, "FullPrecisionPrices", "OFF" },
 };
 
-static_assert(std::size(Keys) == static_cast<size_t>(SettingKey::WindowState) + 1);
+static_assert(std::size(Keys) == static_cast<size_t>(SettingKey::FullPrecisionPrices) + 1);
 
 constexpr bool TableInEnumOrder()
 {

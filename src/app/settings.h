@@ -25,6 +25,11 @@ enum class SettingKey {
     Width,
     Height,
     WindowState,
+    // Reading the chart
+    Crosshair,
+    TimeAxis,
+    LogarithmicScale,
+    FullPrecisionPrices,
 };
 
 /// The settings store: the in-memory document of settings.ini, section "Settings", and the one table

@@ -1,13 +1,18 @@
 #include "chartcontroller.h"
 
 #include "chart/chartquery.h"
+#include "chart/chartreading.h"
+#include "chart/formatprice.h"
+#include "chart/fullprecision.h"
 #include "chart/getapi.h"
 #include "chart/hovertext.h"
 #include "chart/pricecsv.h"
+#include "platform/autorefreshindicator.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
@@ -18,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,6 +42,13 @@ ChartController::ChartController(QWidget *window, Options options)
     m_countdown = new QTimer(this);
     m_countdown->setInterval(1000);
     connect(m_countdown, &QTimer::timeout, this, &ChartController::countdownTick);
+
+    m_addAlert = new QAction(QStringLiteral("Add Alert"), this);
+    m_addAlert->setObjectName(QStringLiteral("AddAlert"));
+    connect(m_addAlert, &QAction::triggered, this, [this] { addAlert(m_alertPrice); });
+    m_removeAlerts = new QAction(QStringLiteral("Remove Alerts"), this);
+    m_removeAlerts->setObjectName(QStringLiteral("RemoveAlerts"));
+    connect(m_removeAlerts, &QAction::triggered, this, &ChartController::removeAlerts);
 }
 
 ChartController::~ChartController()
@@ -78,7 +92,17 @@ void ChartController::buildPanels(QWidget *window)
         chart->setDecimalSeparator(m_options.locale.decimalSeparator);
         chart->setLeftAxisLabelSize(AxisLabelBand);
         connect(chart, &ChartView::mouseMoved, this, &ChartController::Chart1MouseMove);
+        connect(chart, &ChartView::pointerLeft, this, &ChartController::hoverLeft);
     }
+    // With the time axis on, the market-cap chart shows the price chart's time range, zoomed or not.
+    connect(m_chart1, &ChartView::xRangeChanged, this, [this](double x0, double x1) {
+        m_priceXRange = std::make_pair(x0, x1);
+        if (m_timeAxisOn)
+            m_chart2->setSharedXRange(m_priceXRange);
+    });
+    m_chart1->setMeasureLabeller([this](int first, int last) {
+        return MeasureLabelFor(m_chart1->xValues(), m_chart1->yValues(), first, last, m_options.locale);
+    });
 
     // The status line
     m_panelStatus = new QWidget(window);
@@ -95,7 +119,11 @@ void ChartController::buildPanels(QWidget *window)
     m_label4->setObjectName(QStringLiteral("Label4"));
     m_label4->setFont(statusFont);
     m_label4->setEnabled(false);
+    m_refreshIndicator = new AutoRefreshIndicator(m_panelStatus);
+    m_refreshIndicator->setObjectName(QStringLiteral("AutoRefreshIndicator"));
+    m_refreshIndicator->setFont(statusFont);
     status->addWidget(m_label5, 1);
+    status->addWidget(m_refreshIndicator, 0, Qt::AlignVCenter);
     status->addWidget(m_label4, 0, Qt::AlignRight);
 }
 
@@ -141,6 +169,7 @@ bool ChartController::showStored()
 void ChartController::startFetch()
 {
     reapFinishedFetches();
+    syncAlerts();
     showStored();
     TGetAPI::Steps steps;
     // The query as the fetch asked for it: what its reply is kept and shown as.
@@ -164,15 +193,23 @@ void ChartController::startFetch()
         if (store)
             store->putChart(*asked, reply, QDateTime::currentDateTimeUtc());
     };
-    steps.refused = [this](int status, const QByteArray &retryAfter) {
+    // The status the server refused this fetch with, if it did.
+    auto refusedWith = std::make_shared<int>(0);
+    steps.refused = [this, refusedWith](int status, const QByteArray &retryAfter) {
+        *refusedWith = status;
         if (status == 429)
             m_backoff.rateLimited(QDateTime::currentDateTimeUtc(), retryAfter);
     };
-    steps.showError = [this](const QString &message) { showConnectionError(message); };
+    steps.showError = [this, asked, refusedWith](const QString &message) {
+        m_refusal = RangeRefusalText(*refusedWith, asked->daysText);
+        showConnectionError(message);
+    };
     steps.showReply = [this, asked](const ChartReply &reply, const QString &text, std::function<void()> done) {
         const bool shown = reply.status == ChartReply::Status::Read && reply.pricesComplete;
         applyReply(reply, text, std::move(done));
         if (shown) {
+            m_refusal.clear();
+            checkAlerts(*asked, reply);
             m_shownQuery = *asked;
             m_backoff.answered();
             m_freshness.shown(QDateTime::currentDateTimeUtc());
@@ -210,7 +247,10 @@ void ChartController::freshnessChanged()
     m_chart1->setMuted(stale);
     m_chart2->setMuted(stale);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    m_label5->setToolTip(RefreshToolTip(m_freshness, m_backoff, now, m_options.locale));
+    QString tip = RefreshToolTip(m_freshness, m_backoff, now, m_options.locale);
+    if (!m_refusal.isEmpty())
+        tip = tip.isEmpty() ? m_refusal : m_refusal + u'\n' + tip;
+    m_label5->setToolTip(tip);
     if (m_backoff.holdsBack(now))
         m_countdown->start();
     else
@@ -238,9 +278,15 @@ void ChartController::applyReply(const ChartReply &reply, const QString &text, s
         break;
     }
 
-    m_chart1->setPoints(reply.priceX, reply.priceY);
+    m_priceX = reply.priceX;
+    m_priceRounded = reply.priceY;
+    m_priceValues = reply.priceValues.size() == reply.priceY.size() ? reply.priceValues : std::vector<double>();
+    showPriceSeries();
     if (reply.pricesComplete) {
-        m_chart1->setTitle(ChartTitle(m_coinText, reply.lastPriceText, m_currencyText, m_options.locale));
+        m_titleCoin = m_coinText;
+        m_titlePrice = reply.lastPriceText;
+        m_titleCurrency = m_currencyText;
+        showTitle();
         if (reply.hasMarketCaps)
             m_chart2->setPoints(reply.capX, reply.capY);
         if (!reply.hasMarketCaps || reply.marketCapsComplete) {
@@ -286,8 +332,179 @@ void ChartController::Chart1MouseMove(const QPoint &pos)
     // Moves over either chart are tested against the price series; only the price chart shows the tip.
     const int i = m_chart1->hitTest(pos);
     m_chart1->setToolTipEnabled(i >= 0);
-    if (i >= 0)
-        m_chart1->setToolTipText(HoverText(m_chart1->xValue(i), m_chart1->yValue(i), m_currencyText, m_options.locale));
+    if (i >= 0) {
+        const double x = m_chart1->xValue(i), y = m_chart1->yValue(i);
+        m_chart1->setToolTipText(m_fullPrecision ? FullPrecisionHoverText(x, y, m_currencyText, m_options.locale)
+                                                 : HoverText(x, y, m_currencyText, m_options.locale));
+    }
+    if (i >= 0 && m_crosshairOn) {
+        m_chart1->setCrosshair(QPointF(m_chart1->xValue(i), m_chart1->yValue(i)), true);
+        m_chart2->setCrosshair(QPointF(m_chart1->xValue(i), 0), false);
+    } else {
+        hoverLeft();
+    }
+}
+
+void ChartController::hoverLeft()
+{
+    m_chart1->setCrosshair(std::nullopt, false);
+    m_chart2->setCrosshair(std::nullopt, false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading the chart
+
+void ChartController::setCrosshairOn(bool on)
+{
+    m_crosshairOn = on;
+    if (!on)
+        hoverLeft();
+}
+
+void ChartController::setTimeAxisOn(bool on)
+{
+    m_timeAxisOn = on;
+    m_chart1->setTimeAxis(on ? TimeTicksIn(m_options.locale) : TimeTicksMaker());
+    m_chart2->setSharedXRange(on ? m_priceXRange : std::nullopt);
+}
+
+void ChartController::setLogScaleOn(bool on)
+{
+    m_chart1->setValueScale(on ? LogScaleMaker() : ValueScaleMaker());
+}
+
+void ChartController::setFullPrecisionOn(bool on)
+{
+    if (m_fullPrecision == on)
+        return;
+    m_fullPrecision = on;
+    showTitle();
+    if (!m_priceValues.empty())
+        showPriceSeries();
+}
+
+void ChartController::showPriceSeries()
+{
+    m_chart1->setPoints(m_priceX, m_fullPrecision && !m_priceValues.empty() ? m_priceValues : m_priceRounded);
+}
+
+void ChartController::showTitle()
+{
+    if (m_titlePrice.isEmpty())
+        return;
+    bool ok = false;
+    const double price = m_titlePrice.toDouble(&ok);
+    if (m_fullPrecision && ok)
+        m_chart1->setTitle(
+            m_titleCoin + QStringLiteral(": ") + FullPrecisionPrice(price, m_options.locale) + u' ' + m_titleCurrency);
+    else
+        m_chart1->setTitle(ChartTitle(m_titleCoin, m_titlePrice, m_titleCurrency, m_options.locale));
+}
+
+void ChartController::setOverlayLook(const ChartOverlayLook &look)
+{
+    m_chart1->setOverlayLook(look);
+    m_chart2->setOverlayLook(look);
+}
+
+void ChartController::setAutoRefreshShown(bool on, qint64 intervalSeconds)
+{
+    m_refreshIndicator->setAutoRefresh(on, intervalSeconds);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Price alerts
+
+void ChartController::setAlertKeeping(AlertKeeping keeping)
+{
+    m_alertKeeping = std::move(keeping);
+    m_alertsKey.clear();
+    syncAlerts();
+}
+
+void ChartController::syncAlerts()
+{
+    const QString key = PriceAlertKey(CoinId, VsCurrency);
+    if (key == m_alertsKey)
+        return;
+    m_alertsKey = key;
+    m_alerts = m_alertKeeping.load ? m_alertKeeping.load(CoinId, VsCurrency) : PriceAlertSet();
+    showAlerts();
+}
+
+void ChartController::showAlerts()
+{
+    std::vector<AlertLine> lines;
+    lines.reserve(size_t(m_alerts.size()));
+    for (double price : m_alerts.prices())
+        lines.push_back({ price, FullPrecisionPrice(price, m_options.locale) });
+    m_chart1->setAlertLines(std::move(lines));
+}
+
+void ChartController::prepareAlertActions(const QPoint &globalPos)
+{
+    syncAlerts();
+    const QPoint pos = m_chart1->mapFromGlobal(globalPos);
+    const QRect plot = m_chart1->plotRect();
+    m_alertPrice = std::numeric_limits<double>::quiet_NaN();
+    if (m_chart1->count() > 0 && pos.y() >= plot.top() && pos.y() <= plot.bottom())
+        m_alertPrice = AlertPriceAt(m_chart1->valueAtRow(pos.y()), m_chart1->valuePerPixelAt(pos.y()));
+    const bool can = std::isfinite(m_alertPrice);
+    m_addAlert->setEnabled(can);
+    m_addAlert->setText(can ? QStringLiteral("Add Alert at %1").arg(FullPrecisionPrice(m_alertPrice, m_options.locale))
+                            : QStringLiteral("Add Alert"));
+    m_removeAlerts->setEnabled(!m_alerts.isEmpty());
+}
+
+bool ChartController::addAlert(double price)
+{
+    syncAlerts();
+    PriceAlertSet changed = m_alerts;
+    if (!changed.add(price))
+        return false;
+    if (m_alertKeeping.store && !m_alertKeeping.store(CoinId, VsCurrency, changed))
+        return false;
+    m_alerts = std::move(changed);
+    showAlerts();
+    return true;
+}
+
+bool ChartController::removeAlerts()
+{
+    syncAlerts();
+    if (m_alerts.isEmpty())
+        return false;
+    if (m_alertKeeping.store && !m_alertKeeping.store(CoinId, VsCurrency, PriceAlertSet()))
+        return false;
+    m_alerts.clear();
+    showAlerts();
+    return true;
+}
+
+void ChartController::checkAlerts(const ChartQueryKey &asked, const ChartReply &reply)
+{
+    if (reply.priceY.empty())
+        return;
+    // Another coin or currency than the alerts loaded: its first price crosses nothing.
+    const QString key = PriceAlertKey(asked.coinId, asked.vsCurrency);
+    if (key != m_alertsKey) {
+        m_alertWatch.forget();
+        return;
+    }
+    const double latest = reply.priceY.back();
+    for (const AlertCrossing &crossing : m_alertWatch.update(key, latest, m_alerts)) {
+        QApplication::beep();
+        const QString text
+            = QStringLiteral("%1 %2 %3 %4 (now %5 %4)")
+                  .arg(m_coinText,
+                      crossing.direction == CrossDirection::Up ? QStringLiteral("rose to") : QStringLiteral("fell to"),
+                      FullPrecisionPrice(crossing.price, m_options.locale), m_currencyText,
+                      FullPrecisionPrice(latest, m_options.locale));
+        if (m_notifier)
+            m_notifier(QStringLiteral("Price alert"), text);
+        else
+            m_label5->setText(text);
+    }
 }
 
 void ChartController::SaveasCSV1Click()
@@ -297,7 +514,11 @@ void ChartController::SaveasCSV1Click()
     if (path.isEmpty())
         return;
     m_lastCsvName = path;
-    const QByteArray bytes = PriceCsv(m_chart1->xValues(), m_chart1->yValues(), m_options.locale);
+    // The file holds the rounded prices, whatever the chart shows.
+    std::vector<double> ys = m_chart1->yValues();
+    if (m_fullPrecision)
+        std::transform(ys.begin(), ys.end(), ys.begin(), [](double y) { return RoundedPrice(y); });
+    const QByteArray bytes = PriceCsv(m_chart1->xValues(), ys, m_options.locale);
     QString error;
     if (!SaveFileAtomically(path, bytes, &error))
         showWriteError(path, error);

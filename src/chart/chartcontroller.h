@@ -2,6 +2,7 @@
 
 #include "chart/chartreader.h"
 #include "chart/chartstore.h"
+#include "chart/pricealerts.h"
 #include "chart/refreshstate.h"
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
@@ -15,7 +16,10 @@
 #include <optional>
 #include <vector>
 
+class AutoRefreshIndicator;
 class ChartView;
+class QAction;
+struct ChartOverlayLook;
 class QImage;
 class QLabel;
 class QPoint;
@@ -110,6 +114,38 @@ public:
     void setMarketCapsVisible(bool on);
     void ResetZoom1Click();
 
+    // Reading the chart: each option off until set, except the crosshair.
+    void setCrosshairOn(bool on);
+    void setTimeAxisOn(bool on);
+    void setLogScaleOn(bool on);
+    /// The title and the read-out with FullPrecisionPrice; off, the usual rounding.
+    void setFullPrecisionOn(bool on);
+    void setOverlayLook(const ChartOverlayLook &look);
+    /// The status line's icon while auto-refresh is on, with the interval in its tooltip.
+    void setAutoRefreshShown(bool on, qint64 intervalSeconds);
+    AutoRefreshIndicator *autoRefreshIndicator() const { return m_refreshIndicator; }
+
+    // Price alerts of the coin and currency shown.
+    struct AlertKeeping
+    {
+        std::function<PriceAlertSet(const QString &coinId, const QString &currencyCode)> load;
+        /// Writes the set; false when it could not be written (the caller has said why).
+        std::function<bool(const QString &coinId, const QString &currencyCode, const PriceAlertSet &alerts)> store;
+    };
+    void setAlertKeeping(AlertKeeping keeping);
+    /// Tells the user that an alert was crossed (title, text); the window picks the tray, the desktop's
+    /// notification service or the status line.
+    using Notifier = std::function<void(const QString &title, const QString &text)>;
+    void setNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
+    const PriceAlertSet &alerts() const { return m_alerts; }
+    /// The pop-up menu's "Add Alert at <price>" and "Remove Alerts"; the window adds them to its menu.
+    QAction *addAlertAction() const { return m_addAlert; }
+    QAction *removeAlertsAction() const { return m_removeAlerts; }
+    /// Before the menu opens at globalPos: the price under the pointer into the add item's text.
+    void prepareAlertActions(const QPoint &globalPos);
+    bool addAlert(double price);
+    bool removeAlerts();
+
     // The hover read-out and the exports
     void Chart1MouseMove(const QPoint &pos);
     void SaveasCSV1Click();
@@ -131,6 +167,14 @@ private:
     /// Applies the muted look and the status line's tooltip; runs the countdown while a 429's wait lasts.
     void freshnessChanged();
     void countdownTick();
+    void showTitle();
+    /// The price series as read (full precision) or rounded.
+    void showPriceSeries();
+    void hoverLeft();
+    /// Loads the alerts of the query's coin and currency when they are not the ones loaded.
+    void syncAlerts();
+    void showAlerts();
+    void checkAlerts(const ChartQueryKey &asked, const ChartReply &reply);
 
     QWidget *m_window;
     Options m_options;
@@ -151,6 +195,26 @@ private:
 
     QString m_lastPictureName;
     QString m_lastCsvName;
+
+    // Reading the chart
+    bool m_crosshairOn = true;
+    bool m_timeAxisOn = false;
+    bool m_fullPrecision = false;
+    std::optional<std::pair<double, double>> m_priceXRange; // as the price chart last drew it
+    QString m_titleCoin, m_titlePrice, m_titleCurrency; // the title's parts from the last reply
+    // The last reply's price series, rounded and as read (empty when not known).
+    std::vector<double> m_priceX, m_priceRounded, m_priceValues;
+    AutoRefreshIndicator *m_refreshIndicator = nullptr;
+    QString m_refusal; // why CoinGecko refused the last refresh, when it can be said plainly
+
+    AlertKeeping m_alertKeeping;
+    Notifier m_notifier;
+    QString m_alertsKey; // PriceAlertKey of the alerts loaded
+    PriceAlertSet m_alerts;
+    AlertWatch m_alertWatch;
+    QAction *m_addAlert = nullptr;
+    QAction *m_removeAlerts = nullptr;
+    double m_alertPrice = 0; // what the add item adds
 
     std::unique_ptr<ChartStore> m_store;
     std::optional<ChartQueryKey> m_shownQuery; // the query whose reply the charts show

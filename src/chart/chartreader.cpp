@@ -166,6 +166,7 @@ struct Series
     std::vector<double> *xs = nullptr;
     std::vector<double> *ys = nullptr;
     bool rounded = false; ///< Y is RoundedPrice of the value
+    std::vector<double> *values = nullptr; ///< the values as read, when Y is rounded
     bool lastFromText = false; ///< the last point read came from a string element
     std::string lastText; ///< that element's value text
     double lastValue = 0; ///< the last point's value, as read
@@ -297,6 +298,8 @@ private:
             case Element::Point:
                 series.xs->push_back(x);
                 series.ys->push_back(series.rounded ? RoundedPrice(y) : y);
+                if (series.values)
+                    series.values->push_back(y);
                 series.lastValue = y;
                 series.lastFromText = !text.empty(); // never empty when read: it is a number
                 if (series.lastFromText)
@@ -426,6 +429,8 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     prices.xs = &reply.priceX;
     prices.ys = &reply.priceY;
     prices.rounded = true;
+    reply.priceValues.reserve(expectedPoints);
+    prices.values = &reply.priceValues;
     Series caps;
     caps.xs = &reply.capX;
     caps.ys = &reply.capY;

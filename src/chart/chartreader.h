@@ -18,6 +18,8 @@ struct ChartReply
     };
     Status status = Status::Unusable;
     std::vector<double> priceX, priceY; ///< the price series in reply order; Y is RoundedPrice of the value
+    /// The same prices as read, not rounded, for "Full Precision Prices" (empty in a reply from the local store).
+    std::vector<double> priceValues;
     bool pricesComplete = false; ///< false: an element stopped the reading; title, market caps and labels stay
     QString lastPriceText; ///< value text of the last price element read ("" when none)
     bool hasMarketCaps = false; ///< a non-empty "market_caps" array: the market-cap series is replaced

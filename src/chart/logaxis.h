@@ -1,6 +1,6 @@
 #pragma once
 
-#include "axistick.h"
+#include "platform/axistick.h"
 
 #include <QChar>
 #include <cmath>

@@ -14,6 +14,7 @@ ChartView::ChartView(QWidget *parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(60, 30);
+    d->overlayLook = LightOverlayLook(font());
 }
 
 ChartView::~ChartView() = default;
@@ -99,6 +100,8 @@ void ChartView::dataChanged()
         d->minY = *lo;
         d->maxY = *hi;
     }
+    // A band between points of the old series would mark other points now.
+    d->measureFirst = d->measureLast = -1;
     d->layoutValid = d->pixelsValid = d->backdropValid = false;
     update();
 }
@@ -318,6 +321,7 @@ bool ChartView::event(QEvent *event)
         return true;
     case QEvent::Leave:
         d->hasPointer = false;
+        emit pointerLeft();
         break;
     case QEvent::PaletteChange:
     case QEvent::FontChange:
@@ -348,9 +352,15 @@ void ChartView::paintEvent(QPaintEvent *)
     }
     p.drawPixmap(0, 0, d->backdrop);
     d->paintSeries(*this, p);
+    d->paintReadingAids(*this, p);
     if (d->usedBand != d->reportedBand) {
         d->reportedBand = d->usedBand;
         emit labelBandChanged(d->usedBand);
+    }
+    if (d->axisX0 != d->reportedX0 || d->axisX1 != d->reportedX1) {
+        d->reportedX0 = d->axisX0;
+        d->reportedX1 = d->axisX1;
+        emit xRangeChanged(d->axisX0, d->axisX1);
     }
 
     if (d->drag == Private::Drag::Zoom && d->moved) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "chartoverlay.h"
+#include "valuescale.h"
+
 #include <QColor>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /// One chart with one series of (X, Y) points kept in ascending X, drawn with QPainter.
@@ -91,6 +95,38 @@ public:
     /// The plotting area in widget coordinates (in 3D its front face).
     QRect plotRect() const;
 
+    // Reading aids, drawn over the chart (chartoverlay.h); each is off until set.
+    /// The colours and the font of the reading aids; the font also measures the time axis.
+    void setOverlayLook(const ChartOverlayLook &look);
+    /// The crosshair at a point given in values (time, price): a guide down its column and, with ring, a ring
+    /// around it. None removes it.
+    void setCrosshair(std::optional<QPointF> value, bool ring);
+    bool hasCrosshair() const;
+    /// A time axis band under the plot, its ticks from maker (null: no band, the plot as tall as before).
+    void setTimeAxis(TimeTicksMaker maker);
+    bool timeAxisVisible() const;
+    /// The ticks of the time axis as laid out (pixels from the plot's left edge).
+    const std::vector<AxisTick> &timeTicks() const;
+    /// The time range to show instead of the series' own, so that this chart lines up in time with another
+    /// (xRangeChanged()); none: its own.
+    void setSharedXRange(std::optional<std::pair<double, double>> range);
+    /// The value axis in another scale (null: linear). Zoom, scroll and the hit test follow it; any zoom is undone.
+    void setValueScale(ValueScaleMaker maker);
+    bool hasValueScale() const;
+    /// The value at a widget row, and what one pixel is worth there, in the axis as drawn.
+    double valueAtRow(double row) const;
+    double valuePerPixelAt(double row) const;
+    /// Dashed lines across the plot at these prices, each with its tag.
+    void setAlertLines(std::vector<AlertLine> lines);
+    const std::vector<AlertLine> &alertLines() const;
+    /// Turns measuring on: Shift + left drag marks a band between the two points nearest to the drag's ends,
+    /// labelled with what labeller says about the points first..last (indices, first <= last). Null: off.
+    using MeasureLabeller = std::function<MeasureLabel(int first, int last)>;
+    void setMeasureLabeller(MeasureLabeller labeller);
+    /// The measured points (first <= last), or none; a click or Esc removes the band.
+    std::optional<std::pair<int, int>> measured() const;
+    void clearMeasure();
+
     /// The tooltip shown while the pointer rests on the chart; off hides it.
     void setToolTipEnabled(bool on);
     void setToolTipText(const QString &text);
@@ -103,6 +139,10 @@ signals:
     void contextMenuWanted(const QPoint &globalPos);
     /// The band as drawn changed width (labelBandWidth()); told when the chart is painted.
     void labelBandChanged(int pixels);
+    /// The time range as drawn changed; told when the chart is painted.
+    void xRangeChanged(double x0, double x1);
+    /// The pointer has left the chart.
+    void pointerLeft();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -110,6 +150,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

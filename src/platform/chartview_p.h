@@ -82,7 +82,7 @@ struct ChartView::Private
     bool scrollEnabled = true;
     bool toolTipOn = false;
     QString toolTipText;
-    enum class Drag { None, Zoom, Right } drag = Drag::None;
+    enum class Drag { None, Zoom, Right, Measure } drag = Drag::None;
     QPoint pressPos, lastPos, currentPos;
     bool moved = false;
     bool hasPointer = false;
@@ -119,6 +119,21 @@ struct ChartView::Private
     bool backdropValid = false;
     QPixmap backdrop;
 
+    // Reading aids
+    ChartOverlayLook overlayLook;
+    std::optional<QPointF> crosshair; // in values
+    bool crosshairRing = false;
+    TimeTicksMaker timeTicksMaker;
+    std::vector<AxisTick> timeTicks;
+    std::optional<std::pair<double, double>> sharedX;
+    double reportedX0 = 0, reportedX1 = 0;
+    ValueScaleMaker scaleMaker;
+    std::unique_ptr<ValueScale> valueScale; // as laid out; null: linear
+    std::vector<AlertLine> alerts;
+    MeasureLabeller measureLabeller;
+    int measureFirst = -1, measureLast = -1;
+    MeasureLabel measureLabel;
+
     void ensureLayout(const ChartView &view);
     void placePlot(const ChartView &view, int band, int top, int bottom);
     void makeTicks(const ChartView &view, const QFontMetrics &metrics);
@@ -132,5 +147,12 @@ struct ChartView::Private
     QLinearGradient lineGradient(const QColor &top, const QColor &bottom) const;
 
     double pixelX(double x) const { return plot.left() + (x - axisX0) * scaleX; }
-    double pixelY(double y) const { return plot.bottom() - (y - axisY0) * scaleY; }
+    double pixelY(double y) const { return valueScale ? valueScale->toRow(y) : plot.bottom() - (y - axisY0) * scaleY; }
+    double valueAtRow(double row) const
+    {
+        return valueScale ? valueScale->toValue(row) : axisY0 + (plot.bottom() - row) / scaleY;
+    }
+    double valueAtColumn(double column) const { return axisX0 + (column - plot.left()) / scaleX; }
+    void paintReadingAids(const ChartView &view, QPainter &p) const;
+    void measureTo(const ChartView &view, const QPoint &pos);
 };

@@ -104,6 +104,9 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         top = std::max(top, lfm.height() / 2 + 1);
         bottom = std::min(bottom, h - 1 - lfm.height() / 2);
     }
+    // The time axis takes a band under the plot.
+    if (timeTicksMaker)
+        bottom -= TimeAxisBandHeight(overlayLook.font);
 
     // The band starts at its set width (or the width of the chart it lines up with) and grows only
     // when a label would not fit even in a smaller font. The plot's height, and with it the ticks,
@@ -124,6 +127,13 @@ void ChartView::Private::ensureLayout(const ChartView &view)
     }
     usedBand = band;
     labelFont = fit.font;
+
+    timeTicks.clear();
+    if (timeTicksMaker && plot.width() >= 2) {
+        const QFontMetricsF tfm(overlayLook.font);
+        timeTicks = timeTicksMaker(
+            axisX0, axisX1, plot.width() - 1, [&tfm](const QString &text) { return tfm.horizontalAdvance(text); });
+    }
 }
 
 void ChartView::Private::placePlot(const ChartView &view, int band, int top, int bottom)
@@ -173,12 +183,34 @@ void ChartView::Private::placePlot(const ChartView &view, int band, int top, int
         axisY0 = y0 - padBottom * uy;
         axisY1 = y1 + padTop * uy;
     }
+    if (sharedX && !manual && sharedX->second > sharedX->first) {
+        axisX0 = sharedX->first;
+        axisX1 = sharedX->second;
+    }
     if (!(axisX1 > axisX0))
         axisX1 = axisX0 + 1;
     if (!(axisY1 > axisY0))
         axisY1 = axisY0 + 1;
     scaleX = std::max(1, plot.width() - 1) / (axisX1 - axisX0);
     scaleY = std::max(1, plot.height() - 1) / (axisY1 - axisY0);
+
+    valueScale.reset();
+    if (scaleMaker && line && !empty) {
+        ValueScaleRequest request;
+        request.values = view.m_ys;
+        request.automatic = !manual;
+        request.low = viewY0;
+        request.high = viewY1;
+        request.rowOfLow = plot.bottom();
+        request.rowOfHigh = plot.top();
+        request.padLowPx = minimumZero ? 0 : kDataPadding;
+        request.padHighPx = kDataPadding;
+        valueScale = scaleMaker(request);
+        if (valueScale) {
+            axisY0 = valueScale->low();
+            axisY1 = valueScale->high();
+        }
+    }
 }
 
 void ChartView::Private::makeTicks(const ChartView &view, const QFontMetrics &metrics)
@@ -188,6 +220,13 @@ void ChartView::Private::makeTicks(const ChartView &view, const QFontMetrics &me
     tickTexts.clear();
     if (!labelsVisible || view.m_xs.empty())
         return;
+    if (valueScale) {
+        for (const AxisTick &tick : valueScale->ticks(2.0 * metrics.height(), decimalSeparator)) {
+            tickValues.push_back(tick.value);
+            tickTexts.push_back(tick.text);
+        }
+        return;
+    }
     const int maxTicks = std::max(2, plot.height() / std::max(1, 2 * metrics.height()));
     // Seven decimals are all a label shows
     const double step = std::max(niceStep((axisY1 - axisY0) / maxTicks), 1e-7);
@@ -225,7 +264,9 @@ void ChartView::Private::ensurePixels(const ChartView &view)
     py.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         px[size_t(i)] = toPixel(pixelX(xs[size_t(first + i)]));
-        py[size_t(i)] = toPixel(pixelY(ys[size_t(first + i)]));
+        // A value without a row in the scale (zero on a log axis) falls off the bottom of the plot.
+        const double row = pixelY(ys[size_t(first + i)]);
+        py[size_t(i)] = toPixel(std::isnan(row) ? kPixelLimit : row);
     }
 
     detailed = n <= plot.width();

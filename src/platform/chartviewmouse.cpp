@@ -34,7 +34,13 @@ void ChartView::mousePressEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (d->drag != Private::Drag::None)
         return;
-    if (event->button() == Qt::LeftButton && d->zoomEnabled) {
+    if (event->button() == Qt::LeftButton && d->measureLabeller && (event->modifiers() & Qt::ShiftModifier)) {
+        // Esc removes the band: the chart takes the keys from here.
+        d->drag = Private::Drag::Measure;
+        setFocus(Qt::MouseFocusReason);
+    } else if (event->button() == Qt::LeftButton && d->zoomEnabled) {
+        // A click (or a zoom) removes the measuring band.
+        clearMeasure();
         d->drag = Private::Drag::Zoom;
     } else if (event->button() == Qt::RightButton) {
         d->drag = Private::Drag::Right;
@@ -58,6 +64,11 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
         d->currentPos = pos;
         if (d->drag == Private::Drag::Zoom) {
             update();
+        } else if (d->drag == Private::Drag::Measure) {
+            if (d->moved) {
+                d->measureTo(*this, pos);
+                update();
+            }
         } else if (d->moved && d->scrollEnabled) {
             d->ensureLayout(*this);
             const QPoint delta = pos - d->lastPos;
@@ -71,8 +82,14 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
             const double dx = delta.x() / d->scaleX, dy = delta.y() / d->scaleY;
             d->viewX0 -= dx;
             d->viewX1 -= dx;
-            d->viewY0 += dy;
-            d->viewY1 += dy;
+            if (d->valueScale) {
+                // The scale's own rows: the values that come to the plot's bottom and top rows.
+                d->viewY0 = d->valueScale->toValue(d->plot.bottom() - delta.y());
+                d->viewY1 = d->valueScale->toValue(d->plot.top() - delta.y());
+            } else {
+                d->viewY0 += dy;
+                d->viewY1 += dy;
+            }
             viewChanged();
         }
         d->lastPos = pos;
@@ -92,8 +109,8 @@ void ChartView::mouseReleaseEvent(QMouseEvent *event)
             // The rectangle in values, read on the front face as drawn
             const double x0 = d->axisX0 + (d->pressPos.x() - d->plot.left()) / d->scaleX;
             const double x1 = d->axisX0 + (pos.x() - d->plot.left()) / d->scaleX;
-            const double y1 = d->axisY0 + (d->plot.bottom() - d->pressPos.y()) / d->scaleY;
-            const double y0 = d->axisY0 + (d->plot.bottom() - pos.y()) / d->scaleY;
+            const double y1 = d->valueAtRow(d->pressPos.y());
+            const double y0 = d->valueAtRow(pos.y());
             d->viewX0 = x0;
             d->viewX1 = x1;
             d->viewY0 = y0;
@@ -106,6 +123,16 @@ void ChartView::mouseReleaseEvent(QMouseEvent *event)
         } else {
             update();
         }
+        event->accept();
+        return;
+    }
+    if (drag == Private::Drag::Measure && event->button() == Qt::LeftButton) {
+        d->drag = Private::Drag::None;
+        if (d->moved)
+            d->measureTo(*this, pos);
+        else
+            clearMeasure();
+        update();
         event->accept();
         return;
     }

@@ -94,6 +94,8 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
     }
     p.setPen(axisColor);
     p.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+    if (timeTicksMaker)
+        PaintTimeAxis(p, plot, timeTicks, overlayLook);
 
     if (!titlePath.isEmpty()) {
         // An opaque rounded box; bold glyphs with a white outline

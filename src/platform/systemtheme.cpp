@@ -18,16 +18,6 @@ const char *const PortalInterface = "org.freedesktop.portal.Settings";
 const char *const AppearanceNamespace = "org.freedesktop.appearance";
 const char *const ColorSchemeKey = "color-scheme";
 
-// Without an address or the usual per-user socket, connecting would make libdbus try to launch a
-// bus of its own; there is no bus to ask then.
-bool SessionBusLikely()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QLatin1String("/bus"));
-}
-
 QDBusMessage CallPortal(const QDBusConnection &bus, const char *method)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -37,6 +27,14 @@ QDBusMessage CallPortal(const QDBusConnection &bus, const char *method)
 }
 
 } // namespace
+
+bool SessionBusLikely()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QLatin1String("/bus"));
+}
 
 bool ColorSchemePrefersDark(const QVariant &portalReply)
 {

@@ -10,6 +10,10 @@ class QVariant;
 /// waits long. A test override, when set, is answered instead.
 bool SystemPrefersDark();
 
+/// True when a session bus is there to ask: an address is set, or the usual per-user socket exists. Without
+/// either, connecting would make libdbus try to launch a bus of its own.
+bool SessionBusLikely();
+
 /// Makes SystemPrefersDark() answer the given value without asking the desktop; nullopt asks it again.
 void SetSystemPrefersDarkOverride(std::optional<bool> prefersDark);
 

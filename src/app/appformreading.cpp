@@ -1,0 +1,108 @@
+// The main window's options for reading the chart: crosshair, time axis, log scale, full precision, range
+// presets and price alerts.
+
+#include "appform.h"
+
+#include "chart/chartcontroller.h"
+#include "chart/pricealerts.h"
+#include "platform/chartview.h"
+#include "platform/desktopnotification.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+
+void TAppForm::buildReadingMenus(QMenu *View1)
+{
+    auto option = [this, View1](const QString &caption, void (TAppForm::*handler)(), bool checked) {
+        QAction *action = View1->addAction(caption);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    View1->addSeparator();
+    Crosshair1 = option(QStringLiteral("Crosshair"), &TAppForm::Crosshair1Click, true);
+    TimeAxis1 = option(QStringLiteral("Time Axis"), &TAppForm::TimeAxis1Click, false);
+    LogarithmicScale1 = option(QStringLiteral("Logarithmic Scale"), &TAppForm::LogarithmicScale1Click, false);
+    FullPrecisionPrices1 = option(QStringLiteral("Full Precision Prices"), &TAppForm::FullPrecisionPrices1Click, false);
+    Range1 = View1->addMenu(QStringLiteral("Range"));
+    const std::pair<int, QString> presets[] = { { 1, QStringLiteral("1 day") }, { 7, QStringLiteral("7 days") },
+        { 30, QStringLiteral("30 days") }, { 90, QStringLiteral("90 days") }, { 180, QStringLiteral("180 days") },
+        { 365, QStringLiteral("1 year") } };
+    for (const auto &[days, caption] : presets) {
+        QAction *action = Range1->addAction(caption);
+        connect(action, &QAction::triggered, this, [this, days = days] { RangeClick(days); });
+    }
+}
+
+void TAppForm::applyReadingOptions()
+{
+    const bool crosshair = m_settings->isOn(SettingKey::Crosshair);
+    Crosshair1->setChecked(crosshair);
+    m_chart->setCrosshairOn(crosshair);
+    const bool timeAxis = m_settings->isOn(SettingKey::TimeAxis);
+    TimeAxis1->setChecked(timeAxis);
+    m_chart->setTimeAxisOn(timeAxis);
+    const bool logScale = m_settings->isOn(SettingKey::LogarithmicScale);
+    LogarithmicScale1->setChecked(logScale);
+    m_chart->setLogScaleOn(logScale);
+    const bool fullPrecision = m_settings->isOn(SettingKey::FullPrecisionPrices);
+    FullPrecisionPrices1->setChecked(fullPrecision);
+    m_chart->setFullPrecisionOn(fullPrecision);
+
+    ChartController::AlertKeeping keeping;
+    keeping.load = [this](const QString &coinId, const QString &currencyCode) {
+        return LoadPriceAlerts(m_settings->document(), coinId, currencyCode);
+    };
+    keeping.store = [this](const QString &coinId, const QString &currencyCode, const PriceAlertSet &alerts) {
+        const IniFile before = m_settings->document();
+        StorePriceAlerts(m_settings->document(), coinId, currencyCode, alerts);
+        if (save())
+            return true;
+        m_settings->document() = before;
+        return false;
+    };
+    m_chart->setAlertKeeping(std::move(keeping));
+    m_chart->setNotifier([this](const QString &title, const QString &text) { notifyAlert(title, text); });
+}
+
+void TAppForm::Crosshair1Click()
+{
+    m_chart->setCrosshairOn(turnOver(SettingKey::Crosshair, Crosshair1));
+    save();
+}
+
+void TAppForm::TimeAxis1Click()
+{
+    m_chart->setTimeAxisOn(turnOver(SettingKey::TimeAxis, TimeAxis1));
+    save();
+}
+
+void TAppForm::LogarithmicScale1Click()
+{
+    m_chart->setLogScaleOn(turnOver(SettingKey::LogarithmicScale, LogarithmicScale1));
+    save();
+}
+
+void TAppForm::FullPrecisionPrices1Click()
+{
+    m_chart->setFullPrecisionOn(turnOver(SettingKey::FullPrecisionPrices, FullPrecisionPrices1));
+    save();
+}
+
+void TAppForm::RangeClick(int days)
+{
+    SpinEdit1->setValue(days);
+    SpinEdit1KeyDown();
+}
+
+void TAppForm::notifyAlert(const QString &title, const QString &text)
+{
+    if (TrayIcon1 && TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        TrayIcon1->showMessage(title, text);
+        return;
+    }
+    ShowDesktopNotification(m_version.productName, title, text, this, [this, text] { Label5->setText(text); });
+}

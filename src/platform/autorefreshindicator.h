@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+/// A small drawn icon for the status line that shows auto-refresh is on: two arrows turning round a clock's
+/// hands, in the palette's text colour (so it reads in both looks), square at the status font's height. Its
+/// tooltip tells the interval ("Auto-refresh every 5 minutes"). Hidden while auto-refresh is off, when it takes
+/// no room in the status line's layout.
+class AutoRefreshIndicator final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AutoRefreshIndicator(QWidget *parent = nullptr);
+
+    /// Shows the icon with the interval in its tooltip (on), or hides it (off).
+    void setAutoRefresh(bool on, qint64 intervalSeconds);
+    bool isAutoRefreshOn() const { return m_on; }
+
+    /// The tooltip for an interval in seconds: "Auto-refresh every 30 seconds", "every minute", "every 1 hour
+    /// 30 minutes". Below one second counts as one second, as the timer takes it.
+    static QString toolTipFor(qint64 intervalSeconds);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_on = false;
+};
