@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(FuzzBytes(data, size));
-    if (MaySendDemoKey(text, QStringLiteral("https://api.coingecko.com"))) {
+    if (MaySendDemoKey(text, QStringLiteral("https://api.coingecko.test"))) {
         const QUrl url(text, QUrl::StrictMode);
         FUZZ_REQUIRE(url.scheme().toLower() == QLatin1String("https"));
-        FUZZ_REQUIRE(url.host().toLower() == QLatin1String("api.coingecko.com"));
+        FUZZ_REQUIRE(url.host().toLower() == QLatin1String("api.coingecko.test"));
         FUZZ_REQUIRE(url.port(443) == 443);
     }
     if (IsUsableDemoKey(text)) {

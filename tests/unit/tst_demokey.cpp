@@ -21,24 +21,24 @@ void TestDemoKey::host_data()
     QTest::addColumn<QString>("api");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("send");
-    const QString api = QStringLiteral("https://api.coingecko.com");
+    const QString api = QStringLiteral("https://api.coingecko.test");
     const QString chart = QStringLiteral("/api/v3/coins/bitcoin/market_chart?vs_currency=usd&days=365");
     QTest::newRow("the chart request") << api << api + chart << true;
     QTest::newRow("the coin list request") << api << api + "/api/v3/coins/list" << true;
-    QTest::newRow("host in capitals") << api << "https://API.CoinGecko.COM" + chart << true;
-    QTest::newRow("the default port written out") << api << "https://api.coingecko.com:443" + chart << true;
+    QTest::newRow("host in capitals") << api << "https://API.CoinGecko.TEST" + chart << true;
+    QTest::newRow("the default port written out") << api << "https://api.coingecko.test:443" + chart << true;
     QTest::newRow("an address with a trailing slash") << api + '/' << api + chart << true;
-    QTest::newRow("plain http to the same host") << api << "http://api.coingecko.com" + chart << false;
-    QTest::newRow("another port") << api << "https://api.coingecko.com:8443" + chart << false;
+    QTest::newRow("plain http to the same host") << api << "http://api.coingecko.test" + chart << false;
+    QTest::newRow("another port") << api << "https://api.coingecko.test:8443" + chart << false;
     QTest::newRow("the maker's site") << api << "https://quorvel.example/php/check2.php" << false;
-    QTest::newRow("the paid API host") << api << "https://pro-api.coingecko.com" + chart << false;
-    QTest::newRow("the site, not the API") << api << "https://www.coingecko.com/" << false;
-    QTest::newRow("a look-alike ending") << api << "https://api.coingecko.com.example.net" + chart << false;
-    QTest::newRow("the host as user name") << api << "https://api.coingecko.com@example.net" + chart << false;
-    QTest::newRow("the host in the query") << api << "https://example.net/?to=https://api.coingecko.com" << false;
-    QTest::newRow("a trailing dot") << api << "https://api.coingecko.com." + chart << false;
-    QTest::newRow("not a URL") << api << "api.coingecko.com" + chart << false;
-    QTest::newRow("a backslash") << api << "https://example.net\\@api.coingecko.com/" << false;
+    QTest::newRow("the paid API host") << api << "https://pro-api.coingecko.test" + chart << false;
+    QTest::newRow("the site, not the API") << api << "https://www.coingecko.test/" << false;
+    QTest::newRow("a look-alike ending") << api << "https://api.coingecko.test.example.net" + chart << false;
+    QTest::newRow("the host as user name") << api << "https://api.coingecko.test@example.net" + chart << false;
+    QTest::newRow("the host in the query") << api << "https://example.net/?to=https://api.coingecko.test" << false;
+    QTest::newRow("a trailing dot") << api << "https://api.coingecko.test." + chart << false;
+    QTest::newRow("not a URL") << api << "api.coingecko.test" + chart << false;
+    QTest::newRow("a backslash") << api << "https://example.net\\@api.coingecko.test/" << false;
 
     const QString demo = QStringLiteral("http://127.0.0.1:8765");
     QTest::newRow("the loopback demo") << demo << demo + chart << true;
@@ -48,12 +48,12 @@ void TestDemoKey::host_data()
                                    << "http://[::1]:8765" + chart << true;
     QTest::newRow("localhost") << "http://localhost:8765"
                                << "http://localhost:8765" + chart << true;
-    QTest::newRow("plain http elsewhere is never trusted") << "http://api.coingecko.com"
-                                                           << "http://api.coingecko.com" + chart << false;
+    QTest::newRow("plain http elsewhere is never trusted") << "http://api.coingecko.test"
+                                                           << "http://api.coingecko.test" + chart << false;
     QTest::newRow("plain http to a 127 look-alike") << "http://127.0.0.1.example.net"
                                                     << "http://127.0.0.1.example.net" + chart << false;
-    QTest::newRow("another scheme") << "ftp://api.coingecko.com"
-                                    << "ftp://api.coingecko.com/x" << false;
+    QTest::newRow("another scheme") << "ftp://api.coingecko.test"
+                                    << "ftp://api.coingecko.test/x" << false;
     QTest::newRow("no address configured") << QString() << api + chart << false;
     QTest::newRow("an address without a host") << "https://"
                                                << "https:///api" << false;
