@@ -97,6 +97,16 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+void report(const char *title, const std::vector<double> &emptyMs, const std::vector<double> &storedMs, int points,
+    const char *goal)
+{
+    const double e = median(emptyMs), s = median(storedMs);
+    std::printf("%s (median of %zu, offscreen)\n", title, emptyMs.size());
+    std::printf("  empty store:                 %7.2f ms\n", e);
+    std::printf("  stored chart (%d points):   %7.2f ms\n", points, s);
+    std::printf("  ratio %.2fx%s\n", s / e, goal);
+}
+
 } // namespace
 
 // One program start, in a child process: prints the milliseconds from main() to the first paint.
@@ -154,11 +164,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_startup: a program start failed (points %d and %d)\n", emptyPoints, storedPoints);
         return 1;
     }
-    const double ps = median(storedStarts), pe = median(emptyStarts);
-    std::printf("program start to the first painted chart (median of 15, offscreen)\n");
-    std::printf("  empty store:                 %7.2f ms\n", pe);
-    std::printf("  stored chart (%d points):   %7.2f ms\n", storedPoints, ps);
-    std::printf("  ratio %.2fx (goal <= 1.2x)\n", ps / pe);
+    report("program start to the first painted chart", emptyStarts, storedStarts, storedPoints, " (goal <= 1.2x)");
 
     // Warm-up: fonts, styles and the SQLite driver load on the first window.
     startUp(empty, &emptyPoints);
@@ -172,10 +178,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_startup: the windows showed %d and %d points\n", emptyPoints, storedPoints);
         return 1;
     }
-    const double e = median(emptyMs), s = median(storedMs);
-    std::printf("a new window in a warm process to its first painted chart (median of 25, offscreen)\n");
-    std::printf("  empty store:                 %7.2f ms\n", e);
-    std::printf("  stored chart (%d points):   %7.2f ms\n", storedPoints, s);
-    std::printf("  ratio %.2fx\n", s / e);
+    report("a new window in a warm process to its first painted chart", emptyMs, storedMs, storedPoints, "");
     return 0;
 }

@@ -200,6 +200,20 @@ void PaintTimeAxis(QPainter &p, const QRect &plot, std::span<const AxisTick> tic
 
 // ------------------------------------------------------------------------------------------- value axis
 
+void PaintValueGridLine(QPainter &p, const QRect &plot, QPoint depth, int y, const QColor &color)
+{
+    p.setPen(QPen(color, 1, depth.isNull() ? Qt::SolidLine : Qt::DotLine));
+    if (depth.isNull()) {
+        p.drawLine(plot.left() + 1, y, plot.right(), y);
+        return;
+    }
+    const QRect back = plot.translated(depth);
+    p.drawLine(back.left() + 1, y + depth.y(), back.right(), y + depth.y());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.drawLine(QPointF(plot.left() + 0.5, y + 0.5), QPointF(plot.left() + depth.x() + 0.5, y + depth.y() + 0.5));
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
 void PaintValueAxis(QPainter &p, const QRect &plot, QPoint depth, std::span<const AxisTick> ticks,
     const QRect &labelBand, const QFont &labelFont, const ChartOverlayLook &look)
 {
@@ -209,7 +223,6 @@ void PaintValueAxis(QPainter &p, const QRect &plot, QPoint depth, std::span<cons
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setFont(labelFont);
     const QFontMetrics fm(labelFont);
-    const QRect back = plot.translated(depth);
     const QColor minorGrid = withAlpha(look.grid, look.grid.alphaF() / 2);
     for (const AxisTick &tick : ticks) {
         if (!std::isfinite(tick.pixel))
@@ -218,16 +231,7 @@ void PaintValueAxis(QPainter &p, const QRect &plot, QPoint depth, std::span<cons
         if (y < plot.top() || y > plot.bottom())
             continue;
         const bool labelled = !tick.text.isEmpty();
-        p.setPen(QPen(labelled ? look.grid : minorGrid, 1, depth.isNull() ? Qt::SolidLine : Qt::DotLine));
-        if (depth.isNull()) {
-            p.drawLine(plot.left() + 1, y, plot.right(), y);
-        } else {
-            p.drawLine(back.left() + 1, y + depth.y(), back.right(), y + depth.y());
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.drawLine(
-                QPointF(plot.left() + 0.5, y + 0.5), QPointF(plot.left() + depth.x() + 0.5, y + depth.y() + 0.5));
-            p.setRenderHint(QPainter::Antialiasing, false);
-        }
+        PaintValueGridLine(p, plot, depth, y, labelled ? look.grid : minorGrid);
         if (!labelled)
             continue;
         p.setPen(look.axis);

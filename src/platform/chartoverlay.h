@@ -88,6 +88,10 @@ void PaintTimeAxis(QPainter &p, const QRect &plot, std::span<const AxisTick> tic
 void PaintValueAxis(QPainter &p, const QRect &plot, QPoint depth, std::span<const AxisTick> ticks,
     const QRect &labelBand, const QFont &labelFont, const ChartOverlayLook &look);
 
+/// One horizontal grid line at row y in pen's colour: across the plot, or in 3D (depth not null) dotted
+/// along the back wall with a short slanted line from the front edge. Leaves the painter's antialiasing off.
+void PaintValueGridLine(QPainter &p, const QRect &plot, QPoint depth, int y, const QColor &color);
+
 // -------------------------------------------------------------------------------------------- measure
 
 /// The texts of the measuring box: the figures from MeasureTextsFor and the captions in front of them.

@@ -1,3 +1,4 @@
+#include "chartoverlay.h"
 #include "chartview_p.h"
 
 #include <array>
@@ -55,7 +56,6 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
 
     p.setRenderHint(QPainter::Antialiasing, false);
     const QColor plain = view.palette().color(QPalette::Base);
-    const QRect back = plot.translated(depth);
     if (depth.isNull()) {
         if (!gradientVisible)
             p.fillRect(plot, plain);
@@ -75,16 +75,7 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
             const int y = toPixel(pixelY(tickValues[k]));
             if (y < plot.top() || y > plot.bottom())
                 continue;
-            p.setPen(QPen(gridColor, 1, depth.isNull() ? Qt::SolidLine : Qt::DotLine));
-            if (depth.isNull()) {
-                p.drawLine(plot.left() + 1, y, plot.right(), y);
-            } else {
-                p.drawLine(back.left() + 1, y + depth.y(), back.right(), y + depth.y());
-                p.setRenderHint(QPainter::Antialiasing, true);
-                p.drawLine(
-                    QPointF(plot.left() + 0.5, y + 0.5), QPointF(plot.left() + depth.x() + 0.5, y + depth.y() + 0.5));
-                p.setRenderHint(QPainter::Antialiasing, false);
-            }
+            PaintValueGridLine(p, plot, depth, y, gridColor);
             p.setPen(axisColor);
             p.drawLine(plot.left() - kTickLength, y, plot.left() - 1, y);
             p.setPen(labelColor);
