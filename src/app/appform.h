@@ -21,18 +21,17 @@ class CoinCatalogue;
 class LanguageState;
 class QAction;
 class QComboBox;
-class QImage;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QSpinBox;
-class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
-class TChecker;
+class AutoRefresh;
+class MakerServices;
 class TFormCoins;
 class TNewVer;
-class UpdateStore;
+class ThemeSwitch;
 class WindowKeeper;
 
 /// How the main window is started. The program uses the defaults; tests point the data folder at a
@@ -60,6 +59,9 @@ struct AppStartOptions
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.
+/// It lays them out and wires them; the chart side, the placement, the theme, the auto-refresh and the
+/// maker's services are components of their own that it owns. Its controls are its own: tests and other
+/// windows act through its commands and find what a user sees by the controls' object names.
 class TAppForm final : public QMainWindow
 {
     Q_OBJECT
@@ -77,42 +79,13 @@ public:
     QString daysText() const;
     const FavoriteLists &favoriteLists() const { return m_favorites; }
     bool savePlacement() const;
-    bool darkLook() const { return m_dark; }
+    bool darkLook() const;
     int runningFetches() const;
     /// The text lookup of the language chosen at start-up; it keeps the language state alive.
     TextLookup textLookup() const;
     const LanguageState &language() const { return *m_language; }
     /// The update notice, once the check has reported a new version.
-    TNewVer *newVersionNotice() const { return m_newVer.get(); }
-
-    // Controls, named as in the window design.
-    QComboBox *ComboBox1 = nullptr;
-    QToolButton *Button1 = nullptr;
-    QSpinBox *SpinEdit1 = nullptr;
-    QComboBox *ComboBox2 = nullptr;
-    QPushButton *ButtonRefresh = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label4 = nullptr;
-    QWidget *PanelCharts = nullptr;
-    ChartView *Chart1 = nullptr;
-    ChartView *Chart2 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QSystemTrayIcon *TrayIcon1 = nullptr;
-    QTimer *TimerStart = nullptr;
-    QTimer *TimerRefresh = nullptr;
-    QTimer *TimerStayOnTop = nullptr;
-    QTimer *TimerChecker = nullptr;
-
-    QAction *SaveasCSV1 = nullptr, *SaveasBMP1 = nullptr, *SaveasJPEG1 = nullptr, *Exit1 = nullptr;
-    QAction *ResetZoom2 = nullptr, *Automatic1 = nullptr, *Dark1 = nullptr, *Light1 = nullptr;
-    QAction *N3DChart1 = nullptr, *Points1 = nullptr, *MarketCapitalization1 = nullptr, *StayonTop1 = nullptr;
-    QAction *Coins1 = nullptr, *AutoRefreshChart1 = nullptr, *MinimizeToSystemTray1 = nullptr;
-    QAction *ResettoDefaults1 = nullptr, *Help2 = nullptr, *UpdateNotifications1 = nullptr;
-    QAction *Language1 = nullptr, *SendFeedback1 = nullptr, *About1 = nullptr, *ResetZoom1 = nullptr;
-    // Reading the chart
-    QAction *Crosshair1 = nullptr, *TimeAxis1 = nullptr, *LogarithmicScale1 = nullptr;
-    QAction *FullPrecisionPrices1 = nullptr;
-    QMenu *Range1 = nullptr;
+    TNewVer *newVersionNotice() const;
 
 public slots:
     // Chart query and refresh
@@ -134,13 +107,8 @@ public slots:
     void ResetZoom1Click();
     void ResetZoom2Click();
     void StayonTop1Click();
-    void TimerStayOnTopTimer();
     void MinimizeToSystemTray1Click();
-    void ApplicationEvents1Minimize();
-    void TrayIcon1Click();
-    void AutoRefreshChart1Click();
     void ResettoDefaults1Click();
-    void Help2Click();
     void Exit1Click();
 
     // Reading the chart
@@ -151,23 +119,10 @@ public slots:
     /// A range preset: the days value as if typed, then a refresh.
     void RangeClick(int days);
 
-    // Maker services: the update check and notice
-    void TimerCheckerTimer();
-    void UpdateNotifications1Click();
-
-    // Themes
-    void Dark1Click();
-    void Light1Click();
-    void Automatic1Click();
-    void DarkModYap();
-    void LightModYap();
-
     // Other windows and exports
     void Coins1Click();
     void Button1Click();
     void Language1Click();
-    void SendFeedback1Click();
-    void About1Click();
     void SaveasCSV1Click();
     void SaveasBMP1Click();
     void SaveasJPEG1Click();
@@ -190,19 +145,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate();
+    /// The version, the data folder, the endpoints and the settings, before any control is made.
+    void openStores();
     void buildWindow();
+    void buildSelectionBar(QWidget *PanelTop);
     void buildMenus();
+    void FormCreate();
     void applyStoredOptions();
-    void applyTheme(bool dark);
-    void applyLook(bool dark);
-    void startFetch();
     void refreshAfterChange();
-    /// Writes the settings file; on failure shows the system's reason and answers false.
-    bool save();
-    void showWriteError(const QString &path, const QString &reason);
-    void setAutoRefreshInterval(qint64 seconds);
-    /// Turns a switch of the menus over: the setting and the item's mark; the caller writes the file.
+    /// Turns a switch of the menus over: the setting and the item's mark, and writes the file.
     bool turnOver(SettingKey key, QAction *item);
     /// The reading options' menu items, their stored state and the alerts' store.
     void buildReadingMenus(QMenu *view);
@@ -220,18 +171,33 @@ private:
     QString FavoriteIds, FavoriteNames, FavoriteSymbols;
     FavoriteLists m_favorites;
 
-    bool m_dark = false;
-
     std::shared_ptr<LanguageState> m_language;
     TextLookup m_lookup = Untranslated;
 
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;
-    WindowKeeper *m_keeper = nullptr; // a child: placement, tray icon, stay on top
-    ChartController *m_chart = nullptr; // a child: the charts, the status line, the fetches
+    // Components, children of the window.
+    ChartController *m_chart = nullptr; ///< the charts, the status line, the fetches
+    WindowKeeper *m_keeper = nullptr; ///< placement, tray icon, stay on top
+    ThemeSwitch *m_theme = nullptr;
+    AutoRefresh *m_autoRefresh = nullptr;
+    MakerServices *m_services = nullptr; ///< help, update check and notice, feedback, about
 
-    // Maker services; the check is declared after the store it uses, so it ends first.
-    std::unique_ptr<UpdateStore> m_updateStore;
-    std::unique_ptr<TChecker> m_checker;
-    std::unique_ptr<TNewVer> m_newVer;
+    // Controls, named as in the window design (also their object names).
+    QComboBox *ComboBox1 = nullptr;
+    QToolButton *Button1 = nullptr;
+    QSpinBox *SpinEdit1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QPushButton *ButtonRefresh = nullptr;
+    QLabel *Label5 = nullptr;
+    ChartView *Chart1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QTimer *TimerStart = nullptr;
+
+    QAction *N3DChart1 = nullptr, *Points1 = nullptr, *MarketCapitalization1 = nullptr, *StayonTop1 = nullptr;
+    QAction *AutoRefreshChart1 = nullptr, *MinimizeToSystemTray1 = nullptr, *UpdateNotifications1 = nullptr;
+    QAction *Help2 = nullptr, *SendFeedback1 = nullptr, *About1 = nullptr;
+    QAction *Crosshair1 = nullptr, *TimeAxis1 = nullptr, *LogarithmicScale1 = nullptr;
+    QAction *FullPrecisionPrices1 = nullptr;
+    QMenu *heme1 = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "appform.h"
 
+#include "app/windowkeeper.h"
 #include "chart/chartcontroller.h"
 #include "chart/pricealerts.h"
 #include "platform/chartview.h"
@@ -15,19 +16,23 @@
 
 void TAppForm::buildReadingMenus(QMenu *View1)
 {
-    auto option = [this, View1](const QString &caption, void (TAppForm::*handler)(), bool checked) {
+    auto option = [this, View1](const char *name, const QString &caption, void (TAppForm::*handler)(), bool checked) {
         QAction *action = View1->addAction(caption);
+        action->setObjectName(QLatin1String(name));
         action->setCheckable(true);
         action->setChecked(checked);
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
     View1->addSeparator();
-    Crosshair1 = option(QStringLiteral("Crosshair"), &TAppForm::Crosshair1Click, true);
-    TimeAxis1 = option(QStringLiteral("Time Axis"), &TAppForm::TimeAxis1Click, false);
-    LogarithmicScale1 = option(QStringLiteral("Logarithmic Scale"), &TAppForm::LogarithmicScale1Click, false);
-    FullPrecisionPrices1 = option(QStringLiteral("Full Precision Prices"), &TAppForm::FullPrecisionPrices1Click, false);
-    Range1 = View1->addMenu(QStringLiteral("Range"));
+    Crosshair1 = option("Crosshair1", QStringLiteral("Crosshair"), &TAppForm::Crosshair1Click, true);
+    TimeAxis1 = option("TimeAxis1", QStringLiteral("Time Axis"), &TAppForm::TimeAxis1Click, false);
+    LogarithmicScale1
+        = option("LogarithmicScale1", QStringLiteral("Logarithmic Scale"), &TAppForm::LogarithmicScale1Click, false);
+    FullPrecisionPrices1 = option(
+        "FullPrecisionPrices1", QStringLiteral("Full Precision Prices"), &TAppForm::FullPrecisionPrices1Click, false);
+    QMenu *Range1 = View1->addMenu(QStringLiteral("Range"));
+    Range1->setObjectName(QStringLiteral("Range1"));
     const std::pair<int, QString> presets[] = { { 1, QStringLiteral("1 day") }, { 7, QStringLiteral("7 days") },
         { 30, QStringLiteral("30 days") }, { 90, QStringLiteral("90 days") }, { 180, QStringLiteral("180 days") },
         { 365, QStringLiteral("1 year") } };
@@ -57,12 +62,8 @@ void TAppForm::applyReadingOptions()
         return LoadPriceAlerts(m_settings->document(), coinId, currencyCode);
     };
     keeping.store = [this](const QString &coinId, const QString &currencyCode, const PriceAlertSet &alerts) {
-        const IniFile before = m_settings->document();
-        StorePriceAlerts(m_settings->document(), coinId, currencyCode, alerts);
-        if (save())
-            return true;
-        m_settings->document() = before;
-        return false;
+        return m_settings->storeTogether(
+            [&](Settings &settings) { StorePriceAlerts(settings.document(), coinId, currencyCode, alerts); });
     };
     m_chart->setAlertKeeping(std::move(keeping));
     m_chart->setNotifier([this](const QString &title, const QString &text) { notifyAlert(title, text); });
@@ -71,25 +72,21 @@ void TAppForm::applyReadingOptions()
 void TAppForm::Crosshair1Click()
 {
     m_chart->setCrosshairOn(turnOver(SettingKey::Crosshair, Crosshair1));
-    save();
 }
 
 void TAppForm::TimeAxis1Click()
 {
     m_chart->setTimeAxisOn(turnOver(SettingKey::TimeAxis, TimeAxis1));
-    save();
 }
 
 void TAppForm::LogarithmicScale1Click()
 {
     m_chart->setLogScaleOn(turnOver(SettingKey::LogarithmicScale, LogarithmicScale1));
-    save();
 }
 
 void TAppForm::FullPrecisionPrices1Click()
 {
     m_chart->setFullPrecisionOn(turnOver(SettingKey::FullPrecisionPrices, FullPrecisionPrices1));
-    save();
 }
 
 void TAppForm::RangeClick(int days)
@@ -100,7 +97,8 @@ void TAppForm::RangeClick(int days)
 
 void TAppForm::notifyAlert(const QString &title, const QString &text)
 {
-    if (TrayIcon1 && TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages()) {
+    QSystemTrayIcon *TrayIcon1 = m_keeper->trayIcon();
+    if (TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages()) {
         TrayIcon1->showMessage(title, text);
         return;
     }

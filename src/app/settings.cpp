@@ -1,6 +1,9 @@
 #include "settings.h"
 
+#include "app/datafolder.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <iterator>
 
 namespace {
@@ -135,6 +138,53 @@ void Settings::setInteger(SettingKey key, int value)
 void Settings::setOn(SettingKey key, bool on)
 {
     setText(key, on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
+bool Settings::storeText(SettingKey key, const QString &value)
+{
+    setText(key, value);
+    return write();
+}
+
+bool Settings::storeInteger(SettingKey key, int value)
+{
+    setInteger(key, value);
+    return write();
+}
+
+bool Settings::storeOn(SettingKey key, bool on)
+{
+    setOn(key, on);
+    return write();
+}
+
+bool Settings::storeTogether(const std::function<void(Settings &)> &change)
+{
+    const IniFile before = m_ini;
+    change(*this);
+    if (write())
+        return true;
+    m_ini = before;
+    return false;
+}
+
+bool Settings::write()
+{
+    if (m_ini.flush())
+        return true;
+    QString reason = m_ini.errorString();
+    // When the folder is missing its reason (say, a permission) is the one that counts, not the file's
+    // "No such file or directory".
+    const QString folder = QFileInfo(m_ini.path()).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        QString folderError;
+        if (CreateFolder(folder, &folderError) && m_ini.flush())
+            return true;
+        reason = folderError.isEmpty() ? m_ini.errorString() : folderError;
+    }
+    if (m_writeFailure)
+        m_writeFailure(m_ini.path(), reason);
+    return false;
 }
 
 bool Settings::flush()

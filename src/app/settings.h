@@ -3,6 +3,7 @@
 #include "platform/inifile.h"
 
 #include <QString>
+#include <functional>
 
 /// Every key of section "Settings" of settings.ini.
 enum class SettingKey {
@@ -33,7 +34,9 @@ enum class SettingKey {
 };
 
 /// The settings store: the in-memory document of settings.ini, section "Settings", and the one table
-/// that knows every key with its default. Reads and writes change only the document; flush() writes it.
+/// that knows every key with its default. It is the one place that writes the file: the set* calls
+/// change only the document, the store* calls change it and write the file at once, and a write that
+/// fails is reported through the handler given to setWriteFailure.
 class Settings
 {
 public:
@@ -67,7 +70,24 @@ public:
     /// Stores "ON" or "OFF".
     void setOn(SettingKey key, bool on);
 
-    /// Writes the whole document atomically; false with errorString() when the file can't be written.
+    /// Set, then write(). On a failed write the value stays in the document, so the next write that
+    /// works stores it too.
+    bool storeText(SettingKey key, const QString &value);
+    bool storeInteger(SettingKey key, int value);
+    bool storeOn(SettingKey key, bool on);
+    /// Makes change's changes to the document and writes them in one go. When the write fails, the
+    /// document is put back as it was: nothing changed, and no later write stores them unseen.
+    bool storeTogether(const std::function<void(Settings &)> &change);
+
+    /// Told the file's path and the system's reason when a write fails.
+    using WriteFailure = std::function<void(const QString &path, const QString &reason)>;
+    void setWriteFailure(WriteFailure report) { m_writeFailure = std::move(report); }
+    /// Writes the whole document. A folder that is missing (it could not be made at start-up) is made
+    /// first; on failure the handler hears why, with the folder's reason when the folder was the
+    /// trouble, and the answer is false.
+    bool write();
+
+    /// Writes the whole document atomically, without a report; false with errorString() on failure.
     bool flush();
     QString errorString() const { return m_ini.errorString(); }
     QString filePath() const { return m_ini.path(); }
@@ -80,4 +100,5 @@ public:
 
 private:
     IniFile m_ini;
+    WriteFailure m_writeFailure;
 };

@@ -13,17 +13,18 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-WindowKeeper::WindowKeeper(QMainWindow &window, Settings &settings, std::function<bool()> save)
+WindowKeeper::WindowKeeper(QMainWindow &window, Settings &settings)
     : QObject(&window)
     , m_window(window)
     , m_settings(settings)
-    , m_save(std::move(save))
 {
     TimerStayOnTop = new QTimer(this);
+    TimerStayOnTop->setObjectName(QStringLiteral("TimerStayOnTop"));
     TimerStayOnTop->setInterval(500);
     connect(TimerStayOnTop, &QTimer::timeout, this, &WindowKeeper::TimerStayOnTopTimer);
 
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(QStringLiteral("app")), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             TrayIcon1Click();
@@ -128,7 +129,7 @@ void WindowKeeper::OnMove()
     // For a minimised window, pos() is where it will be restored to.
     m_settings.setInteger(SettingKey::Left, pos.x());
     m_settings.setInteger(SettingKey::Top, pos.y());
-    m_save();
+    m_settings.write();
 }
 
 void WindowKeeper::FormResize()
@@ -150,7 +151,7 @@ void WindowKeeper::FormResize()
         m_settings.setInteger(SettingKey::Width, w.width());
         m_settings.setText(SettingKey::WindowState, QStringLiteral("Normal"));
     }
-    m_save();
+    m_settings.write();
 }
 
 // ---------------------------------------------------------------------------------------------------

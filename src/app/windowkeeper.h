@@ -5,7 +5,6 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <functional>
 
 class QMainWindow;
 class QSystemTrayIcon;
@@ -20,8 +19,8 @@ class WindowKeeper final : public QObject
     Q_OBJECT
 
 public:
-    /// save writes the settings and says why when it can't.
-    WindowKeeper(QMainWindow &window, Settings &settings, std::function<bool()> save);
+    /// The placement and the tray option are read from settings; placement changes are written there.
+    WindowKeeper(QMainWindow &window, Settings &settings);
 
     /// Restores the stored placement, or the design size centred on the primary screen, then fits it
     /// to the screens; from here on the user's moves and resizes are written.
@@ -56,7 +55,6 @@ private:
 
     QMainWindow &m_window;
     Settings &m_settings;
-    std::function<bool()> m_save;
     QString m_caption;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QTimer *TimerStayOnTop = nullptr;

@@ -4,16 +4,113 @@
 // Exit, restarts and opened links are recorded instead of carried out.
 
 #include "app/appform.h"
+#include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/inifile.h"
 #include "platform/systemtheme.h"
 #include "support/fakeserver.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
+
+/// The main window's controls, menu items and timers as a user (or an accessibility tool) finds them:
+/// by the names they carry in the window design. A name that is missing ends the test at once.
+struct AppWindow
+{
+private:
+    const QObject &m_form;
+
+public:
+    explicit AppWindow(const QObject &form)
+        : m_form(form)
+    { }
+
+    template <typename T> T *find(const char *name) const
+    {
+        T *found = m_form.findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("The main window has no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+
+    // The selection bar, the charts and the status line
+    QComboBox *const ComboBox1 = find<QComboBox>("ComboBox1");
+    QToolButton *const Button1 = find<QToolButton>("Button1");
+    QSpinBox *const SpinEdit1 = find<QSpinBox>("SpinEdit1");
+    QComboBox *const ComboBox2 = find<QComboBox>("ComboBox2");
+    QPushButton *const ButtonRefresh = find<QPushButton>("ButtonRefresh");
+    QWidget *const PanelCharts = find<QWidget>("PanelCharts");
+    ChartView *const Chart1 = find<ChartView>("Chart1");
+    ChartView *const Chart2 = find<ChartView>("Chart2");
+    QLabel *const Label5 = find<QLabel>("Label5");
+    QLabel *const Label4 = find<QLabel>("Label4");
+    QWidget *const AutoRefreshIndicator = find<QWidget>("AutoRefreshIndicator");
+    QMenu *const PopupMenu1 = find<QMenu>("PopupMenu1");
+    QSystemTrayIcon *const TrayIcon1 = find<QSystemTrayIcon>("TrayIcon1");
+    // Timers
+    QTimer *const TimerStart = find<QTimer>("TimerStart");
+    QTimer *const TimerRefresh = find<QTimer>("TimerRefresh");
+    QTimer *const TimerStayOnTop = find<QTimer>("TimerStayOnTop");
+    QTimer *const TimerChecker = find<QTimer>("TimerChecker");
+    // File
+    QAction *const SaveasCSV1 = find<QAction>("SaveasCSV1");
+    QAction *const SaveasBMP1 = find<QAction>("SaveasBMP1");
+    QAction *const SaveasJPEG1 = find<QAction>("SaveasJPEG1");
+    QAction *const Exit1 = find<QAction>("Exit1");
+    // View
+    QAction *const ResetZoom1 = find<QAction>("ResetZoom1");
+    QAction *const ResetZoom2 = find<QAction>("ResetZoom2");
+    QAction *const Automatic1 = find<QAction>("Automatic1");
+    QAction *const Dark1 = find<QAction>("Dark1");
+    QAction *const Light1 = find<QAction>("Light1");
+    QAction *const N3DChart1 = find<QAction>("N3DChart1");
+    QAction *const Points1 = find<QAction>("Points1");
+    QAction *const MarketCapitalization1 = find<QAction>("MarketCapitalization1");
+    QAction *const Crosshair1 = find<QAction>("Crosshair1");
+    QAction *const TimeAxis1 = find<QAction>("TimeAxis1");
+    QAction *const LogarithmicScale1 = find<QAction>("LogarithmicScale1");
+    QAction *const FullPrecisionPrices1 = find<QAction>("FullPrecisionPrices1");
+    QMenu *const Range1 = find<QMenu>("Range1");
+    QAction *const StayonTop1 = find<QAction>("StayonTop1");
+    // Settings
+    QAction *const Coins1 = find<QAction>("Coins1");
+    QAction *const AutoRefreshChart1 = find<QAction>("AutoRefreshChart1");
+    QAction *const MinimizeToSystemTray1 = find<QAction>("MinimizeToSystemTray1");
+    QAction *const ResettoDefaults1 = find<QAction>("ResettoDefaults1");
+    // Help
+    QAction *const Help2 = find<QAction>("Help2");
+    QAction *const UpdateNotifications1 = find<QAction>("UpdateNotifications1");
+    QAction *const Language1 = find<QAction>("Language1");
+    QAction *const SendFeedback1 = find<QAction>("SendFeedback1");
+    QAction *const About1 = find<QAction>("About1");
+};
+
+inline AppWindow ui(const QObject &form)
+{
+    return AppWindow(form);
+}
+
+inline AppWindow ui(const QObject *form)
+{
+    return AppWindow(*form);
+}
+
+inline AppWindow ui(const std::unique_ptr<TAppForm> &form)
+{
+    return AppWindow(*form);
+}
 
 struct AppFixture
 {

@@ -72,7 +72,7 @@ private slots:
 
         auto form = makeForm(true);
         form->show();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
 
         const QList<FakeServer::Request> requests = m_server->requests();
         QCOMPARE(requests.size(), 1);
@@ -80,15 +80,15 @@ private slots:
         QCOMPARE(requests[0].query, QStringLiteral("vs_currency=usd&days=365"));
         QVERIFY(requests[0].headers.value(QStringLiteral("accept-encoding")).contains(QLatin1String("gzip")));
 
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Bitcoin (btc)"));
-        QVERIFY(form->Chart1->count() > 300);
-        QCOMPARE(form->Chart2->count(), form->Chart1->count());
+        QCOMPARE(ui(form).ComboBox1->currentText(), QStringLiteral("Bitcoin (btc)"));
+        QVERIFY(ui(form).Chart1->count() > 300);
+        QCOMPARE(ui(form).Chart2->count(), ui(form).Chart1->count());
         // The title's price is the last point's.
-        const double last = form->Chart1->yValue(form->Chart1->count() - 1);
-        QCOMPARE(form->Chart1->title(),
+        const double last = ui(form).Chart1->yValue(ui(form).Chart1->count() - 1);
+        QCOMPARE(ui(form).Chart1->title(),
             QStringLiteral("Bitcoin (btc): ") + FormatPrice(last, LocaleFormats::enUS()) + QStringLiteral(" USD"));
-        QVERIFY(form->Label5->text().startsWith(QStringLiteral("Last updated: ")));
-        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
+        QVERIFY(ui(form).Label5->text().startsWith(QStringLiteral("Last updated: ")));
+        QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
         QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("365"));
         QCOMPARE(form->windowTitle(), QStringLiteral("QUORVEL - Pricelume"));
     }
@@ -98,8 +98,8 @@ private slots:
         m_server->setReply(
             ChartPath, { 200, ChartReplyJson({ { 1700000000000, 42000.1 }, { 1700003600000, 43012.5234 } }) });
         auto form = makeForm(true);
-        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 43012.52 USD"), 5000);
-        QCOMPARE(form->Chart1->yValue(1), 43012.52);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 43012.52 USD"), 5000);
+        QCOMPARE(ui(form).Chart1->yValue(1), 43012.52);
     }
 
     void emptyPricesShowsTheErrorBoxAndChangesNothing()
@@ -108,22 +108,22 @@ private slots:
             { { 200, ChartReplyJson({ { 1700000000000, 10.0 } }) },
                 { 200, QByteArray("{\"prices\":[],\"market_caps\":[]}") } });
         auto form = makeForm(true);
-        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 1, 5000);
-        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
-        const QString title = form->Chart1->title();
-        const QString updated = form->Label5->text();
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->count(), 1, 5000);
+        QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
+        const QString title = ui(form).Chart1->title();
+        const QString updated = ui(form).Label5->text();
         Dialogs::takeShown();
 
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
         form->ButtonRefreshClick();
-        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("ERROR"));
         QCOMPARE(shown[0].text, QStringLiteral("{\"prices\":[],\"market_caps\":[]}\r\n"));
-        QCOMPARE(form->Chart1->count(), 1);
-        QCOMPARE(form->Chart1->title(), title);
-        QCOMPARE(form->Label5->text(), updated);
+        QCOMPARE(ui(form).Chart1->count(), 1);
+        QCOMPARE(ui(form).Chart1->title(), title);
+        QCOMPARE(ui(form).Label5->text(), updated);
     }
 
     void downloadFailures_data()
@@ -150,13 +150,13 @@ private slots:
         }
         auto form = makeForm(false);
         form->ButtonRefreshClick();
-        QVERIFY(!form->ButtonRefresh->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 8000);
-        QVERIFY2(form->Label5->text().startsWith(message), qPrintable(form->Label5->text()));
+        QVERIFY(!ui(form).ButtonRefresh->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 8000);
+        QVERIFY2(ui(form).Label5->text().startsWith(message), qPrintable(ui(form).Label5->text()));
         if (kind == 0)
-            QCOMPARE(form->Label5->text(), message);
-        QCOMPARE(form->Chart1->title(), QStringLiteral("QUORVEL - Pricelume"));
-        QCOMPARE(form->Label4->text(), QString());
+            QCOMPARE(ui(form).Label5->text(), message);
+        QCOMPARE(ui(form).Chart1->title(), QStringLiteral("QUORVEL - Pricelume"));
+        QCOMPARE(ui(form).Label4->text(), QString());
     }
 
     void errorBoxShowsRepliesAsPlainText()
@@ -172,9 +172,9 @@ private slots:
         QCOMPARE(box->windowTitle(), QStringLiteral("ERROR"));
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->text(), QString::fromLatin1(page) + QStringLiteral("\r\n"));
-        QVERIFY(!form->ButtonRefresh->isEnabled());
+        QVERIFY(!ui(form).ButtonRefresh->isEnabled());
         box->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
+        QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
     }
 
     void longReplyIsCutInTheBox()
@@ -185,7 +185,7 @@ private slots:
         auto form = makeForm(false);
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
         form->ButtonRefreshClick();
-        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 8000);
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].text.size() < 5000, qPrintable(QString::number(shown[0].text.size())));
@@ -199,8 +199,8 @@ private slots:
         reply.encoding = FakeServer::Reply::Encoding::Gzip;
         m_server->setReply(ChartPath, reply);
         auto form = makeForm(true);
-        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 1.2E-005 USD"), 5000);
-        QCOMPARE(form->Chart1->yValue(0), 2.13);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 1.2E-005 USD"), 5000);
+        QCOMPARE(ui(form).Chart1->yValue(0), 2.13);
     }
 
     void overlappingFetchesLastReplyWins()
@@ -214,16 +214,16 @@ private slots:
         auto form = makeForm(false);
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
-        form->SpinEdit1->setValue(30);
+        ui(form).SpinEdit1->setValue(30);
         form->ButtonRefreshClick();
         QCOMPARE(form->runningFetches(), 2);
 
         // The first fetch to end enables the button while the other still runs.
-        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 5000);
-        QCOMPARE(form->Chart1->yValue(0), 222.0);
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
+        QCOMPARE(ui(form).Chart1->yValue(0), 222.0);
         QTRY_COMPARE_WITH_TIMEOUT(form->runningFetches(), 0, 5000);
-        QCOMPARE(form->Chart1->yValue(0), 111.0);
-        QCOMPARE(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 111.00 USD"));
+        QCOMPARE(ui(form).Chart1->yValue(0), 111.0);
+        QCOMPARE(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 111.00 USD"));
     }
 
     void closingDuringAFetchCancelsIt()
@@ -234,7 +234,7 @@ private slots:
         auto form = makeForm(false);
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
-        form->SpinEdit1->setValue(30); // another request: identical ones would share one download
+        ui(form).SpinEdit1->setValue(30); // another request: identical ones would share one download
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 2, 3000);
         form.reset(); // joins both threads; must neither hang nor crash
@@ -249,20 +249,20 @@ private slots:
             return std::nullopt;
         });
         auto form = makeForm(false);
-        form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(QStringLiteral("Ethereum (eth)")));
+        ui(form).ComboBox1->setCurrentIndex(ui(form).ComboBox1->findText(QStringLiteral("Ethereum (eth)")));
         form->ComboBox1Change();
         QTRY_VERIFY_WITH_TIMEOUT(
             m_server->requestCount(QStringLiteral("/api/v3/coins/ethereum/market_chart")) >= 1, 3000);
         QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
 
-        form->ComboBox2->setCurrentIndex(5);
+        ui(form).ComboBox2->setCurrentIndex(5);
         form->ComboBox2Change();
         QTRY_VERIFY(m_server->requests().size() == 2);
         QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=btc&days=365"));
         QCOMPARE(storedValue(m_folder, QStringLiteral("Price")), QStringLiteral("Bitcoin (Btc)"));
 
-        form->SpinEdit1->setValue(30);
-        QTest::keyClick(form->SpinEdit1, Qt::Key_Return);
+        ui(form).SpinEdit1->setValue(30);
+        QTest::keyClick(ui(form).SpinEdit1, Qt::Key_Return);
         QTRY_VERIFY(m_server->requests().size() == 3);
         QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=btc&days=30"));
         QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("30"));
@@ -274,9 +274,9 @@ private slots:
         m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) });
         auto form = makeForm(false);
         form->show();
-        form->SpinEdit1->setFocus();
-        form->SpinEdit1->selectAll();
-        QTest::keyClicks(form->SpinEdit1, QStringLiteral("42"));
+        ui(form).SpinEdit1->setFocus();
+        ui(form).SpinEdit1->selectAll();
+        QTest::keyClicks(ui(form).SpinEdit1, QStringLiteral("42"));
         // Typing alone starts nothing; the next refresh of any kind takes the new value.
         QTest::qWait(50);
         QCOMPARE(m_server->requestCount(ChartPath), 0);
@@ -291,8 +291,8 @@ private slots:
     {
         writeSettings(m_folder, "Days=0\r\nCryptocurrency=Solana (sol)\r\nPrice=EUR\r\n");
         auto form = makeForm(false);
-        QCOMPARE(form->SpinEdit1->value(), 1);
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Solana (sol)"));
+        QCOMPARE(ui(form).SpinEdit1->value(), 1);
+        QCOMPARE(ui(form).ComboBox1->currentText(), QStringLiteral("Solana (sol)"));
         QCOMPARE(form->coinId(), QStringLiteral("solana"));
         QCOMPARE(form->vsCurrency(), QStringLiteral("eur"));
         QCOMPARE(form->daysText(), QStringLiteral("1"));
@@ -302,17 +302,17 @@ private slots:
     {
         writeSettings(m_folder, "Cryptocurrency=Nothing (zzz)\r\nPrice=XYZ\r\n");
         auto form = makeForm(false);
-        QCOMPARE(form->ComboBox1->currentIndex(), -1);
+        QCOMPARE(ui(form).ComboBox1->currentIndex(), -1);
         QCOMPARE(form->coinId(), QStringLiteral("bitcoin"));
-        QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("USD"));
+        QCOMPARE(ui(form).ComboBox2->currentText(), QStringLiteral("USD"));
     }
 
     void shortFavouriteListsDoNotCrash()
     {
         writeSettings(m_folder, "FavoriteIds=a,b,c\r\nFavoriteNames=A\r\nFavoriteSymbols=x,y\r\n");
         auto form = makeForm(false);
-        QCOMPARE(form->ComboBox1->count(), 3);
-        QCOMPARE(form->ComboBox1->itemText(0), QStringLiteral("A (x)"));
+        QCOMPARE(ui(form).ComboBox1->count(), 3);
+        QCOMPARE(ui(form).ComboBox1->itemText(0), QStringLiteral("A (x)"));
     }
 
     // --- View commands: check mark, effect, key and value on disk ---
@@ -320,37 +320,37 @@ private slots:
     void viewCommands()
     {
         auto form = makeForm(false);
-        form->N3DChart1->trigger();
-        QVERIFY(form->N3DChart1->isChecked());
-        QVERIFY(form->Chart1->view3D());
+        ui(form).N3DChart1->trigger();
+        QVERIFY(ui(form).N3DChart1->isChecked());
+        QVERIFY(ui(form).Chart1->view3D());
         QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("ON"));
-        form->N3DChart1->trigger();
-        QVERIFY(!form->Chart1->view3D());
+        ui(form).N3DChart1->trigger();
+        QVERIFY(!ui(form).Chart1->view3D());
         QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("OFF"));
 
-        form->Points1->trigger();
-        QVERIFY(!form->Points1->isChecked());
-        QVERIFY(!form->Chart1->pointsVisible());
+        ui(form).Points1->trigger();
+        QVERIFY(!ui(form).Points1->isChecked());
+        QVERIFY(!ui(form).Chart1->pointsVisible());
         QCOMPARE(storedValue(m_folder, QStringLiteral("Points")), QStringLiteral("OFF"));
 
         form->show();
-        form->MarketCapitalization1->trigger();
-        QVERIFY(!form->Chart2->isVisible());
+        ui(form).MarketCapitalization1->trigger();
+        QVERIFY(!ui(form).Chart2->isVisible());
         QCOMPARE(storedValue(m_folder, QStringLiteral("MarketCapitalization")), QStringLiteral("OFF"));
-        QTRY_COMPARE(form->Chart1->height(), form->PanelCharts->height());
+        QTRY_COMPARE(ui(form).Chart1->height(), ui(form).PanelCharts->height());
 
-        form->StayonTop1->trigger();
-        QVERIFY(form->TimerStayOnTop->isActive());
+        ui(form).StayonTop1->trigger();
+        QVERIFY(ui(form).TimerStayOnTop->isActive());
         QCOMPARE(storedValue(m_folder, QStringLiteral("StayOnTop")), QStringLiteral("ON"));
         // As a tick does once the window is covered; switching off takes it away at once.
         SetStayOnTop(form.get(), true);
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
-        form->StayonTop1->trigger();
-        QVERIFY(!form->TimerStayOnTop->isActive());
+        ui(form).StayonTop1->trigger();
+        QVERIFY(!ui(form).TimerStayOnTop->isActive());
         QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(storedValue(m_folder, QStringLiteral("StayOnTop")), QStringLiteral("OFF"));
 
-        form->MinimizeToSystemTray1->trigger();
+        ui(form).MinimizeToSystemTray1->trigger();
         QCOMPARE(storedValue(m_folder, QStringLiteral("MinimizeToSystemTray")), QStringLiteral("ON"));
     }
 
@@ -371,10 +371,11 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, onAfterFirst);
         auto form = makeForm(false);
-        QAction *item = command == QLatin1String("3D") ? form->N3DChart1 : form->Points1;
+        QAction *item = command == QLatin1String("3D") ? ui(form).N3DChart1 : ui(form).Points1;
         const auto run = [&] { command == QLatin1String("3D") ? form->N3DChart1Click() : form->Points1Click(); };
-        const auto shown
-            = [&] { return command == QLatin1String("3D") ? form->Chart1->view3D() : form->Chart1->pointsVisible(); };
+        const auto shown = [&] {
+            return command == QLatin1String("3D") ? ui(form).Chart1->view3D() : ui(form).Chart1->pointsVisible();
+        };
         const QString onText = QStringLiteral("ON"), offText = QStringLiteral("OFF");
 
         run();
@@ -407,11 +408,11 @@ private slots:
         QVERIFY(symbols >= 0 && ids > symbols && names > ids);
 
         // The first coin is selected and charted.
-        QCOMPARE(form->ComboBox1->count(), 2);
-        QCOMPARE(form->ComboBox1->currentIndex(), 0);
+        QCOMPARE(ui(form).ComboBox1->count(), 2);
+        QCOMPARE(ui(form).ComboBox1->currentIndex(), 0);
         QCOMPARE(form->coinId(), QStringLiteral("ethereum"));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 2, 5000);
-        QCOMPARE(form->Chart1->title(), QStringLiteral("Ethereum (eth): 2001.25 USD"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->count(), 2, 5000);
+        QCOMPARE(ui(form).Chart1->title(), QStringLiteral("Ethereum (eth): 2001.25 USD"));
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(m_server->requests()[0].path, QStringLiteral("/api/v3/coins/ethereum/market_chart"));
         QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
@@ -421,7 +422,7 @@ private slots:
     {
         auto form = makeForm(false);
         QVERIFY(form->SaveFavorites(QString(), QString(), QString()));
-        QCOMPARE(form->ComboBox1->count(), 0);
+        QCOMPARE(ui(form).ComboBox1->count(), 0);
         QCOMPARE(storedValue(m_folder, QStringLiteral("FavoriteIds")), QString());
         // Nothing to chart: no request, the query keeps its coin.
         QTest::qWait(100);
@@ -437,10 +438,10 @@ private slots:
         m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 1.5 } }) });
         writeSettings(m_folder, "AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
         auto form = makeForm(false);
-        QVERIFY(form->TimerRefresh->isActive());
+        QVERIFY(ui(form).TimerRefresh->isActive());
         QCOMPARE(m_server->requests().size(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requests().size() >= 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(form->Chart1->count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->count(), 1, 5000);
     }
 
     // --- Applying replies that read only in part ---
@@ -476,19 +477,19 @@ private slots:
         QFETCH(int, boxes);
         m_server->setReply(ChartPath, { 200, reply });
         auto form = makeForm(false);
-        const QString caption = form->Chart1->title();
+        const QString caption = ui(form).Chart1->title();
         Dialogs::takeShown();
         if (boxes > 0)
             Dialogs::setNextMessageAnswer(QMessageBox::Ok);
         form->ButtonRefreshClick();
-        QVERIFY(!form->ButtonRefresh->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form->ButtonRefresh->isEnabled(), 5000);
+        QVERIFY(!ui(form).ButtonRefresh->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
         QCOMPARE(Dialogs::takeShown().size(), boxes);
-        QCOMPARE(form->Chart1->count(), prices);
-        QCOMPARE(form->Chart2->count(), caps);
-        QCOMPARE(form->Chart1->title() != caption, titled);
-        QCOMPARE(form->Label5->text().startsWith(QStringLiteral("Last updated: ")), updated);
-        QCOMPARE(form->Label4->text().isEmpty(), !updated);
+        QCOMPARE(ui(form).Chart1->count(), prices);
+        QCOMPARE(ui(form).Chart2->count(), caps);
+        QCOMPARE(ui(form).Chart1->title() != caption, titled);
+        QCOMPARE(ui(form).Label5->text().startsWith(QStringLiteral("Last updated: ")), updated);
+        QCOMPARE(ui(form).Label4->text().isEmpty(), !updated);
     }
 
     void autoRefreshPrompt_data()
@@ -512,14 +513,14 @@ private slots:
         QFETCH(QString, stored);
         auto form = makeForm(false);
         Dialogs::setNextInputAnswer(answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt);
-        form->AutoRefreshChart1->trigger();
+        ui(form).AutoRefreshChart1->trigger();
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("Auto-Refresh"));
         QCOMPARE(shown[0].text, QStringLiteral("Interval (seconds):"));
-        QCOMPARE(form->AutoRefreshChart1->isChecked(), on);
-        QCOMPARE(form->TimerRefresh->isActive(), on);
-        QCOMPARE(form->TimerRefresh->interval(), intervalMs);
+        QCOMPARE(ui(form).AutoRefreshChart1->isChecked(), on);
+        QCOMPARE(ui(form).TimerRefresh->isActive(), on);
+        QCOMPARE(ui(form).TimerRefresh->interval(), intervalMs);
         // Cancel still writes the file.
         QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
         QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefreshInterval")), stored);
@@ -527,8 +528,8 @@ private slots:
             on ? QStringLiteral("ON") : QStringLiteral("<absent>"));
 
         if (on) {
-            form->AutoRefreshChart1->trigger();
-            QVERIFY(!form->TimerRefresh->isActive());
+            ui(form).AutoRefreshChart1->trigger();
+            QVERIFY(!ui(form).TimerRefresh->isActive());
             QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefresh")), QStringLiteral("OFF"));
             QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefreshInterval")), stored);
         }
@@ -540,30 +541,30 @@ private slots:
             "StayOnTop=ON\r\n3D=ON\r\nPoints=OFF\r\nMarketCapitalization=OFF\r\n"
             "MinimizeToSystemTray=ON\r\nAutoRefresh=ON\r\nAutoRefreshInterval=5\r\nTheme=Dark\r\n");
         auto form = makeForm(false);
-        QVERIFY(form->StayonTop1->isChecked());
-        QVERIFY(form->TimerStayOnTop->isActive());
-        QVERIFY(form->N3DChart1->isChecked());
-        QVERIFY(form->Chart1->view3D());
-        QVERIFY(!form->Points1->isChecked());
-        QVERIFY(!form->Chart1->pointsVisible());
-        QVERIFY(!form->MarketCapitalization1->isChecked());
-        QVERIFY(form->Chart2->isHidden());
-        QVERIFY(form->MinimizeToSystemTray1->isChecked());
-        QVERIFY(form->AutoRefreshChart1->isChecked());
-        QCOMPARE(form->TimerRefresh->interval(), 5000);
-        QVERIFY(form->TimerRefresh->isActive());
+        QVERIFY(ui(form).StayonTop1->isChecked());
+        QVERIFY(ui(form).TimerStayOnTop->isActive());
+        QVERIFY(ui(form).N3DChart1->isChecked());
+        QVERIFY(ui(form).Chart1->view3D());
+        QVERIFY(!ui(form).Points1->isChecked());
+        QVERIFY(!ui(form).Chart1->pointsVisible());
+        QVERIFY(!ui(form).MarketCapitalization1->isChecked());
+        QVERIFY(ui(form).Chart2->isHidden());
+        QVERIFY(ui(form).MinimizeToSystemTray1->isChecked());
+        QVERIFY(ui(form).AutoRefreshChart1->isChecked());
+        QCOMPARE(ui(form).TimerRefresh->interval(), 5000);
+        QVERIFY(ui(form).TimerRefresh->isActive());
         QVERIFY(form->darkLook());
-        QVERIFY(form->Dark1->isChecked());
+        QVERIFY(ui(form).Dark1->isChecked());
         QVERIFY(form->savePlacement());
     }
 
     void startUpWithoutSettingsWritesNothing()
     {
         auto form = makeForm(false);
-        QVERIFY(!form->StayonTop1->isChecked());
-        QVERIFY(form->Points1->isChecked());
-        QVERIFY(form->MarketCapitalization1->isChecked());
-        QCOMPARE(form->SpinEdit1->value(), 365);
+        QVERIFY(!ui(form).StayonTop1->isChecked());
+        QVERIFY(ui(form).Points1->isChecked());
+        QVERIFY(ui(form).MarketCapitalization1->isChecked());
+        QCOMPARE(ui(form).SpinEdit1->value(), 365);
         // Showing the window delivers its start-up placement, which is not a move by the user.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -628,13 +629,13 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         Dialogs::setNextMessageAnswer(QMessageBox::No);
-        form->ResettoDefaults1->trigger();
+        ui(form).ResettoDefaults1->trigger();
         QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
         QVERIFY(f.started.isEmpty());
         QCOMPARE(f.quits, 0);
 
         Dialogs::setNextMessageAnswer(QMessageBox::Yes);
-        form->ResettoDefaults1->trigger();
+        ui(form).ResettoDefaults1->trigger();
         QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Restart Application?"));
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
         QCOMPARE(f.started.size(), 1);
@@ -651,19 +652,19 @@ private slots:
     void failedFavouritesFlushChangesNothing()
     {
         auto form = makeForm(false);
-        const int coins = form->ComboBox1->count();
+        const int coins = ui(form).ComboBox1->count();
         // A folder where settings.ini should be: no flush can replace it, whoever runs the test.
         QVERIFY(QDir().mkpath(m_folder + QStringLiteral("settings.ini")));
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
         QVERIFY(!form->SaveFavorites(QStringLiteral("x"), QStringLiteral("xcoin"), QStringLiteral("X")));
         QCOMPARE(Dialogs::takeShown().size(), 1);
-        QCOMPARE(form->ComboBox1->count(), coins);
+        QCOMPARE(ui(form).ComboBox1->count(), coins);
         QCOMPARE(form->favoriteLists().ids.first(), QStringLiteral("avalanche-2"));
         QCOMPARE(m_server->requestCount(QStringLiteral("/api/v3/coins/xcoin/market_chart")), 0);
 
         // The next write that succeeds doesn't store the favourites that were not saved.
         QVERIFY(QDir(m_folder + QStringLiteral("settings.ini")).removeRecursively());
-        form->N3DChart1->trigger();
+        ui(form).N3DChart1->trigger();
         QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("ON"));
         QCOMPARE(storedValue(m_folder, QStringLiteral("FavoriteIds")), QStringLiteral("<absent>"));
     }
@@ -681,7 +682,7 @@ private slots:
         options.quit = [] {};
         TAppForm form(options);
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
-        form.N3DChart1->trigger();
+        ui(form).N3DChart1->trigger();
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
@@ -723,10 +724,10 @@ private slots:
                     { { 1700000000000, 380000.0 }, { 1700086400000, 1320000.0 }, { 1700172800000, 900000.0 } }) });
         auto form = makeForm(true);
         form->show();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
-        QTRY_VERIFY(form->Chart1->labelBandWidth() > 30);
-        QTRY_COMPARE(form->Chart2->labelBandWidth(), form->Chart1->labelBandWidth());
-        QCOMPARE(form->Chart2->plotRect().left(), form->Chart1->plotRect().left());
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+        QTRY_VERIFY(ui(form).Chart1->labelBandWidth() > 30);
+        QTRY_COMPARE(ui(form).Chart2->labelBandWidth(), ui(form).Chart1->labelBandWidth());
+        QCOMPARE(ui(form).Chart2->plotRect().left(), ui(form).Chart1->plotRect().left());
     }
 
     void controlsFitTheirTexts()
@@ -740,14 +741,15 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QStyleOptionComboBox option;
-        option.initFrom(form->ComboBox2);
-        const QRect field = form->ComboBox2->style()->subControlRect(
-            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, form->ComboBox2);
+        option.initFrom(ui(form).ComboBox2);
+        const QRect field = ui(form).ComboBox2->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ui(form).ComboBox2);
         int widest = 0;
-        for (int i = 0; i < form->ComboBox2->count(); ++i)
-            widest = std::max(widest, form->ComboBox2->fontMetrics().horizontalAdvance(form->ComboBox2->itemText(i)));
-        const int refresh = form->ButtonRefresh->width() - form->ButtonRefresh->sizeHint().width();
-        const int days = form->SpinEdit1->width() - form->SpinEdit1->sizeHint().width();
+        for (int i = 0; i < ui(form).ComboBox2->count(); ++i)
+            widest = std::max(
+                widest, ui(form).ComboBox2->fontMetrics().horizontalAdvance(ui(form).ComboBox2->itemText(i)));
+        const int refresh = ui(form).ButtonRefresh->width() - ui(form).ButtonRefresh->sizeHint().width();
+        const int days = ui(form).SpinEdit1->width() - ui(form).SpinEdit1->sizeHint().width();
         form.reset();
         QApplication::setFont(original);
         QVERIFY2(field.width() >= widest, qPrintable(QStringLiteral("%1 < %2").arg(field.width()).arg(widest)));
@@ -770,11 +772,11 @@ private slots:
         auto form = makeForm(false);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        const QPalette palette = form->Label4->palette();
+        const QPalette palette = ui(form).Label4->palette();
         const QColor window = palette.color(QPalette::Window);
         const double greyed = ContrastRatio(palette.color(QPalette::Disabled, QPalette::WindowText), window);
         const double normal = ContrastRatio(palette.color(QPalette::Active, QPalette::WindowText), window);
-        QVERIFY(!form->Label4->isEnabled());
+        QVERIFY(!ui(form).Label4->isEnabled());
         QVERIFY2(greyed >= 3.0, qPrintable(QString::number(greyed)));
         QVERIFY2(greyed < normal, qPrintable(QStringLiteral("%1 / %2").arg(greyed).arg(normal)));
     }
@@ -782,10 +784,10 @@ private slots:
     void onlineHelpAddress()
     {
         auto form = makeForm(false);
-        form->Help2->trigger();
+        ui(form).Help2->trigger();
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].toString(), m_server->baseUrl() + QStringLiteral("/help/pricelume/"));
-        QCOMPARE(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(ui(form).Help2->shortcut(), QKeySequence(Qt::Key_F1));
     }
 
     void themeAtStartUp_data()
@@ -816,9 +818,9 @@ private slots:
         SetSystemPrefersDarkOverride(systemDark);
         auto form = makeForm(false);
         QCOMPARE(form->darkLook(), dark);
-        QCOMPARE(form->Automatic1->isChecked(), checked == QLatin1String("Automatic"));
-        QCOMPARE(form->Dark1->isChecked(), checked == QLatin1String("Dark"));
-        QCOMPARE(form->Light1->isChecked(), checked == QLatin1String("Light"));
+        QCOMPARE(ui(form).Automatic1->isChecked(), checked == QLatin1String("Automatic"));
+        QCOMPARE(ui(form).Dark1->isChecked(), checked == QLatin1String("Dark"));
+        QCOMPARE(ui(form).Light1->isChecked(), checked == QLatin1String("Light"));
         QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")),
             lines.isEmpty() ? QStringLiteral("<absent>") : QString::fromLatin1(lines.mid(6, lines.size() - 8)));
     }
@@ -827,16 +829,16 @@ private slots:
     {
         SetSystemPrefersDarkOverride(true);
         auto form = makeForm(false);
-        form->Light1->trigger();
+        ui(form).Light1->trigger();
         QVERIFY(!form->darkLook());
-        QVERIFY(form->Light1->isChecked() && !form->Dark1->isChecked() && !form->Automatic1->isChecked());
+        QVERIFY(ui(form).Light1->isChecked() && !ui(form).Dark1->isChecked() && !ui(form).Automatic1->isChecked());
         QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Light"));
-        form->Automatic1->trigger();
+        ui(form).Automatic1->trigger();
         QVERIFY(form->darkLook());
         QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Auto"));
-        form->Dark1->trigger();
-        form->Dark1->trigger(); // choosing the checked item again keeps it
-        QVERIFY(form->Dark1->isChecked());
+        ui(form).Dark1->trigger();
+        ui(form).Dark1->trigger(); // choosing the checked item again keeps it
+        QVERIFY(ui(form).Dark1->isChecked());
         QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Dark"));
     }
 };

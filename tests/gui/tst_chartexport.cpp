@@ -33,7 +33,8 @@ private:
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return form->Label4->text() == QLatin1String("Data provided by CoinGecko"); }, 5000))
+        if (!QTest::qWaitFor(
+                [&] { return ui(form).Label4->text() == QLatin1String("Data provided by CoinGecko"); }, 5000))
             return nullptr;
         return form;
     }
@@ -47,21 +48,21 @@ private slots:
         auto form = loadedForm(ChartReplyJson(
             { { Nov14Midnight, 43000.0 }, { Nov14Evening, 37261.55 }, { Nov14Evening + 86400000, 36000.0 } }));
         QVERIFY(form);
-        const QPoint onPoint = form->Chart1->pointPosition(1).toPoint();
+        const QPoint onPoint = ui(form).Chart1->pointPosition(1).toPoint();
         form->Chart1MouseMove(onPoint);
-        QVERIFY(form->Chart1->toolTipEnabled());
-        QCOMPARE(form->Chart1->toolTipText(), QStringLiteral("11/14/2023 10:13:20 PM\r37,261.55 USD"));
+        QVERIFY(ui(form).Chart1->toolTipEnabled());
+        QCOMPARE(ui(form).Chart1->toolTipText(), QStringLiteral("11/14/2023 10:13:20 PM\r37,261.55 USD"));
 
-        form->Chart1MouseMove(form->Chart1->pointPosition(0).toPoint());
-        QCOMPARE(form->Chart1->toolTipText(), QStringLiteral("11/14/2023\r43,000.00 USD"));
+        form->Chart1MouseMove(ui(form).Chart1->pointPosition(0).toPoint());
+        QCOMPARE(ui(form).Chart1->toolTipText(), QStringLiteral("11/14/2023\r43,000.00 USD"));
 
-        const QRect plot = form->Chart1->plotRect();
+        const QRect plot = ui(form).Chart1->plotRect();
         form->Chart1MouseMove(QPoint(plot.center().x(), plot.top() + 1));
-        QVERIFY(!form->Chart1->toolTipEnabled());
+        QVERIFY(!ui(form).Chart1->toolTipEnabled());
 
         // A move over the market-cap chart shows nothing there.
-        emit form->Chart2->mouseMoved(QPoint(5, 5));
-        QVERIFY(!form->Chart1->toolTipEnabled());
+        emit ui(form).Chart2->mouseMoved(QPoint(5, 5));
+        QVERIFY(!ui(form).Chart1->toolTipEnabled());
     }
 
     void priceCsv_data()
@@ -90,7 +91,7 @@ private slots:
         QVERIFY(form);
         const QString path = f.folder + QStringLiteral("prices.csv");
         Dialogs::setNextSaveFileName(path);
-        form->SaveasCSV1->trigger();
+        ui(form).SaveasCSV1->trigger();
         QCOMPARE(ReadFileBytes(path), bytes);
         const Dialogs::Shown shown = Dialogs::takeShown().last();
         QCOMPARE(shown.text, QStringLiteral("CSV File (*.csv)|*.csv"));
@@ -101,7 +102,7 @@ private slots:
         auto form = f.makeForm(false);
         const QString path = f.folder + QStringLiteral("empty.csv");
         Dialogs::setNextSaveFileName(path);
-        form->SaveasCSV1->trigger();
+        ui(form).SaveasCSV1->trigger();
         QCOMPARE(ReadFileBytes(path), QByteArray());
     }
 
@@ -109,9 +110,9 @@ private slots:
     {
         auto form = f.makeForm(false);
         Dialogs::setNextSaveFileName(QString());
-        form->SaveasCSV1->trigger();
+        ui(form).SaveasCSV1->trigger();
         Dialogs::setNextSaveFileName(QString());
-        form->SaveasBMP1->trigger();
+        ui(form).SaveasBMP1->trigger();
         // Nor does the picture taken for it write the window's placement.
         QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList { QStringLiteral("endpoints.ini") });
     }
@@ -120,18 +121,18 @@ private slots:
     {
         auto form = loadedForm(ChartReplyJson({ { Nov14Midnight, 43000.0 }, { Nov14Evening, 37261.55 } }));
         QVERIFY(form);
-        QCOMPARE(form->PanelCharts->size(), QSize(712, 355));
+        QCOMPARE(ui(form).PanelCharts->size(), QSize(712, 355));
 
         const QString bmp = f.folder + QStringLiteral("chart.bmp");
         Dialogs::setNextSaveFileName(bmp);
-        form->SaveasBMP1->trigger();
+        ui(form).SaveasBMP1->trigger();
         QCOMPARE(QImage(bmp).size(), QSize(712, 355));
         QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"));
 
         // The JPEG dialog proposes the BMP's name, with the JPEG filter.
         const QString jpg = f.folder + QStringLiteral("chart.jpg");
         Dialogs::setNextSaveFileName(jpg);
-        form->SaveasJPEG1->trigger();
+        ui(form).SaveasJPEG1->trigger();
         const Dialogs::Shown shown = Dialogs::takeShown().last();
         QCOMPARE(shown.proposed, bmp);
         QCOMPARE(shown.text, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"));
@@ -142,10 +143,10 @@ private slots:
         QCOMPARE(QImage(jpg).size(), QSize(712, 355));
 
         // Without the market-cap chart the price chart fills the same picture.
-        form->MarketCapitalization1->trigger();
-        QTRY_COMPARE(form->Chart1->height(), 355);
+        ui(form).MarketCapitalization1->trigger();
+        QTRY_COMPARE(ui(form).Chart1->height(), 355);
         Dialogs::setNextSaveFileName(bmp);
-        form->SaveasBMP1->trigger();
+        ui(form).SaveasBMP1->trigger();
         QCOMPARE(QImage(bmp).size(), QSize(712, 355));
     }
 
@@ -153,21 +154,21 @@ private slots:
     {
         auto form = loadedForm(ChartReplyJson({ { Nov14Evening, 1.0 } }));
         QVERIFY(form);
-        const QString title = form->Chart1->title();
+        const QString title = ui(form).Chart1->title();
         Dialogs::takeShown();
         const QString path = f.folder + QStringLiteral("no/such/folder/prices.csv");
         Dialogs::setNextSaveFileName(path);
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
-        form->SaveasCSV1->trigger();
+        ui(form).SaveasCSV1->trigger();
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[1].text.contains(QLatin1String("No such file or directory")), qPrintable(shown[1].text));
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(form->Chart1->title(), title);
+        QCOMPARE(ui(form).Chart1->title(), title);
 
         Dialogs::setNextSaveFileName(f.folder + QStringLiteral("no/such/folder/chart.jpg"));
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
-        form->SaveasJPEG1->trigger();
+        ui(form).SaveasJPEG1->trigger();
         QVERIFY(Dialogs::takeShown().last().text.contains(QLatin1String("No such file or directory")));
     }
 };

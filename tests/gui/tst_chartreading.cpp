@@ -54,17 +54,18 @@ private:
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return form->Label4->text() == QLatin1String("Data provided by CoinGecko"); }, 5000))
+        if (!QTest::qWaitFor(
+                [&] { return ui(form).Label4->text() == QLatin1String("Data provided by CoinGecko"); }, 5000))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return form->ButtonRefresh->isEnabled(); }, 5000))
+        if (!QTest::qWaitFor([&] { return ui(form).ButtonRefresh->isEnabled(); }, 5000))
             return nullptr;
         return form;
     }
 
     static void hover(TAppForm &form, int index)
     {
-        const QPointF at = form.Chart1->pointPosition(index);
-        QTest::mouseMove(form.Chart1, at.toPoint());
+        const QPointF at = ui(form).Chart1->pointPosition(index);
+        QTest::mouseMove(ui(form).Chart1, at.toPoint());
         form.Chart1MouseMove(at.toPoint());
     }
 
@@ -93,26 +94,26 @@ private slots:
         QFETCH(bool, onByDefault);
         auto form = chartedForm();
         QVERIFY(form);
-        QAction *item = key == QLatin1String("TimeAxis") ? form->TimeAxis1
-            : key == QLatin1String("LogarithmicScale")   ? form->LogarithmicScale1
-                                                         : form->Crosshair1;
+        QAction *item = key == QLatin1String("TimeAxis") ? ui(form).TimeAxis1
+            : key == QLatin1String("LogarithmicScale")   ? ui(form).LogarithmicScale1
+                                                         : ui(form).Crosshair1;
         QCOMPARE(item->isChecked(), onByDefault);
         // The crosshair shows while a point is hovered: hover the same point for every picture.
         hover(*form, 100);
-        const QImage before = Picture(form->Chart1);
+        const QImage before = Picture(ui(form).Chart1);
 
         item->trigger();
         QCOMPARE(item->isChecked(), !onByDefault);
         QCOMPARE(f.storedValue(key), onByDefault ? QStringLiteral("OFF") : QStringLiteral("ON"));
         hover(*form, 100);
-        const QImage changed = Picture(form->Chart1);
+        const QImage changed = Picture(ui(form).Chart1);
         QVERIFY(changed != before);
 
         item->trigger();
         QCOMPARE(item->isChecked(), onByDefault);
         QCOMPARE(f.storedValue(key), onByDefault ? QStringLiteral("ON") : QStringLiteral("OFF"));
         hover(*form, 100);
-        QCOMPARE(Picture(form->Chart1), before);
+        QCOMPARE(Picture(ui(form).Chart1), before);
     }
 
     void crosshairMarksTheHoveredPointOnBothCharts()
@@ -120,57 +121,57 @@ private slots:
         auto form = chartedForm();
         QVERIFY(form);
         hover(*form, 50);
-        QVERIFY(form->Chart1->hasCrosshair());
-        QVERIFY(form->Chart2->hasCrosshair());
+        QVERIFY(ui(form).Chart1->hasCrosshair());
+        QVERIFY(ui(form).Chart2->hasCrosshair());
         // The guide runs down the point's column in the market-cap chart too.
-        const QImage cap = Picture(form->Chart2);
-        form->Chart1->setCrosshair(std::nullopt, false);
-        form->Chart2->setCrosshair(std::nullopt, false);
-        QVERIFY(Picture(form->Chart2) != cap);
+        const QImage cap = Picture(ui(form).Chart2);
+        ui(form).Chart1->setCrosshair(std::nullopt, false);
+        ui(form).Chart2->setCrosshair(std::nullopt, false);
+        QVERIFY(Picture(ui(form).Chart2) != cap);
         // Off the points, no crosshair.
         form->Chart1MouseMove(QPoint(2, 2));
-        QVERIFY(!form->Chart1->hasCrosshair());
-        QVERIFY(!form->Chart2->hasCrosshair());
+        QVERIFY(!ui(form).Chart1->hasCrosshair());
+        QVERIFY(!ui(form).Chart2->hasCrosshair());
     }
 
     void timeAxisReservesItsBandAndSharesTheRange()
     {
         auto form = chartedForm();
         QVERIFY(form);
-        const QRect plot = form->Chart1->plotRect();
-        form->TimeAxis1->trigger();
-        QTRY_VERIFY(form->Chart1->plotRect().bottom() < plot.bottom());
-        const std::vector<AxisTick> &ticks = form->Chart1->timeTicks();
+        const QRect plot = ui(form).Chart1->plotRect();
+        ui(form).TimeAxis1->trigger();
+        QTRY_VERIFY(ui(form).Chart1->plotRect().bottom() < plot.bottom());
+        const std::vector<AxisTick> &ticks = ui(form).Chart1->timeTicks();
         QVERIFY(ticks.size() >= 3);
         // A week reads in dates: one tick per day or two, each on a midnight UTC.
         for (const AxisTick &tick : ticks)
             QCOMPARE(qint64(tick.value) % 86400000, qint64(0));
         // The market-cap chart's first point moves to the price chart's time, padding and all.
-        QTRY_COMPARE(form->Chart2->pointPosition(0).x(), form->Chart1->pointPosition(0).x());
+        QTRY_COMPARE(ui(form).Chart2->pointPosition(0).x(), ui(form).Chart1->pointPosition(0).x());
     }
 
     void logScaleLabelsDecadesAndZoomsExactly()
     {
         auto form = chartedForm();
         QVERIFY(form);
-        form->LogarithmicScale1->trigger();
-        QVERIFY(form->Chart1->hasValueScale());
+        ui(form).LogarithmicScale1->trigger();
+        QVERIFY(ui(form).Chart1->hasValueScale());
         // The prices' middle (geometric) sits near the plot's middle row in log scale.
-        const QRect plot = form->Chart1->plotRect();
-        const double middle = form->Chart1->valueAtRow((plot.top() + plot.bottom()) / 2.0);
+        const QRect plot = ui(form).Chart1->plotRect();
+        const double middle = ui(form).Chart1->valueAtRow((plot.top() + plot.bottom()) / 2.0);
         QVERIFY2(middle > 1000 && middle < 4000, qPrintable(QString::number(middle)));
         // The hit test finds the points as drawn.
         for (int i : { 0, 60, 168 })
-            QCOMPARE(form->Chart1->hitTest(form->Chart1->pointPosition(i).toPoint()), i);
+            QCOMPARE(ui(form).Chart1->hitTest(ui(form).Chart1->pointPosition(i).toPoint()), i);
         // A zoom rectangle's rows give the values under them.
-        const double top = form->Chart1->valueAtRow(plot.top() + 40),
-                     bottom = form->Chart1->valueAtRow(plot.top() + 120);
-        QTest::mousePress(form->Chart1, Qt::LeftButton, {}, QPoint(plot.left() + 20, plot.top() + 40));
-        QTest::mouseMove(form->Chart1, QPoint(plot.left() + 200, plot.top() + 120));
-        QTest::mouseRelease(form->Chart1, Qt::LeftButton, {}, QPoint(plot.left() + 200, plot.top() + 120));
-        QVERIFY(form->Chart1->isZoomed());
-        QCOMPARE(form->Chart1->valueAtRow(form->Chart1->plotRect().top()), top);
-        QCOMPARE(form->Chart1->valueAtRow(form->Chart1->plotRect().bottom()), bottom);
+        const double top = ui(form).Chart1->valueAtRow(plot.top() + 40),
+                     bottom = ui(form).Chart1->valueAtRow(plot.top() + 120);
+        QTest::mousePress(ui(form).Chart1, Qt::LeftButton, {}, QPoint(plot.left() + 20, plot.top() + 40));
+        QTest::mouseMove(ui(form).Chart1, QPoint(plot.left() + 200, plot.top() + 120));
+        QTest::mouseRelease(ui(form).Chart1, Qt::LeftButton, {}, QPoint(plot.left() + 200, plot.top() + 120));
+        QVERIFY(ui(form).Chart1->isZoomed());
+        QCOMPARE(ui(form).Chart1->valueAtRow(ui(form).Chart1->plotRect().top()), top);
+        QCOMPARE(ui(form).Chart1->valueAtRow(ui(form).Chart1->plotRect().bottom()), bottom);
     }
 
     void fullPrecisionPricesInTitleAndReadOut()
@@ -180,29 +181,29 @@ private slots:
         auto csv = [&] {
             const QString path = f.folder + QStringLiteral("prices.csv");
             Dialogs::setNextSaveFileName(path);
-            form->SaveasCSV1->trigger();
+            ui(form).SaveasCSV1->trigger();
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unwritten>");
         };
         const QByteArray rounded = csv();
-        QCOMPARE(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 0.052 USD"));
+        QCOMPARE(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 0.052 USD"));
         hover(*form, 1);
-        QVERIFY2(
-            !form->Chart1->toolTipText().contains(QStringLiteral("0.0523")), qPrintable(form->Chart1->toolTipText()));
+        QVERIFY2(!ui(form).Chart1->toolTipText().contains(QStringLiteral("0.0523")),
+            qPrintable(ui(form).Chart1->toolTipText()));
 
-        form->FullPrecisionPrices1->trigger();
+        ui(form).FullPrecisionPrices1->trigger();
         QCOMPARE(f.storedValue(QStringLiteral("FullPrecisionPrices")), QStringLiteral("ON"));
-        QCOMPARE(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 0.0523457 USD"));
+        QCOMPARE(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 0.0523457 USD"));
         // The series keeps the prices as read: the points are apart, the read-out tells them apart.
-        QCOMPARE(form->Chart1->yValue(0), 0.05134561);
+        QCOMPARE(ui(form).Chart1->yValue(0), 0.05134561);
         hover(*form, 1);
-        QVERIFY2(form->Chart1->toolTipText().endsWith(QStringLiteral("\r0.0523457 USD")),
-            qPrintable(form->Chart1->toolTipText()));
+        QVERIFY2(ui(form).Chart1->toolTipText().endsWith(QStringLiteral("\r0.0523457 USD")),
+            qPrintable(ui(form).Chart1->toolTipText()));
         QCOMPARE(csv(), rounded);
 
-        form->FullPrecisionPrices1->trigger();
-        QCOMPARE(form->Chart1->title(), QStringLiteral("Bitcoin (btc): 0.052 USD"));
-        QCOMPARE(form->Chart1->yValue(0), RoundedPrice(0.05134561));
+        ui(form).FullPrecisionPrices1->trigger();
+        QCOMPARE(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 0.052 USD"));
+        QCOMPARE(ui(form).Chart1->yValue(0), RoundedPrice(0.05134561));
     }
 
     void optionsComeBackAtStartUp()
@@ -211,16 +212,16 @@ private slots:
                         "[Alerts]\r\nbitcoin/usd=2000;30000\r\n");
         auto form = chartedForm();
         QVERIFY(form);
-        QVERIFY(!form->Crosshair1->isChecked());
-        QVERIFY(form->TimeAxis1->isChecked());
-        QVERIFY(form->LogarithmicScale1->isChecked());
-        QVERIFY(form->FullPrecisionPrices1->isChecked());
-        QVERIFY(form->Chart1->timeAxisVisible());
-        QVERIFY(form->Chart1->hasValueScale());
+        QVERIFY(!ui(form).Crosshair1->isChecked());
+        QVERIFY(ui(form).TimeAxis1->isChecked());
+        QVERIFY(ui(form).LogarithmicScale1->isChecked());
+        QVERIFY(ui(form).FullPrecisionPrices1->isChecked());
+        QVERIFY(ui(form).Chart1->timeAxisVisible());
+        QVERIFY(ui(form).Chart1->hasValueScale());
         hover(*form, 10);
-        QVERIFY(!form->Chart1->hasCrosshair());
-        QCOMPARE(form->Chart1->alertLines().size(), size_t(2));
-        QCOMPARE(form->Chart1->alertLines()[1].text, QStringLiteral("30,000.00"));
+        QVERIFY(!ui(form).Chart1->hasCrosshair());
+        QCOMPARE(ui(form).Chart1->alertLines().size(), size_t(2));
+        QCOMPARE(ui(form).Chart1->alertLines()[1].text, QStringLiteral("30,000.00"));
     }
 
     void rangePresetSetsTheDaysAndRefreshes()
@@ -228,13 +229,13 @@ private slots:
         auto form = chartedForm();
         QVERIFY(form);
         QAction *month = nullptr;
-        for (QAction *action : form->Range1->actions())
+        for (QAction *action : ui(form).Range1->actions())
             if (action->text() == QLatin1String("30 days"))
                 month = action;
         QVERIFY(month);
         const int asked = f.server->requestCount(ChartPath);
         month->trigger();
-        QCOMPARE(form->SpinEdit1->value(), 30);
+        QCOMPARE(ui(form).SpinEdit1->value(), 30);
         QCOMPARE(f.storedValue(QStringLiteral("Days")), QStringLiteral("30"));
         QTRY_COMPARE_WITH_TIMEOUT(f.server->requestCount(ChartPath), asked + 1, 5000);
         QCOMPARE(f.server->requests().last().query, QStringLiteral("vs_currency=usd&days=30"));
@@ -257,65 +258,66 @@ private slots:
         QVERIFY(form);
         f.server->setReply(ChartPath,
             { 401, QByteArray(R"({"error":{"status":{"error_code":10012,"error_message":"time range"}}})") });
-        form->SpinEdit1->setValue(days);
+        ui(form).SpinEdit1->setValue(days);
         form->SpinEdit1KeyDown();
         QTRY_COMPARE_WITH_TIMEOUT(
-            form->Label5->text(), QStringLiteral("Connection Error! HTTP/1.1 401 Unauthorized"), 5000);
-        QCOMPARE(form->Label5->toolTip().contains(QLatin1String("at most 365 days")), explained);
+            ui(form).Label5->text(), QStringLiteral("Connection Error! HTTP/1.1 401 Unauthorized"), 5000);
+        QCOMPARE(ui(form).Label5->toolTip().contains(QLatin1String("at most 365 days")), explained);
         // The tooltip's stale-data lines stay beside it.
-        QVERIFY(form->Label5->toolTip().contains(QLatin1String("The refresh at")));
+        QVERIFY(ui(form).Label5->toolTip().contains(QLatin1String("The refresh at")));
 
         f.server->setReply(ChartPath, { 200, WeekReply() });
-        form->SpinEdit1->setValue(7);
+        ui(form).SpinEdit1->setValue(7);
         form->SpinEdit1KeyDown();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Label5->text().startsWith(QLatin1String("Last updated: ")), 5000);
-        QVERIFY(!form->Label5->toolTip().contains(QLatin1String("365 days")));
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).Label5->text().startsWith(QLatin1String("Last updated: ")), 5000);
+        QVERIFY(!ui(form).Label5->toolTip().contains(QLatin1String("365 days")));
     }
 
     void shiftDragMeasuresAndPlainDragZooms()
     {
         auto form = chartedForm();
         QVERIFY(form);
-        const QPoint from = form->Chart1->pointPosition(20).toPoint(), to = form->Chart1->pointPosition(90).toPoint();
+        const QPoint from = ui(form).Chart1->pointPosition(20).toPoint(),
+                     to = ui(form).Chart1->pointPosition(90).toPoint();
         // The drag ends over a point, whose crosshair shows: the picture without the band has it too.
-        QTest::mouseMove(form->Chart1, to);
-        const QImage plain = Picture(form->Chart1);
-        QTest::mousePress(form->Chart1, Qt::LeftButton, Qt::ShiftModifier, from);
-        QTest::mouseMove(form->Chart1, to);
-        QTest::mouseRelease(form->Chart1, Qt::LeftButton, Qt::ShiftModifier, to);
-        QVERIFY(form->Chart1->measured());
-        QCOMPARE(form->Chart1->measured()->first, 20);
-        QCOMPARE(form->Chart1->measured()->second, 90);
-        QVERIFY(!form->Chart1->isZoomed());
-        QVERIFY(Picture(form->Chart1) != plain);
+        QTest::mouseMove(ui(form).Chart1, to);
+        const QImage plain = Picture(ui(form).Chart1);
+        QTest::mousePress(ui(form).Chart1, Qt::LeftButton, Qt::ShiftModifier, from);
+        QTest::mouseMove(ui(form).Chart1, to);
+        QTest::mouseRelease(ui(form).Chart1, Qt::LeftButton, Qt::ShiftModifier, to);
+        QVERIFY(ui(form).Chart1->measured());
+        QCOMPARE(ui(form).Chart1->measured()->first, 20);
+        QCOMPARE(ui(form).Chart1->measured()->second, 90);
+        QVERIFY(!ui(form).Chart1->isZoomed());
+        QVERIFY(Picture(ui(form).Chart1) != plain);
 
-        QTest::keyClick(form->Chart1, Qt::Key_Escape);
-        QVERIFY(!form->Chart1->measured());
-        QCOMPARE(Picture(form->Chart1), plain);
+        QTest::keyClick(ui(form).Chart1, Qt::Key_Escape);
+        QVERIFY(!ui(form).Chart1->measured());
+        QCOMPARE(Picture(ui(form).Chart1), plain);
 
         // A click removes it too; a plain drag zooms.
-        QTest::mousePress(form->Chart1, Qt::LeftButton, Qt::ShiftModifier, from);
-        QTest::mouseMove(form->Chart1, to);
-        QTest::mouseRelease(form->Chart1, Qt::LeftButton, Qt::ShiftModifier, to);
-        QVERIFY(form->Chart1->measured());
-        QTest::mouseClick(form->Chart1, Qt::LeftButton, {}, from);
-        QVERIFY(!form->Chart1->measured());
+        QTest::mousePress(ui(form).Chart1, Qt::LeftButton, Qt::ShiftModifier, from);
+        QTest::mouseMove(ui(form).Chart1, to);
+        QTest::mouseRelease(ui(form).Chart1, Qt::LeftButton, Qt::ShiftModifier, to);
+        QVERIFY(ui(form).Chart1->measured());
+        QTest::mouseClick(ui(form).Chart1, Qt::LeftButton, {}, from);
+        QVERIFY(!ui(form).Chart1->measured());
         const QPoint below = to + QPoint(0, 40);
-        QTest::mousePress(form->Chart1, Qt::LeftButton, {}, from - QPoint(0, 40));
-        QTest::mouseMove(form->Chart1, below);
-        QTest::mouseRelease(form->Chart1, Qt::LeftButton, {}, below);
-        QVERIFY(form->Chart1->isZoomed());
-        QVERIFY(!form->Chart1->measured());
+        QTest::mousePress(ui(form).Chart1, Qt::LeftButton, {}, from - QPoint(0, 40));
+        QTest::mouseMove(ui(form).Chart1, below);
+        QTest::mouseRelease(ui(form).Chart1, Qt::LeftButton, {}, below);
+        QVERIFY(ui(form).Chart1->isZoomed());
+        QVERIFY(!ui(form).Chart1->measured());
     }
 
     void alertAddedFromThePopUpMenuAndRemoved()
     {
         auto form = chartedForm();
         QVERIFY(form);
-        const QRect plot = form->Chart1->plotRect();
+        const QRect plot = ui(form).Chart1->plotRect();
         const QPoint at(plot.center().x(), plot.top() + plot.height() / 3);
-        form->Chart1->setFocus();
-        const QList<QAction *> items = form->PopupMenu1->actions();
+        ui(form).Chart1->setFocus();
+        const QList<QAction *> items = ui(form).PopupMenu1->actions();
         QAction *add = nullptr, *remove = nullptr;
         for (QAction *action : items) {
             if (action->objectName() == QLatin1String("AddAlert"))
@@ -324,31 +326,32 @@ private slots:
                 remove = action;
         }
         QVERIFY(add && remove);
-        QTest::mouseClick(form->Chart1, Qt::RightButton, {}, at);
-        QTRY_VERIFY(form->PopupMenu1->isVisible());
-        form->PopupMenu1->hide();
+        QTest::mouseClick(ui(form).Chart1, Qt::RightButton, {}, at);
+        QTRY_VERIFY(ui(form).PopupMenu1->isVisible());
+        ui(form).PopupMenu1->hide();
         QVERIFY(add->isEnabled());
         QVERIFY(!remove->isEnabled());
-        const double expected = AlertPriceAt(form->Chart1->valueAtRow(at.y()), form->Chart1->valuePerPixelAt(at.y()));
+        const double expected
+            = AlertPriceAt(ui(form).Chart1->valueAtRow(at.y()), ui(form).Chart1->valuePerPixelAt(at.y()));
         QCOMPARE(add->text(), QStringLiteral("Add Alert at ") + FullPrecisionPrice(expected, LocaleFormats::enUS()));
 
-        const QImage before = Picture(form->Chart1);
+        const QImage before = Picture(ui(form).Chart1);
         add->trigger();
-        QCOMPARE(form->Chart1->alertLines().size(), size_t(1));
-        QCOMPARE(form->Chart1->alertLines()[0].price, expected);
-        QVERIFY(Picture(form->Chart1) != before);
+        QCOMPARE(ui(form).Chart1->alertLines().size(), size_t(1));
+        QCOMPARE(ui(form).Chart1->alertLines()[0].price, expected);
+        QVERIFY(Picture(ui(form).Chart1) != before);
         IniFile ini(f.folder + QStringLiteral("settings.ini"));
         QVERIFY(ini.load());
         QCOMPARE(LoadPriceAlerts(ini, QStringLiteral("bitcoin"), QStringLiteral("usd")).prices(),
             std::vector<double> { expected });
 
-        QTest::mouseClick(form->Chart1, Qt::RightButton, {}, at);
-        QTRY_VERIFY(form->PopupMenu1->isVisible());
-        form->PopupMenu1->hide();
+        QTest::mouseClick(ui(form).Chart1, Qt::RightButton, {}, at);
+        QTRY_VERIFY(ui(form).PopupMenu1->isVisible());
+        ui(form).PopupMenu1->hide();
         QVERIFY(remove->isEnabled());
         remove->trigger();
-        QVERIFY(form->Chart1->alertLines().empty());
-        QCOMPARE(Picture(form->Chart1), before);
+        QVERIFY(ui(form).Chart1->alertLines().empty());
+        QCOMPARE(Picture(ui(form).Chart1), before);
         QVERIFY(ini.load());
         QVERIFY(LoadPriceAlerts(ini, QStringLiteral("bitcoin"), QStringLiteral("usd")).isEmpty());
     }
@@ -360,27 +363,27 @@ private slots:
         f.writeSettings("[Alerts]\r\nbitcoin/usd=45000\r\n");
         auto form = chartedForm(ChartReplyJson({ { 1700000000000, 43000 }, { 1700003600000, 44000 } }));
         QVERIFY(form);
-        QVERIFY(form->Label5->text().startsWith(QLatin1String("Last updated: ")));
+        QVERIFY(ui(form).Label5->text().startsWith(QLatin1String("Last updated: ")));
 
         f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 44000 }, { 1700003600000, 45500 } }) });
         form->ButtonRefreshClick();
         QTRY_COMPARE_WITH_TIMEOUT(
-            form->Label5->text(), QStringLiteral("Bitcoin (btc) rose to 45,000.00 USD (now 45,500.00 USD)"), 5000);
-        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
+            ui(form).Label5->text(), QStringLiteral("Bitcoin (btc) rose to 45,000.00 USD (now 45,500.00 USD)"), 5000);
+        QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
 
         // The same side again: nothing new.
         f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 44000 }, { 1700003600000, 46000 } }) });
         form->ButtonRefreshClick();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Label5->text().startsWith(QLatin1String("Last updated: ")), 5000);
-        QTRY_VERIFY(form->ButtonRefresh->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).Label5->text().startsWith(QLatin1String("Last updated: ")), 5000);
+        QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
         QTest::qWait(50);
-        QVERIFY(form->Label5->text().startsWith(QLatin1String("Last updated: ")));
+        QVERIFY(ui(form).Label5->text().startsWith(QLatin1String("Last updated: ")));
 
         // And back down.
         f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 46000 }, { 1700003600000, 44999 } }) });
         form->ButtonRefreshClick();
         QTRY_COMPARE_WITH_TIMEOUT(
-            form->Label5->text(), QStringLiteral("Bitcoin (btc) fell to 45,000.00 USD (now 44,999.00 USD)"), 5000);
+            ui(form).Label5->text(), QStringLiteral("Bitcoin (btc) fell to 45,000.00 USD (now 44,999.00 USD)"), 5000);
     }
 
     void autoRefreshIndicatorShowsTheInterval()
@@ -390,14 +393,14 @@ private slots:
         auto *indicator = form->findChild<AutoRefreshIndicator *>();
         QVERIFY(indicator);
         QVERIFY(!indicator->isVisible());
-        const QString updated = form->Label5->text();
+        const QString updated = ui(form).Label5->text();
         Dialogs::setNextInputAnswer(QStringLiteral("90"));
-        form->AutoRefreshChart1->trigger();
+        ui(form).AutoRefreshChart1->trigger();
         QVERIFY(indicator->isVisible());
         QCOMPARE(indicator->toolTip(), QStringLiteral("Auto-refresh every 1 minute 30 seconds"));
-        QCOMPARE(form->Label5->text(), updated);
-        QCOMPARE(form->Label4->text(), QStringLiteral("Data provided by CoinGecko"));
-        form->AutoRefreshChart1->trigger();
+        QCOMPARE(ui(form).Label5->text(), updated);
+        QCOMPARE(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"));
+        ui(form).AutoRefreshChart1->trigger();
         QVERIFY(!indicator->isVisible());
     }
 };

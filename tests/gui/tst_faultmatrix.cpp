@@ -344,8 +344,8 @@ QString TestFaultMatrix::runChart(const QString &base, bool expectBox)
     if (expectBox)
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
 
-    form->ButtonRefresh->click();
-    if (!QTest::qWaitFor([&] { return form->runningFetches() == 0 && form->ButtonRefresh->isEnabled(); }, 30000))
+    ui(form).ButtonRefresh->click();
+    if (!QTest::qWaitFor([&] { return form->runningFetches() == 0 && ui(form).ButtonRefresh->isEnabled(); }, 30000))
         return QStringLiteral("<still fetching>");
 
     QFile after(f.folder + QStringLiteral("settings.ini"));
@@ -354,7 +354,7 @@ QString TestFaultMatrix::runChart(const QString &base, bool expectBox)
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     if (!shown.isEmpty())
         return QStringLiteral("ERROR box: ") + shown.first().text;
-    return form->Label5->text();
+    return ui(form).Label5->text();
 }
 
 QString TestFaultMatrix::runCatalogue(const QString &base)

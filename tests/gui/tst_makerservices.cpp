@@ -61,11 +61,11 @@ private slots:
     {
         m_maker->setOfferedVersion("2.5");
         auto form = f.makeForm(false);
-        QVERIFY(form->UpdateNotifications1->isChecked());
-        QVERIFY(!form->UpdateNotifications1->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
-        QVERIFY(form->UpdateNotifications1->isChecked());
-        QVERIFY(!form->TimerChecker->isActive());
+        QVERIFY(ui(form).UpdateNotifications1->isChecked());
+        QVERIFY(!ui(form).UpdateNotifications1->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).UpdateNotifications1->isEnabled(), 10000);
+        QVERIFY(ui(form).UpdateNotifications1->isChecked());
+        QVERIFY(!ui(form).TimerChecker->isActive());
         QVERIFY(form->newVersionNotice());
         QTRY_VERIFY(form->newVersionNotice()->isVisible());
         QCOMPARE(form->newVersionNotice()->Label2->text(), "Click to download Pricelume 2.5");
@@ -74,10 +74,10 @@ private slots:
         QVERIFY2(body.startsWith("cmd=check&appname=QUORVEL+-+Pricelume&version=2.4&os="), body.constData());
         QVERIFY2(body.endsWith("&local=en-US"), body.constData());
 
-        form->UpdateNotifications1->trigger();
-        QVERIFY(!form->UpdateNotifications1->isChecked());
+        ui(form).UpdateNotifications1->trigger();
+        QVERIFY(!ui(form).UpdateNotifications1->isChecked());
         QCOMPARE(storedShowUpdate(), "0");
-        form->UpdateNotifications1->trigger();
+        ui(form).UpdateNotifications1->trigger();
         QCOMPARE(storedShowUpdate(), "1");
     }
 
@@ -85,8 +85,8 @@ private slots:
     {
         WriteFileBytes(f.folder + "update.ini", "[Settings]\r\nShowUpdate=0\r\n");
         auto form = f.makeForm(false);
-        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
-        QVERIFY(!form->UpdateNotifications1->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).UpdateNotifications1->isEnabled(), 10000);
+        QVERIFY(!ui(form).UpdateNotifications1->isChecked());
         QVERIFY(!form->newVersionNotice());
         QCOMPARE(f.server->requestCount(CheckPath), 0);
     }
@@ -94,8 +94,8 @@ private slots:
     void sameVersionShowsNothing()
     {
         auto form = f.makeForm(false);
-        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateNotifications1->isEnabled(), 10000);
-        QVERIFY(form->UpdateNotifications1->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).UpdateNotifications1->isEnabled(), 10000);
+        QVERIFY(ui(form).UpdateNotifications1->isChecked());
         QVERIFY(!form->newVersionNotice());
         QCOMPARE(f.server->requestCount(CheckPath), 1);
     }
@@ -119,7 +119,7 @@ private slots:
         f.updateCheck = false;
         auto form = f.makeForm(false);
         form->show();
-        form->SendFeedback1->trigger();
+        ui(form).SendFeedback1->trigger();
         TFeedbackForm *feedback = OpenWindow<TFeedbackForm>();
         QVERIFY(feedback);
         QCOMPARE(feedback->windowTitle(), "Pricelume feedback");
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(feedback->testAttribute(Qt::WA_DeleteOnClose));
         feedback->close();
 
-        form->About1->trigger();
+        ui(form).About1->trigger();
         TAboutBox *about = OpenWindow<TAboutBox>();
         QVERIFY(about);
         QCOMPARE(about->windowTitle(), "About Pricelume");

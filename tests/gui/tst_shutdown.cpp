@@ -52,9 +52,9 @@ void TestShutdown::closingEndsQuickly()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     if (during == During::CatalogueDownload)
-        form->Button1->click(); // the coin picker, which downloads the coin list as it opens
+        ui(form).Button1->click(); // the coin picker, which downloads the coin list as it opens
     else if (during != During::UpdateCheck)
-        form->ButtonRefresh->click();
+        ui(form).ButtonRefresh->click();
     QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 1, 10000);
     QPointer<QMessageBox> box;
     if (during == During::ErrorBox) {

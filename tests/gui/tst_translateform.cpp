@@ -316,11 +316,11 @@ private slots:
         auto app = f.makeForm(false);
         QCOMPARE(app->language().LanguageName(), QStringLiteral("German"));
         // The main window's own texts stay English.
-        QCOMPARE(app->ButtonRefresh->text(), QStringLiteral("Refresh"));
+        QCOMPARE(ui(app).ButtonRefresh->text(), QStringLiteral("Refresh"));
 
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
         app->ButtonRefreshClick();
-        QTRY_VERIFY_WITH_TIMEOUT(app->ButtonRefresh->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui(app).ButtonRefresh->isEnabled(), 5000);
         QList<Dialogs::Shown> shown = Dialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("FEHLER"));

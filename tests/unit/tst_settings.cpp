@@ -30,6 +30,9 @@ private slots:
     void unopenableStoreRunsInMemory();
     void writesAndReadsBack();
     void failedFlushKeepsValuesAndRetries();
+    void storeMakesAMissingFolder();
+    void storeReportsWhyAndKeepsTheValue();
+    void storeTogetherIsAllOrNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -282,6 +285,59 @@ void TestSettings::failedFlushKeepsValuesAndRetries()
     QVERIFY(settings.flush());
     QVERIFY(settings.errorString().isEmpty());
     QCOMPARE(ReadFileBytes(settings.filePath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=7\r\nPrice=EUR\r\n\r\n"));
+}
+
+void TestSettings::storeMakesAMissingFolder()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("a/b"));
+    Settings settings(folder + QStringLiteral("/settings.ini"));
+    settings.open();
+    int reports = 0;
+    settings.setWriteFailure([&](const QString &, const QString &) { ++reports; });
+    QVERIFY(settings.storeInteger(SettingKey::Days, 30));
+    QCOMPARE(reports, 0);
+    QCOMPARE(ReadFileBytes(settings.filePath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=30\r\n\r\n"));
+}
+
+void TestSettings::storeReportsWhyAndKeepsTheValue()
+{
+    // A file where the folder should be: the folder's reason is the one reported, not the file's.
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+    WriteFileBytes(blocker, "x");
+    Settings settings(blocker + QStringLiteral("/settings.ini"));
+    settings.open();
+    QStringList reports;
+    settings.setWriteFailure([&](const QString &path, const QString &reason) { reports << path << reason; });
+    QVERIFY(!settings.storeOn(SettingKey::View3D, true));
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports[0], settings.filePath());
+    QVERIFY2(reports[1].startsWith(QLatin1String("cannot create the folder")), qPrintable(reports[1]));
+    // The value stays for the next write that works.
+    QVERIFY(settings.isOn(SettingKey::View3D));
+}
+
+void TestSettings::storeTogetherIsAllOrNothing()
+{
+    Settings settings(path());
+    settings.open();
+    QVERIFY(settings.storeTogether([](Settings &s) {
+        s.setText(SettingKey::FavoriteIds, QStringLiteral("bitcoin"));
+        s.setText(SettingKey::FavoriteNames, QStringLiteral("Bitcoin"));
+    }));
+    QCOMPARE(settings.text(SettingKey::FavoriteNames), QStringLiteral("Bitcoin"));
+
+    // A folder in the file's place: the write fails, and both changes are undone.
+    QVERIFY(QFile::remove(path()));
+    QVERIFY(QDir().mkdir(path()));
+    int reports = 0;
+    settings.setWriteFailure([&](const QString &, const QString &) { ++reports; });
+    QVERIFY(!settings.storeTogether([](Settings &s) {
+        s.setText(SettingKey::FavoriteIds, QStringLiteral("ethereum"));
+        s.setText(SettingKey::FavoriteNames, QStringLiteral("Ethereum"));
+    }));
+    QCOMPARE(reports, 1);
+    QCOMPARE(settings.text(SettingKey::FavoriteIds), QStringLiteral("bitcoin"));
+    QCOMPARE(settings.text(SettingKey::FavoriteNames), QStringLiteral("Bitcoin"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,0 +1,243 @@
+// The main window's design: the selection bar, where the chart side's panels go, the chart's pop-up menu
+// and the menu bar, each control and item named as in the design.
+
+#include "appform.h"
+
+#include "chart/chartcontroller.h"
+#include "platform/chartview.h"
+#include "platform/dropdownlist.h"
+#include "platform/icons.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Switches the Enter key of the days box to a handler; every other key works as usual.
+class EnterKeyFilter final : public QObject
+{
+public:
+    EnterKeyFilter(QObject *parent, std::function<void()> onEnter)
+        : QObject(parent)
+        , m_onEnter(std::move(onEnter))
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_onEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onEnter;
+};
+
+} // namespace
+
+void TAppForm::buildWindow()
+{
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *PanelTop = new QWidget(central);
+    buildSelectionBar(PanelTop);
+
+    // The charts and the status line belong to the chart side.
+    ChartController::Options chartOptions;
+    chartOptions.http = m_options.chartHttp;
+    chartOptions.locale = m_locale;
+    m_chart = new ChartController(this, chartOptions);
+    connect(m_chart, &ChartController::fetchFinished, this, [this] { ButtonRefresh->setEnabled(true); });
+    connect(ComboBox1, &QComboBox::currentTextChanged, m_chart, &ChartController::setCoinText);
+    connect(ComboBox2, &QComboBox::currentTextChanged, m_chart, &ChartController::setCurrencyText);
+    m_chart->setCurrencyText(ComboBox2->currentText());
+    Chart1 = m_chart->priceChart();
+    Label5 = m_chart->statusLabel();
+
+    column->addWidget(PanelTop);
+    column->addWidget(m_chart->chartsPanel(), 1);
+    column->addWidget(m_chart->statusPanel());
+    setCentralWidget(central);
+
+    // Pop-up menu of the price chart
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction *ResetZoom1 = PopupMenu1->addAction(QStringLiteral("Reset Zoom"));
+    ResetZoom1->setObjectName(QStringLiteral("ResetZoom1"));
+    connect(ResetZoom1, &QAction::triggered, this, &TAppForm::ResetZoom1Click);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(m_chart->addAlertAction());
+    PopupMenu1->addAction(m_chart->removeAlertsAction());
+    connect(Chart1, &ChartView::contextMenuWanted, this, [this](const QPoint &globalPos) {
+        m_chart->prepareAlertActions(globalPos);
+        PopupMenu1->popup(globalPos);
+    });
+
+    TimerStart = new QTimer(this);
+    TimerStart->setObjectName(QStringLiteral("TimerStart"));
+    TimerStart->setSingleShot(true);
+    TimerStart->setInterval(10);
+    connect(TimerStart, &QTimer::timeout, this, &TAppForm::TimerStartTimer);
+
+    setWindowIcon(ProgramIcon(QStringLiteral("app")));
+}
+
+void TAppForm::buildSelectionBar(QWidget *PanelTop)
+{
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    // 30 px high, or as high as the desktop's font makes its controls.
+    PanelTop->setMinimumHeight(30);
+    PanelTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *bar = new QHBoxLayout(PanelTop);
+    // The bar fits the design width of 712 pixels.
+    bar->setContentsMargins(4, 0, 4, 0);
+    bar->setSpacing(3);
+
+    auto *Label1 = new QLabel(QStringLiteral("Cryptocurrency:"), PanelTop);
+    // 200 px, narrower only when the window has no more room.
+    ComboBox1 = new DropDownList(200, false, PanelTop);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setMaxVisibleItems(30);
+    Button1 = new QToolButton(PanelTop);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFixedSize(24, 24);
+    Button1->setIcon(ProgramIcon(QStringLiteral("pencil")));
+    Button1->setToolTip(QStringLiteral("Edit Coins"));
+    Button1->setAutoRaise(true);
+    auto *Label2 = new QLabel(QStringLiteral("Days:"), PanelTop);
+    SpinEdit1 = new QSpinBox(PanelTop);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setRange(1, 999999);
+    SpinEdit1->setFixedWidth(std::max(90, SpinEdit1->sizeHint().width()));
+    auto *Label3 = new QLabel(QStringLiteral("Price in:"), PanelTop);
+    // 90 px, or what "Bitcoin (Btc)" needs in the desktop's font.
+    ComboBox2 = new DropDownList(90, true, PanelTop);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    for (const Currency &currency : Currencies())
+        ComboBox2->addItem(currency.text);
+    ComboBox2->setCurrentIndex(0);
+    ButtonRefresh = new QPushButton(QStringLiteral("Refresh"), PanelTop);
+    ButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
+    ButtonRefresh->setFixedSize(std::max(75, ButtonRefresh->sizeHint().width()), 25);
+    ButtonRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+
+    bar->addWidget(Label1);
+    bar->addWidget(ComboBox1);
+    bar->addWidget(Button1);
+    bar->addSpacing(10);
+    bar->addWidget(Label2);
+    bar->addWidget(SpinEdit1);
+    bar->addSpacing(10);
+    bar->addWidget(Label3);
+    bar->addWidget(ComboBox2);
+    bar->addWidget(ButtonRefresh);
+    bar->addStretch(1);
+    setTabOrder(ComboBox1, Button1);
+    setTabOrder(Button1, SpinEdit1);
+    setTabOrder(SpinEdit1, ComboBox2);
+    setTabOrder(ComboBox2, ButtonRefresh);
+
+    connect(ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::activated, this, &TAppForm::ComboBox2Change);
+    connect(ButtonRefresh, &QPushButton::clicked, this, &TAppForm::ButtonRefreshClick);
+    connect(Button1, &QToolButton::clicked, this, &TAppForm::Button1Click);
+    SpinEdit1->installEventFilter(new EnterKeyFilter(SpinEdit1, [this] {
+        SpinEdit1->interpretText();
+        SpinEdit1KeyDown();
+    }));
+}
+
+void TAppForm::buildMenus()
+{
+    // Each item's object name is its name in the window design; a null handler leaves the wiring to
+    // the component that owns the command.
+    auto item = [this](QMenu *menu, const char *name, const QString &caption, void (TAppForm::*handler)(),
+                    const QString &icon = {}) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if (!icon.isEmpty())
+            action->setIcon(ProgramIcon(icon));
+        if (handler)
+            connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    auto checkable = [](QAction *action, bool checked) {
+        action->setCheckable(true);
+        action->setChecked(checked);
+        return action;
+    };
+
+    QMenu *File1 = menuBar()->addMenu(QStringLiteral("&File"));
+    item(File1, "SaveasCSV1", QStringLiteral("Save as CSV..."), &TAppForm::SaveasCSV1Click);
+    File1->addSeparator();
+    item(File1, "SaveasBMP1", QStringLiteral("Save as BMP..."), &TAppForm::SaveasBMP1Click);
+    item(File1, "SaveasJPEG1", QStringLiteral("Save as JPEG..."), &TAppForm::SaveasJPEG1Click);
+    File1->addSeparator();
+    item(File1, "Exit1", QStringLiteral("Exit"), &TAppForm::Exit1Click, QStringLiteral("exit"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *View1 = menuBar()->addMenu(QStringLiteral("&View"));
+    item(View1, "ResetZoom2", QStringLiteral("Reset Zoom"), &TAppForm::ResetZoom2Click);
+    View1->addSeparator();
+    heme1 = View1->addMenu(ProgramIcon(QStringLiteral("brightness")), QStringLiteral("Theme"));
+    heme1->setObjectName(QStringLiteral("heme1"));
+    View1->addSeparator();
+    N3DChart1 = checkable(item(View1, "N3DChart1", QStringLiteral("3D Chart"), &TAppForm::N3DChart1Click), false);
+    Points1 = checkable(item(View1, "Points1", QStringLiteral("Chart Points"), &TAppForm::Points1Click), true);
+    MarketCapitalization1 = checkable(item(View1, "MarketCapitalization1", QStringLiteral("Market Capitalization"),
+                                          &TAppForm::MarketCapitalization1Click),
+        true);
+    buildReadingMenus(View1);
+    View1->addSeparator();
+    StayonTop1 = checkable(item(View1, "StayonTop1", QStringLiteral("Stay on Top"), &TAppForm::StayonTop1Click), false);
+
+    QMenu *Settings1 = menuBar()->addMenu(QStringLiteral("&Settings"));
+    item(Settings1, "Coins1", QStringLiteral("Edit Coins...."), &TAppForm::Coins1Click, QStringLiteral("pencil"));
+    Settings1->addSeparator();
+    AutoRefreshChart1
+        = checkable(item(Settings1, "AutoRefreshChart1", QStringLiteral("Auto-Refresh Chart"), nullptr), false);
+    MinimizeToSystemTray1
+        = checkable(item(Settings1, "MinimizeToSystemTray1", QStringLiteral("Minimize To System Tray"),
+                        &TAppForm::MinimizeToSystemTray1Click),
+            false);
+    Settings1->addSeparator();
+    item(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."), &TAppForm::ResettoDefaults1Click);
+
+    QMenu *Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
+    Help2 = item(Help1, "Help2", QStringLiteral("Online Help"), nullptr, QStringLiteral("help"));
+    Help2->setShortcut(QKeySequence(Qt::Key_F1));
+    Help1->addSeparator();
+    UpdateNotifications1
+        = checkable(item(Help1, "UpdateNotifications1", QStringLiteral("Update Notifications"), nullptr), true);
+    UpdateNotifications1->setEnabled(false);
+    Help1->addSeparator();
+    item(Help1, "Language1", QStringLiteral("Language..."), &TAppForm::Language1Click, QStringLiteral("flag"))
+        ->setVisible(false);
+    SendFeedback1
+        = item(Help1, "SendFeedback1", QStringLiteral("Send &Feedback..."), nullptr, QStringLiteral("feedback"));
+    About1 = item(Help1, "About1", QStringLiteral("&About..."), nullptr, QStringLiteral("about"));
+
+    // F10 opens the menu bar at its first menu.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this, File1] { menuBar()->setActiveAction(File1->menuAction()); });
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/versioninfo.h"
+#include "platform/localeformats.h"
+#include "platform/textlookup.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QTimer;
+class QUrl;
+class QWidget;
+class TChecker;
+class TNewVer;
+class UpdateStore;
+
+/// What the maker's services need of the program.
+struct MakerServicesContext
+{
+    VersionStrings version;
+    QString makerSite; ///< scheme and host of the maker's site
+    QString dataFolder; ///< where update.ini goes when there is no per-user config folder
+    QString updateStoreFolder; ///< the folder of update.ini; empty: config folder, company, product
+    LocaleFormats locale;
+    std::function<void(const QUrl &url)> openUrl;
+};
+
+/// The maker's services seen from the main window: the online help, the update check with its notice
+/// and the "Update Notifications" switch, the feedback window and the About box.
+class MakerServices final : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// updateNotifications is the Help menu's switch, disabled until the check has read update.ini.
+    MakerServices(MakerServicesContext context, QAction *updateNotifications, QWidget *window);
+    ~MakerServices() override;
+
+    void setTextLookup(TextLookup lookup) { m_lookup = std::move(lookup); }
+    /// Starts polling the update check once a second.
+    void startUpdateCheck();
+    /// The update notice, once the check has reported a new version.
+    TNewVer *newVersionNotice() const { return m_newVer.get(); }
+
+    void Help2Click();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
+    void About1Click();
+
+private:
+    MakerServicesContext m_context;
+    QWidget *m_window;
+    QAction *UpdateNotifications1;
+    QTimer *TimerChecker;
+    TextLookup m_lookup = Untranslated;
+    bool m_showUpdate = true; ///< update.ini's ShowUpdate as last read or written
+
+    // The check is declared after the store it uses, so it ends first.
+    std::unique_ptr<UpdateStore> m_updateStore;
+    std::unique_ptr<TChecker> m_checker;
+    std::unique_ptr<TNewVer> m_newVer;
+};

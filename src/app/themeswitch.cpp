@@ -1,0 +1,122 @@
+#include "themeswitch.h"
+
+#include "app/settings.h"
+#include "app/theme.h"
+#include "chart/chartcontroller.h"
+#include "platform/chartview.h"
+#include "platform/systemtheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+
+ThemeSwitch::ThemeSwitch(QMenu *themeMenu, Settings &settings, ChartController &chart, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_chart(chart)
+{
+    auto item = [this, themeMenu](const char *name, const QString &caption, void (ThemeSwitch::*handler)(), bool on) {
+        QAction *action = themeMenu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        action->setChecked(on);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    Automatic1 = item("Automatic1", QStringLiteral("Automatic"), &ThemeSwitch::Automatic1Click, false);
+    themeMenu->addSeparator();
+    Dark1 = item("Dark1", QStringLiteral("Dark"), &ThemeSwitch::Dark1Click, true);
+    Light1 = item("Light1", QStringLiteral("Light"), &ThemeSwitch::Light1Click, false);
+}
+
+void ThemeSwitch::restore()
+{
+    bool dark = false;
+    if (m_settings.contains(SettingKey::Theme)) {
+        const QString theme = m_settings.text(SettingKey::Theme);
+        if (theme == QLatin1String("Dark")) {
+            dark = true;
+            mark(Dark1);
+        } else if (theme == QLatin1String("Light")) {
+            mark(Light1);
+        } else if (theme == QLatin1String("Auto")) {
+            dark = SystemPrefersDark();
+            mark(Automatic1);
+        }
+    } else {
+        dark = SystemPrefersDark();
+        mark(Automatic1);
+    }
+    applyTheme(dark);
+}
+
+void ThemeSwitch::mark(QAction *checked)
+{
+    for (QAction *item : { Automatic1, Dark1, Light1 })
+        item->setChecked(item == checked);
+}
+
+void ThemeSwitch::applyTheme(bool dark)
+{
+    if (dark)
+        DarkModYap();
+    else
+        LightModYap();
+}
+
+void ThemeSwitch::DarkModYap()
+{
+    applyLook(true);
+}
+
+void ThemeSwitch::LightModYap()
+{
+    applyLook(false);
+}
+
+void ThemeSwitch::applyLook(bool dark)
+{
+    m_dark = dark;
+    if (dark)
+        ApplyDarkLook(*qApp);
+    else
+        ApplyLightLook(*qApp);
+    // The gradients' colours are the same in both looks; only whether they show changes.
+    const ChartLook look = ChartLookFor(dark);
+    const ChartGradient price = PriceChartGradient();
+    const ChartGradient cap = MarketCapChartGradient();
+    ChartView *Chart1 = m_chart.priceChart();
+    ChartView *Chart2 = m_chart.marketCapChart();
+    Chart1->setBackgroundGradient(look.gradient, price.start, price.middle, price.end);
+    Chart2->setBackgroundGradient(look.gradient, cap.start, cap.middle, cap.end);
+    Chart1->setAxisLabelColor(look.labelColor);
+    Chart2->setAxisLabelColor(look.labelColor);
+    Chart1->setLineGradient(look.lineStart, look.lineEnd);
+    m_chart.setOverlayLook(dark ? DarkOverlayLook(Chart1->font()) : LightOverlayLook(Chart1->font()));
+    // The credit stays greyed, but readable on the status bar in both looks.
+    QPalette credit;
+    credit.setColor(QPalette::Disabled, QPalette::WindowText, ReadableGreyedText(QApplication::palette()));
+    m_chart.creditLabel()->setPalette(credit);
+}
+
+void ThemeSwitch::Dark1Click()
+{
+    mark(Dark1);
+    DarkModYap();
+    m_settings.storeText(SettingKey::Theme, QStringLiteral("Dark"));
+}
+
+void ThemeSwitch::Light1Click()
+{
+    mark(Light1);
+    LightModYap();
+    m_settings.storeText(SettingKey::Theme, QStringLiteral("Light"));
+}
+
+void ThemeSwitch::Automatic1Click()
+{
+    mark(Automatic1);
+    applyTheme(SystemPrefersDark());
+    m_settings.storeText(SettingKey::Theme, QStringLiteral("Auto"));
+}
