@@ -44,64 +44,48 @@ class TestAppCommands : public QObject
 
 private:
     AppFixture f;
-    FakeServer *m_server = nullptr;
-    QString m_folder;
-
-    std::unique_ptr<TAppForm> makeForm(bool firstRefresh) { return f.makeForm(firstRefresh); }
-    QString storedValue(const QString &, const QString &key) const { return f.storedValue(key); }
-    void writeSettings(const QString &, const QByteArray &lines) { f.writeSettings(lines); }
 
 private slots:
-    void init()
-    {
-        f.setUp();
-        m_server = f.server.get();
-        m_folder = f.folder;
-    }
-
-    void cleanup()
-    {
-        m_server = nullptr;
-        f.tearDown();
-    }
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
 
     // --- View commands: check mark, effect, key and value on disk ---
 
     void viewCommands()
     {
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         ui(form).N3DChart1->trigger();
         QVERIFY(ui(form).N3DChart1->isChecked());
         QVERIFY(ui(form).Chart1->view3D());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("ON"));
+        QCOMPARE(f.storedValue(QStringLiteral("3D")), QStringLiteral("ON"));
         ui(form).N3DChart1->trigger();
         QVERIFY(!ui(form).Chart1->view3D());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("OFF"));
+        QCOMPARE(f.storedValue(QStringLiteral("3D")), QStringLiteral("OFF"));
 
         ui(form).Points1->trigger();
         QVERIFY(!ui(form).Points1->isChecked());
         QVERIFY(!ui(form).Chart1->pointsVisible());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Points")), QStringLiteral("OFF"));
+        QCOMPARE(f.storedValue(QStringLiteral("Points")), QStringLiteral("OFF"));
 
         form->show();
         ui(form).MarketCapitalization1->trigger();
         QVERIFY(!ui(form).Chart2->isVisible());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("MarketCapitalization")), QStringLiteral("OFF"));
+        QCOMPARE(f.storedValue(QStringLiteral("MarketCapitalization")), QStringLiteral("OFF"));
         QTRY_COMPARE(ui(form).Chart1->height(), ui(form).PanelCharts->height());
 
         ui(form).StayonTop1->trigger();
         QVERIFY(ui(form).TimerStayOnTop->isActive());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("StayOnTop")), QStringLiteral("ON"));
+        QCOMPARE(f.storedValue(QStringLiteral("StayOnTop")), QStringLiteral("ON"));
         // As a tick does once the window is covered; switching off takes it away at once.
         SetStayOnTop(form.get(), true);
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         ui(form).StayonTop1->trigger();
         QVERIFY(!ui(form).TimerStayOnTop->isActive());
         QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("StayOnTop")), QStringLiteral("OFF"));
+        QCOMPARE(f.storedValue(QStringLiteral("StayOnTop")), QStringLiteral("OFF"));
 
         ui(form).MinimizeToSystemTray1->trigger();
-        QCOMPARE(storedValue(m_folder, QStringLiteral("MinimizeToSystemTray")), QStringLiteral("ON"));
+        QCOMPARE(f.storedValue(QStringLiteral("MinimizeToSystemTray")), QStringLiteral("ON"));
     }
 
     // --- Commands called directly, as another window or a shortcut calls them ---
@@ -120,7 +104,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, key);
         QFETCH(bool, onAfterFirst);
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         QAction *item = command == QLatin1String("3D") ? ui(form).N3DChart1 : ui(form).Points1;
         const auto run = [&] { command == QLatin1String("3D") ? form->N3DChart1Click() : form->Points1Click(); };
         const auto shown = [&] {
@@ -131,23 +115,23 @@ private slots:
         run();
         QCOMPARE(item->isChecked(), onAfterFirst);
         QCOMPARE(shown(), onAfterFirst);
-        QCOMPARE(storedValue(m_folder, key), onAfterFirst ? onText : offText);
+        QCOMPARE(f.storedValue(key), onAfterFirst ? onText : offText);
         run();
         QCOMPARE(item->isChecked(), !onAfterFirst);
         QCOMPARE(shown(), !onAfterFirst);
-        QCOMPARE(storedValue(m_folder, key), onAfterFirst ? offText : onText);
+        QCOMPARE(f.storedValue(key), onAfterFirst ? offText : onText);
     }
 
     // --- A real auto-refresh tick ---
 
     void autoRefreshTickRefreshes()
     {
-        m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 1.5 } }) });
-        writeSettings(m_folder, "AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
-        auto form = makeForm(false);
+        f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 1.5 } }) });
+        f.writeSettings("AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
+        auto form = f.makeForm(false);
         QVERIFY(ui(form).TimerRefresh->isActive());
-        QCOMPARE(m_server->requests().size(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests().size() >= 1, 5000);
+        QCOMPARE(f.server->requests().size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->requests().size() >= 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->count(), 1, 5000);
     }
 
@@ -172,7 +156,7 @@ private slots:
         QFETCH(bool, on);
         QFETCH(int, intervalMs);
         QFETCH(QString, stored);
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         Dialogs::setNextInputAnswer(answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt);
         ui(form).AutoRefreshChart1->trigger();
         const QList<Dialogs::Shown> shown = Dialogs::takeShown();
@@ -183,25 +167,23 @@ private slots:
         QCOMPARE(ui(form).TimerRefresh->isActive(), on);
         QCOMPARE(ui(form).TimerRefresh->interval(), intervalMs);
         // Cancel still writes the file.
-        QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefreshInterval")), stored);
-        QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefresh")),
-            on ? QStringLiteral("ON") : QStringLiteral("<absent>"));
+        QVERIFY(QFile::exists(f.folder + QStringLiteral("settings.ini")));
+        QCOMPARE(f.storedValue(QStringLiteral("AutoRefreshInterval")), stored);
+        QCOMPARE(f.storedValue(QStringLiteral("AutoRefresh")), on ? QStringLiteral("ON") : QStringLiteral("<absent>"));
 
         if (on) {
             ui(form).AutoRefreshChart1->trigger();
             QVERIFY(!ui(form).TimerRefresh->isActive());
-            QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefresh")), QStringLiteral("OFF"));
-            QCOMPARE(storedValue(m_folder, QStringLiteral("AutoRefreshInterval")), stored);
+            QCOMPARE(f.storedValue(QStringLiteral("AutoRefresh")), QStringLiteral("OFF"));
+            QCOMPARE(f.storedValue(QStringLiteral("AutoRefreshInterval")), stored);
         }
     }
 
     void startUpAppliesEveryOption()
     {
-        writeSettings(m_folder,
-            "StayOnTop=ON\r\n3D=ON\r\nPoints=OFF\r\nMarketCapitalization=OFF\r\n"
-            "MinimizeToSystemTray=ON\r\nAutoRefresh=ON\r\nAutoRefreshInterval=5\r\nTheme=Dark\r\n");
-        auto form = makeForm(false);
+        f.writeSettings("StayOnTop=ON\r\n3D=ON\r\nPoints=OFF\r\nMarketCapitalization=OFF\r\n"
+                        "MinimizeToSystemTray=ON\r\nAutoRefresh=ON\r\nAutoRefreshInterval=5\r\nTheme=Dark\r\n");
+        auto form = f.makeForm(false);
         QVERIFY(ui(form).StayonTop1->isChecked());
         QVERIFY(ui(form).TimerStayOnTop->isActive());
         QVERIFY(ui(form).N3DChart1->isChecked());
@@ -221,7 +203,7 @@ private slots:
 
     void startUpWithoutSettingsWritesNothing()
     {
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         QVERIFY(!ui(form).StayonTop1->isChecked());
         QVERIFY(ui(form).Points1->isChecked());
         QVERIFY(ui(form).MarketCapitalization1->isChecked());
@@ -230,7 +212,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTest::qWait(50);
-        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        QVERIFY(!QFile::exists(f.folder + QStringLiteral("settings.ini")));
     }
 
     void placement_data()
@@ -254,8 +236,8 @@ private slots:
         QFETCH(QByteArray, lines);
         QFETCH(QPoint, stored);
         QFETCH(int, width);
-        writeSettings(m_folder, lines);
-        auto form = makeForm(false);
+        f.writeSettings(lines);
+        auto form = f.makeForm(false);
         QCOMPARE(form->width(), width);
         if (lines.contains("Height=300"))
             QCOMPARE(form->height(), 300);
@@ -273,32 +255,32 @@ private slots:
 
     void maximiseAndRestoreAreStored()
     {
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->showMaximized();
-        QTRY_COMPARE(storedValue(m_folder, QStringLiteral("WindowState")), QStringLiteral("Maximized"));
+        QTRY_COMPARE(f.storedValue(QStringLiteral("WindowState")), QStringLiteral("Maximized"));
         form->showNormal();
-        QTRY_COMPARE(storedValue(m_folder, QStringLiteral("WindowState")), QStringLiteral("Normal"));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Width")), QString::number(form->width()));
+        QTRY_COMPARE(f.storedValue(QStringLiteral("WindowState")), QStringLiteral("Normal"));
+        QCOMPARE(f.storedValue(QStringLiteral("Width")), QString::number(form->width()));
     }
 
     void resetToDefaults()
     {
-        writeSettings(m_folder, "Days=30\r\n");
-        auto form = makeForm(false);
+        f.writeSettings("Days=30\r\n");
+        auto form = f.makeForm(false);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         Dialogs::setNextMessageAnswer(QMessageBox::No);
         ui(form).ResettoDefaults1->trigger();
-        QVERIFY(QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        QVERIFY(QFile::exists(f.folder + QStringLiteral("settings.ini")));
         QVERIFY(f.started.isEmpty());
         QCOMPARE(f.quits, 0);
 
         Dialogs::setNextMessageAnswer(QMessageBox::Yes);
         ui(form).ResettoDefaults1->trigger();
         QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Restart Application?"));
-        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        QVERIFY(!QFile::exists(f.folder + QStringLiteral("settings.ini")));
         QCOMPARE(f.started.size(), 1);
         QCOMPARE(f.quits, 1);
         QVERIFY(!form->savePlacement());
@@ -307,37 +289,37 @@ private slots:
         form->move(before + QPoint(5, 5));
         form->resize(form->size() - QSize(10, 10));
         QTRY_VERIFY(form->pos() != before);
-        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        QVERIFY(!QFile::exists(f.folder + QStringLiteral("settings.ini")));
     }
 
     void failedFavouritesFlushChangesNothing()
     {
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         const int coins = ui(form).ComboBox1->count();
         // A folder where settings.ini should be: no flush can replace it, whoever runs the test.
-        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("settings.ini")));
+        QVERIFY(QDir().mkpath(f.folder + QStringLiteral("settings.ini")));
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
         QVERIFY(!form->SaveFavorites(QStringLiteral("x"), QStringLiteral("xcoin"), QStringLiteral("X")));
         QCOMPARE(Dialogs::takeShown().size(), 1);
         QCOMPARE(ui(form).ComboBox1->count(), coins);
         QCOMPARE(form->favoriteLists().ids.first(), QStringLiteral("avalanche-2"));
-        QCOMPARE(m_server->requestCount(QStringLiteral("/api/v3/coins/xcoin/market_chart")), 0);
+        QCOMPARE(f.server->requestCount(QStringLiteral("/api/v3/coins/xcoin/market_chart")), 0);
 
         // The next write that succeeds doesn't store the favourites that were not saved.
-        QVERIFY(QDir(m_folder + QStringLiteral("settings.ini")).removeRecursively());
+        QVERIFY(QDir(f.folder + QStringLiteral("settings.ini")).removeRecursively());
         ui(form).N3DChart1->trigger();
-        QCOMPARE(storedValue(m_folder, QStringLiteral("3D")), QStringLiteral("ON"));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("FavoriteIds")), QStringLiteral("<absent>"));
+        QCOMPARE(f.storedValue(QStringLiteral("3D")), QStringLiteral("ON"));
+        QCOMPARE(f.storedValue(QStringLiteral("FavoriteIds")), QStringLiteral("<absent>"));
     }
 
     void settingsFolderErrorGivesTheReason()
     {
         // The per-user folder can't be made (here: a file stands where a folder must be).
-        QFile plain(m_folder + QStringLiteral("plain"));
+        QFile plain(f.folder + QStringLiteral("plain"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         AppStartOptions options;
-        options.dataFolder = m_folder + QStringLiteral("plain/QUORVEL/Pricelume/");
+        options.dataFolder = f.folder + QStringLiteral("plain/QUORVEL/Pricelume/");
         options.startFirstRefresh = false;
         options.locale = LocaleFormats::enUS();
         options.quit = [] {};
@@ -348,13 +330,13 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
             QStringLiteral("Cannot write %1settings.ini: cannot create the folder %2: Not a directory")
-                .arg(options.dataFolder, m_folder + QStringLiteral("plain/QUORVEL")));
+                .arg(options.dataFolder, f.folder + QStringLiteral("plain/QUORVEL")));
     }
 
     void keyboard()
     {
-        m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) });
-        auto form = makeForm(false);
+        f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) });
+        auto form = f.makeForm(false);
         QStringList menus;
         for (const QAction *menu : form->menuBar()->actions())
             menus.append(menu->text());
@@ -364,7 +346,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
 
         QTest::keyClick(form.get(), Qt::Key_F5);
-        QTRY_COMPARE(m_server->requestCount(ChartPath), 1);
+        QTRY_COMPARE(f.server->requestCount(ChartPath), 1);
         QTRY_COMPARE(form->runningFetches(), 0);
 
         QTest::keyClick(form.get(), Qt::Key_F10);
@@ -379,11 +361,11 @@ private slots:
     void chartsLineUpWhenLabelsWiden()
     {
         // Bitcoin in lira: seven-digit labels widen the price chart's band, and the market-cap chart's with it.
-        m_server->setReply(ChartPath,
+        f.server->setReply(ChartPath,
             { 200,
                 ChartReplyJson(
                     { { 1700000000000, 380000.0 }, { 1700086400000, 1320000.0 }, { 1700172800000, 900000.0 } }) });
-        auto form = makeForm(true);
+        auto form = f.makeForm(true);
         form->show();
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
         QTRY_VERIFY(ui(form).Chart1->labelBandWidth() > 30);
@@ -398,7 +380,7 @@ private slots:
         QFont large = original;
         large.setPointSizeF(original.pointSizeF() * 1.5);
         QApplication::setFont(large);
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QStyleOptionComboBox option;
@@ -429,8 +411,8 @@ private slots:
     {
         // Greyed as a disabled label, yet 3:1 or better against the status bar.
         QFETCH(bool, dark);
-        writeSettings(m_folder, dark ? "Theme=Dark\r\n" : "Theme=Light\r\n");
-        auto form = makeForm(false);
+        f.writeSettings(dark ? "Theme=Dark\r\n" : "Theme=Light\r\n");
+        auto form = f.makeForm(false);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         const QPalette palette = ui(form).Label4->palette();
@@ -444,10 +426,10 @@ private slots:
 
     void onlineHelpAddress()
     {
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         ui(form).Help2->trigger();
         QCOMPARE(f.opened.size(), 1);
-        QCOMPARE(f.opened[0].toString(), m_server->baseUrl() + QStringLiteral("/help/pricelume/"));
+        QCOMPARE(f.opened[0].toString(), f.server->baseUrl() + QStringLiteral("/help/pricelume/"));
         QCOMPARE(ui(form).Help2->shortcut(), QKeySequence(Qt::Key_F1));
     }
 
@@ -475,32 +457,32 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QString, checked);
         if (!lines.isEmpty())
-            writeSettings(m_folder, lines);
+            f.writeSettings(lines);
         SetSystemPrefersDarkOverride(systemDark);
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         QCOMPARE(form->darkLook(), dark);
         QCOMPARE(ui(form).Automatic1->isChecked(), checked == QLatin1String("Automatic"));
         QCOMPARE(ui(form).Dark1->isChecked(), checked == QLatin1String("Dark"));
         QCOMPARE(ui(form).Light1->isChecked(), checked == QLatin1String("Light"));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")),
+        QCOMPARE(f.storedValue(QStringLiteral("Theme")),
             lines.isEmpty() ? QStringLiteral("<absent>") : QString::fromLatin1(lines.mid(6, lines.size() - 8)));
     }
 
     void themeCommands()
     {
         SetSystemPrefersDarkOverride(true);
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         ui(form).Light1->trigger();
         QVERIFY(!form->darkLook());
         QVERIFY(ui(form).Light1->isChecked() && !ui(form).Dark1->isChecked() && !ui(form).Automatic1->isChecked());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Light"));
+        QCOMPARE(f.storedValue(QStringLiteral("Theme")), QStringLiteral("Light"));
         ui(form).Automatic1->trigger();
         QVERIFY(form->darkLook());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Auto"));
+        QCOMPARE(f.storedValue(QStringLiteral("Theme")), QStringLiteral("Auto"));
         ui(form).Dark1->trigger();
         ui(form).Dark1->trigger(); // choosing the checked item again keeps it
         QVERIFY(ui(form).Dark1->isChecked());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Theme")), QStringLiteral("Dark"));
+        QCOMPARE(f.storedValue(QStringLiteral("Theme")), QStringLiteral("Dark"));
     }
 };
 

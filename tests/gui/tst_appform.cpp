@@ -43,38 +43,22 @@ class TestAppForm : public QObject
 
 private:
     AppFixture f;
-    FakeServer *m_server = nullptr;
-    QString m_folder;
-
-    std::unique_ptr<TAppForm> makeForm(bool firstRefresh) { return f.makeForm(firstRefresh); }
-    QString storedValue(const QString &, const QString &key) const { return f.storedValue(key); }
-    void writeSettings(const QString &, const QByteArray &lines) { f.writeSettings(lines); }
 
 private slots:
-    void init()
-    {
-        f.setUp();
-        m_server = f.server.get();
-        m_folder = f.folder;
-    }
-
-    void cleanup()
-    {
-        m_server = nullptr;
-        f.tearDown();
-    }
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
 
     void firstStartChartsBitcoin()
     {
         const QByteArray reply = SampleReplies::marketChart(365, 365, 43000, 7, 1700000000000);
-        m_server->setReply(ChartPath, { 200, reply });
-        QVERIFY(!QFile::exists(m_folder + QStringLiteral("settings.ini")));
+        f.server->setReply(ChartPath, { 200, reply });
+        QVERIFY(!QFile::exists(f.folder + QStringLiteral("settings.ini")));
 
-        auto form = makeForm(true);
+        auto form = f.makeForm(true);
         form->show();
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
 
-        const QList<FakeServer::Request> requests = m_server->requests();
+        const QList<FakeServer::Request> requests = f.server->requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].path, ChartPath);
         QCOMPARE(requests[0].query, QStringLiteral("vs_currency=usd&days=365"));
@@ -89,25 +73,25 @@ private slots:
             QStringLiteral("Bitcoin (btc): ") + FormatPrice(last, LocaleFormats::enUS()) + QStringLiteral(" USD"));
         QVERIFY(ui(form).Label5->text().startsWith(QStringLiteral("Last updated: ")));
         QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("365"));
+        QCOMPARE(f.storedValue(QStringLiteral("Days")), QStringLiteral("365"));
         QCOMPARE(form->windowTitle(), QStringLiteral("QUORVEL - Pricelume"));
     }
 
     void titleShowsTheLastPrice()
     {
-        m_server->setReply(
+        f.server->setReply(
             ChartPath, { 200, ChartReplyJson({ { 1700000000000, 42000.1 }, { 1700003600000, 43012.5234 } }) });
-        auto form = makeForm(true);
+        auto form = f.makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 43012.52 USD"), 5000);
         QCOMPARE(ui(form).Chart1->yValue(1), 43012.52);
     }
 
     void emptyPricesShowsTheErrorBoxAndChangesNothing()
     {
-        m_server->setReplySequence(ChartPath,
+        f.server->setReplySequence(ChartPath,
             { { 200, ChartReplyJson({ { 1700000000000, 10.0 } }) },
                 { 200, QByteArray("{\"prices\":[],\"market_caps\":[]}") } });
-        auto form = makeForm(true);
+        auto form = f.makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->count(), 1, 5000);
         QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
         const QString title = ui(form).Chart1->title();
@@ -140,15 +124,15 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, message);
         if (kind == 0) {
-            m_server->setReply(ChartPath, { 500, QByteArray("oops") });
+            f.server->setReply(ChartPath, { 500, QByteArray("oops") });
         } else if (kind == 1) {
-            m_server->stop();
+            f.server->stop();
         } else {
             FakeServer::Reply stalled { 200, ChartReplyJson({ { 1700000000000, 1.0 } }) };
             stalled.stall = true;
-            m_server->setReply(ChartPath, stalled);
+            f.server->setReply(ChartPath, stalled);
         }
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         form->ButtonRefreshClick();
         QVERIFY(!ui(form).ButtonRefresh->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 8000);
@@ -163,8 +147,8 @@ private slots:
     {
         // A page that looks like HTML is shown as it came, in a box that doesn't read markup.
         const QByteArray page = "<html><body><h1>Checking your browser...</h1></body></html>";
-        m_server->setReply(ChartPath, { 200, page });
-        auto form = makeForm(false);
+        f.server->setReply(ChartPath, { 200, page });
+        auto form = f.makeForm(false);
         form->show();
         form->ButtonRefreshClick();
         QMessageBox *box = nullptr;
@@ -181,8 +165,8 @@ private slots:
     {
         // Megabytes that are no JSON: the box shows their start and how much was left out.
         const QByteArray reply = QByteArray("Service unavailable. ").repeated(100000);
-        m_server->setReply(ChartPath, { 200, reply });
-        auto form = makeForm(false);
+        f.server->setReply(ChartPath, { 200, reply });
+        auto form = f.makeForm(false);
         Dialogs::setNextMessageAnswer(QMessageBox::Ok);
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 8000);
@@ -197,8 +181,8 @@ private slots:
     {
         FakeServer::Reply reply { 200, ChartReplyJson({ { 1700000000000, 2.125 }, { 1700086400000, 0.0000123 } }) };
         reply.encoding = FakeServer::Reply::Encoding::Gzip;
-        m_server->setReply(ChartPath, reply);
-        auto form = makeForm(true);
+        f.server->setReply(ChartPath, reply);
+        auto form = f.makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 1.2E-005 USD"), 5000);
         QCOMPARE(ui(form).Chart1->yValue(0), 2.13);
     }
@@ -210,10 +194,10 @@ private slots:
         FakeServer::Reply slow { 200, ChartReplyJson({ { 1700000000000, 111.0 } }) };
         slow.delayMs = 1200;
         FakeServer::Reply fast { 200, ChartReplyJson({ { 1700000000000, 222.0 } }) };
-        m_server->setReplySequence(ChartPath, { slow, fast });
-        auto form = makeForm(false);
+        f.server->setReplySequence(ChartPath, { slow, fast });
+        auto form = f.makeForm(false);
         form->ButtonRefreshClick();
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->requestCount(ChartPath) >= 1, 3000);
         ui(form).SpinEdit1->setValue(30);
         form->ButtonRefreshClick();
         QCOMPARE(form->runningFetches(), 2);
@@ -230,67 +214,67 @@ private slots:
     {
         FakeServer::Reply stalled { 200, ChartReplyJson({ { 1700000000000, 1.0 } }) };
         stalled.stall = true;
-        m_server->setReply(ChartPath, stalled);
-        auto form = makeForm(false);
+        f.server->setReply(ChartPath, stalled);
+        auto form = f.makeForm(false);
         form->ButtonRefreshClick();
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->requestCount(ChartPath) >= 1, 3000);
         ui(form).SpinEdit1->setValue(30); // another request: identical ones would share one download
         form->ButtonRefreshClick();
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(ChartPath) >= 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->requestCount(ChartPath) >= 2, 3000);
         form.reset(); // joins both threads; must neither hang nor crash
         QVERIFY(true);
     }
 
     void coinCurrencyAndDaysChangesRefresh()
     {
-        m_server->setHandler([](const FakeServer::Request &request) -> std::optional<FakeServer::Reply> {
+        f.server->setHandler([](const FakeServer::Request &request) -> std::optional<FakeServer::Reply> {
             if (request.path.endsWith(QLatin1String("/market_chart")))
                 return FakeServer::Reply { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) };
             return std::nullopt;
         });
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         ui(form).ComboBox1->setCurrentIndex(ui(form).ComboBox1->findText(QStringLiteral("Ethereum (eth)")));
         form->ComboBox1Change();
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_server->requestCount(QStringLiteral("/api/v3/coins/ethereum/market_chart")) >= 1, 3000);
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
+            f.server->requestCount(QStringLiteral("/api/v3/coins/ethereum/market_chart")) >= 1, 3000);
+        QCOMPARE(f.storedValue(QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
 
         ui(form).ComboBox2->setCurrentIndex(5);
         form->ComboBox2Change();
-        QTRY_VERIFY(m_server->requests().size() == 2);
-        QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=btc&days=365"));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Price")), QStringLiteral("Bitcoin (Btc)"));
+        QTRY_VERIFY(f.server->requests().size() == 2);
+        QCOMPARE(f.server->requests().last().query, QStringLiteral("vs_currency=btc&days=365"));
+        QCOMPARE(f.storedValue(QStringLiteral("Price")), QStringLiteral("Bitcoin (Btc)"));
 
         ui(form).SpinEdit1->setValue(30);
         QTest::keyClick(ui(form).SpinEdit1, Qt::Key_Return);
-        QTRY_VERIFY(m_server->requests().size() == 3);
-        QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=btc&days=30"));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("30"));
+        QTRY_VERIFY(f.server->requests().size() == 3);
+        QCOMPARE(f.server->requests().last().query, QStringLiteral("vs_currency=btc&days=30"));
+        QCOMPARE(f.storedValue(QStringLiteral("Days")), QStringLiteral("30"));
         QTRY_COMPARE(form->runningFetches(), 0);
     }
 
     void typedDaysAreTakenByTheNextRefresh()
     {
-        m_server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) });
-        auto form = makeForm(false);
+        f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 5.0 } }) });
+        auto form = f.makeForm(false);
         form->show();
         ui(form).SpinEdit1->setFocus();
         ui(form).SpinEdit1->selectAll();
         QTest::keyClicks(ui(form).SpinEdit1, QStringLiteral("42"));
         // Typing alone starts nothing; the next refresh of any kind takes the new value.
         QTest::qWait(50);
-        QCOMPARE(m_server->requestCount(ChartPath), 0);
+        QCOMPARE(f.server->requestCount(ChartPath), 0);
         form->TimerRefreshTimer();
-        QTRY_COMPARE(m_server->requestCount(ChartPath), 1);
-        QCOMPARE(m_server->requests().last().query, QStringLiteral("vs_currency=usd&days=42"));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Days")), QStringLiteral("42"));
+        QTRY_COMPARE(f.server->requestCount(ChartPath), 1);
+        QCOMPARE(f.server->requests().last().query, QStringLiteral("vs_currency=usd&days=42"));
+        QCOMPARE(f.storedValue(QStringLiteral("Days")), QStringLiteral("42"));
         QTRY_COMPARE(form->runningFetches(), 0);
     }
 
     void storedSelectionIsRestored()
     {
-        writeSettings(m_folder, "Days=0\r\nCryptocurrency=Solana (sol)\r\nPrice=EUR\r\n");
-        auto form = makeForm(false);
+        f.writeSettings("Days=0\r\nCryptocurrency=Solana (sol)\r\nPrice=EUR\r\n");
+        auto form = f.makeForm(false);
         QCOMPARE(ui(form).SpinEdit1->value(), 1);
         QCOMPARE(ui(form).ComboBox1->currentText(), QStringLiteral("Solana (sol)"));
         QCOMPARE(form->coinId(), QStringLiteral("solana"));
@@ -300,8 +284,8 @@ private slots:
 
     void unknownStoredCoinKeepsBitcoin()
     {
-        writeSettings(m_folder, "Cryptocurrency=Nothing (zzz)\r\nPrice=XYZ\r\n");
-        auto form = makeForm(false);
+        f.writeSettings("Cryptocurrency=Nothing (zzz)\r\nPrice=XYZ\r\n");
+        auto form = f.makeForm(false);
         QCOMPARE(ui(form).ComboBox1->currentIndex(), -1);
         QCOMPARE(form->coinId(), QStringLiteral("bitcoin"));
         QCOMPARE(ui(form).ComboBox2->currentText(), QStringLiteral("USD"));
@@ -309,8 +293,8 @@ private slots:
 
     void shortFavouriteListsDoNotCrash()
     {
-        writeSettings(m_folder, "FavoriteIds=a,b,c\r\nFavoriteNames=A\r\nFavoriteSymbols=x,y\r\n");
-        auto form = makeForm(false);
+        f.writeSettings("FavoriteIds=a,b,c\r\nFavoriteNames=A\r\nFavoriteSymbols=x,y\r\n");
+        auto form = f.makeForm(false);
         QCOMPARE(ui(form).ComboBox1->count(), 3);
         QCOMPARE(ui(form).ComboBox1->itemText(0), QStringLiteral("A (x)"));
     }
@@ -319,14 +303,14 @@ private slots:
 
     void favouritesFromThePicker()
     {
-        m_server->setReply(QStringLiteral("/api/v3/coins/ethereum/market_chart"),
+        f.server->setReply(QStringLiteral("/api/v3/coins/ethereum/market_chart"),
             { 200, ChartReplyJson({ { 1700000000000, 2000.5 }, { 1700003600000, 2001.25 } }) });
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         QVERIFY(form->SaveFavorites(
             QStringLiteral("eth,btc"), QStringLiteral("ethereum,bitcoin"), QStringLiteral("Ethereum,Bitcoin")));
 
         // The three lists are written in the order symbols, ids, names.
-        QFile file(m_folder + QStringLiteral("settings.ini"));
+        QFile file(f.folder + QStringLiteral("settings.ini"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         const qsizetype symbols = text.indexOf("FavoriteSymbols=eth,btc"),
@@ -340,20 +324,20 @@ private slots:
         QCOMPARE(form->coinId(), QStringLiteral("ethereum"));
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Chart1->count(), 2, 5000);
         QCOMPARE(ui(form).Chart1->title(), QStringLiteral("Ethereum (eth): 2001.25 USD"));
-        QCOMPARE(m_server->requests().size(), 1);
-        QCOMPARE(m_server->requests()[0].path, QStringLiteral("/api/v3/coins/ethereum/market_chart"));
-        QCOMPARE(storedValue(m_folder, QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
+        QCOMPARE(f.server->requests().size(), 1);
+        QCOMPARE(f.server->requests()[0].path, QStringLiteral("/api/v3/coins/ethereum/market_chart"));
+        QCOMPARE(f.storedValue(QStringLiteral("Cryptocurrency")), QStringLiteral("Ethereum (eth)"));
     }
 
     void emptyFavouritesFromThePicker()
     {
-        auto form = makeForm(false);
+        auto form = f.makeForm(false);
         QVERIFY(form->SaveFavorites(QString(), QString(), QString()));
         QCOMPARE(ui(form).ComboBox1->count(), 0);
-        QCOMPARE(storedValue(m_folder, QStringLiteral("FavoriteIds")), QString());
+        QCOMPARE(f.storedValue(QStringLiteral("FavoriteIds")), QString());
         // Nothing to chart: no request, the query keeps its coin.
         QTest::qWait(100);
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(f.server->requests().size(), 0);
         QCOMPARE(form->coinId(), QStringLiteral("bitcoin"));
         QCOMPARE(form->runningFetches(), 0);
     }
@@ -389,8 +373,8 @@ private slots:
         QFETCH(bool, titled);
         QFETCH(bool, updated);
         QFETCH(int, boxes);
-        m_server->setReply(ChartPath, { 200, reply });
-        auto form = makeForm(false);
+        f.server->setReply(ChartPath, { 200, reply });
+        auto form = f.makeForm(false);
         const QString caption = ui(form).Chart1->title();
         Dialogs::takeShown();
         if (boxes > 0)
