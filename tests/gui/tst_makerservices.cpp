@@ -1,3 +1,4 @@
+#include "app/makerservices.h"
 #include "appfixture.h"
 #include "services/about.h"
 #include "services/feedback.h"
@@ -89,6 +90,13 @@ private slots:
         QVERIFY(!ui(form).UpdateNotifications1->isChecked());
         QVERIFY(!form->newVersionNotice());
         QCOMPARE(f.server->requestCount(CheckPath), 0);
+
+        // Called directly, as a shortcut would, the switch turns over from the stored value: mark and file.
+        MakerServices *services = form->findChild<MakerServices *>();
+        QVERIFY(services);
+        services->UpdateNotifications1Click();
+        QVERIFY(ui(form).UpdateNotifications1->isChecked());
+        QCOMPARE(storedShowUpdate(), "1");
     }
 
     void sameVersionShowsNothing()
