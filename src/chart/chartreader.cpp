@@ -237,7 +237,18 @@ public:
             if (token.empty())
                 return false;
             std::string_view spelling;
-            if (!(token[0] == '-' || isDigit(token[0]) ? jsonSpelling(inner, spelling) : value(inner, depth + 1)))
+            bool good = false;
+            if (token[0] == '-' || isDigit(token[0])) {
+                good = jsonSpelling(inner, spelling);
+            } else if (token[0] == '[') {
+                // Arrays of arrays (the [time, value] pairs) come next; entered without asking for the type.
+                od::array nested;
+                size_t count = 0;
+                good = depth + 1 < MaxNesting && !inner.get_array().get(nested) && array(nested, depth + 1, count);
+            } else {
+                good = value(inner, depth + 1);
+            }
+            if (!good)
                 return false;
             ++items;
         }
