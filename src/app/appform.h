@@ -15,10 +15,12 @@
 #include <memory>
 #include <vector>
 
+class AutoRefresh;
 class ChartController;
 class ChartView;
 class CoinCatalogue;
 class LanguageState;
+class MakerServices;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -27,8 +29,6 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class QToolButton;
-class AutoRefresh;
-class MakerServices;
 class TFormCoins;
 class TNewVer;
 class ThemeSwitch;
