@@ -178,6 +178,27 @@ struct AppFixture
         return std::make_unique<TAppForm>(options);
     }
 
+    /// A shown window that has charted reply, served at path by the fake CoinGecko, and finished its
+    /// fetch; null when it did not within 5 s.
+    std::unique_ptr<TAppForm> chartedForm(
+        const QString &path, const QByteArray &reply, const LocaleFormats &locale = LocaleFormats::enUS())
+    {
+        server->setReply(path, { 200, reply });
+        auto form = makeForm(true, locale);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return nullptr;
+        const AppWindow window(*form);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return window.Label4->text() == QLatin1String("Data provided by CoinGecko")
+                        && window.ButtonRefresh->isEnabled();
+                },
+                5000))
+            return nullptr;
+        return form;
+    }
+
     void writeSettings(const QByteArray &lines)
     {
         QFile file(folder + QStringLiteral("settings.ini"));

@@ -28,15 +28,7 @@ private:
 
     std::unique_ptr<TAppForm> loadedForm(const QByteArray &reply, const LocaleFormats &locale = LocaleFormats::enUS())
     {
-        f.server->setReply(ChartPath, { 200, reply });
-        auto form = f.makeForm(true, locale);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return ui(form).Label4->text() == QLatin1String("Data provided by CoinGecko"); }, 5000))
-            return nullptr;
-        return form;
+        return f.chartedForm(ChartPath, reply, locale);
     }
 
 private slots:

@@ -49,17 +49,7 @@ private:
     // A shown window with the week charted.
     std::unique_ptr<TAppForm> chartedForm(const QByteArray &reply = WeekReply())
     {
-        f.server->setReply(ChartPath, { 200, reply });
-        auto form = f.makeForm(true);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return ui(form).Label4->text() == QLatin1String("Data provided by CoinGecko"); }, 5000))
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return ui(form).ButtonRefresh->isEnabled(); }, 5000))
-            return nullptr;
-        return form;
+        return f.chartedForm(ChartPath, reply);
     }
 
     static void hover(TAppForm &form, int index)

@@ -32,38 +32,20 @@ class TestDesktopNotification : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_busDir;
-    QProcess m_busDaemon;
+    PrivateSessionBus m_bus;
     QString m_busAddress;
 
 private slots:
     void initTestCase()
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
+        if (PrivateSessionBus::daemonPath().isEmpty())
             QSKIP("dbus-daemon is not installed");
-        const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(PrivateSessionBusConfig(m_busDir.path()));
-        file.close();
-        m_busDaemon.start(daemon,
-            { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1") });
-        QVERIFY(m_busDaemon.waitForStarted());
-        QVERIFY(m_busDaemon.waitForReadyRead(10000));
-        m_busAddress = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
+        m_busAddress = m_bus.start();
         QVERIFY(!m_busAddress.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
     }
 
-    void cleanupTestCase()
-    {
-        if (m_busDaemon.state() != QProcess::NotRunning) {
-            m_busDaemon.terminate();
-            m_busDaemon.waitForFinished(5000);
-        }
-    }
+    void cleanupTestCase() { m_bus.stop(); }
 
     // With the service there, it gets the texts (the body escaped, as servers may read it as markup) and nothing
     // falls back; without it, the fallback runs.

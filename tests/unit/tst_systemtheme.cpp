@@ -94,8 +94,7 @@ private slots:
     void missingPortalMeansLight();
 
 private:
-    QTemporaryDir m_busDir;
-    QProcess m_busDaemon;
+    PrivateSessionBus m_bus;
     QThread m_portalThread;
     FakeSettingsPortal *m_portal = nullptr;
     QString m_busAddress;
@@ -104,19 +103,9 @@ private:
 void TestSystemTheme::initTestCase()
 {
     // A private session bus that knows no activatable services, so the desktop's real portal can't answer.
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty() || !m_busDir.isValid())
+    if (PrivateSessionBus::daemonPath().isEmpty())
         return;
-    const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(PrivateSessionBusConfig(m_busDir.path()));
-    file.close();
-    m_busDaemon.start(daemon,
-        { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-    QVERIFY(m_busDaemon.waitForStarted());
-    QVERIFY(m_busDaemon.waitForReadyRead(10000));
-    m_busAddress = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
+    m_busAddress = m_bus.start();
     QVERIFY(!m_busAddress.isEmpty());
     // Set before the program's first use of the session bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
@@ -137,10 +126,7 @@ void TestSystemTheme::cleanupTestCase()
         m_portalThread.quit();
         m_portalThread.wait();
     }
-    if (m_busDaemon.state() != QProcess::NotRunning) {
-        m_busDaemon.terminate();
-        m_busDaemon.waitForFinished();
-    }
+    m_bus.stop();
 }
 
 void TestSystemTheme::cleanup()
