@@ -92,20 +92,6 @@ void TAppForm::FormCreate()
 
     m_keeper = new WindowKeeper(*this, *m_settings);
     m_keeper->setCaption(m_version.captionText);
-    m_theme = new ThemeSwitch(heme1, *m_settings, *m_chart, this);
-    m_autoRefresh = new AutoRefresh(
-        AutoRefreshChart1, *m_settings, *m_chart, [this] { TimerRefreshTimer(); }, this);
-    MakerServicesContext services;
-    services.version = m_version;
-    services.makerSite = m_endpoints.makerSite;
-    services.dataFolder = m_dataFolder;
-    services.updateStoreFolder = m_options.updateStoreFolder;
-    services.locale = m_locale;
-    services.openUrl = m_options.openUrl;
-    m_services = new MakerServices(std::move(services), UpdateNotifications1, this);
-    connect(Help2, &QAction::triggered, m_services, &MakerServices::Help2Click);
-    connect(SendFeedback1, &QAction::triggered, m_services, &MakerServices::SendFeedback1Click);
-    connect(About1, &QAction::triggered, m_services, &MakerServices::About1Click);
 
     SpinEdit1->setValue(m_settings->integer(SettingKey::Days));
     SpinEdit1Degisti();
@@ -196,18 +182,9 @@ void TAppForm::applyStoredOptions()
         StayonTop1->setChecked(true);
         m_keeper->setStayOnTop(true);
     }
-    if (m_settings->isOn(SettingKey::View3D)) {
-        N3DChart1->setChecked(true);
-        m_chart->setView3D(true);
-    }
-    if (!m_settings->isOn(SettingKey::Points)) {
-        Points1->setChecked(false);
-        m_chart->setPointsVisible(false);
-    }
-    if (!m_settings->isOn(SettingKey::MarketCapitalization)) {
-        MarketCapitalization1->setChecked(false);
-        m_chart->setMarketCapsVisible(false);
-    }
+    restoreSwitch(SettingKey::View3D, N3DChart1, &ChartController::setView3D);
+    restoreSwitch(SettingKey::Points, Points1, &ChartController::setPointsVisible);
+    restoreSwitch(SettingKey::MarketCapitalization, MarketCapitalization1, &ChartController::setMarketCapsVisible);
     m_autoRefresh->restore();
     applyReadingOptions();
 }
@@ -298,6 +275,13 @@ int TAppForm::runningFetches() const
 
 // ---------------------------------------------------------------------------------------------------
 // View commands
+
+void TAppForm::restoreSwitch(SettingKey key, QAction *item, void (ChartController::*apply)(bool))
+{
+    const bool on = m_settings->isOn(key);
+    item->setChecked(on);
+    (m_chart->*apply)(on);
+}
 
 bool TAppForm::turnOver(SettingKey key, QAction *item)
 {

@@ -153,6 +153,8 @@ private:
     void FormCreate();
     void applyStoredOptions();
     void refreshAfterChange();
+    /// A switch at start-up: its mark and its effect on the charts from the stored state; nothing is written.
+    void restoreSwitch(SettingKey key, QAction *item, void (ChartController::*apply)(bool));
     /// Turns a switch of the menus over: the setting and the item's mark, and writes the file.
     bool turnOver(SettingKey key, QAction *item);
     /// The reading options' menu items, their stored state and the alerts' store.
@@ -195,9 +197,7 @@ private:
     QTimer *TimerStart = nullptr;
 
     QAction *N3DChart1 = nullptr, *Points1 = nullptr, *MarketCapitalization1 = nullptr, *StayonTop1 = nullptr;
-    QAction *AutoRefreshChart1 = nullptr, *MinimizeToSystemTray1 = nullptr, *UpdateNotifications1 = nullptr;
-    QAction *Help2 = nullptr, *SendFeedback1 = nullptr, *About1 = nullptr;
+    QAction *MinimizeToSystemTray1 = nullptr;
     QAction *Crosshair1 = nullptr, *TimeAxis1 = nullptr, *LogarithmicScale1 = nullptr;
     QAction *FullPrecisionPrices1 = nullptr;
-    QMenu *heme1 = nullptr;
 };

@@ -3,6 +3,9 @@
 
 #include "appform.h"
 
+#include "app/autorefresh.h"
+#include "app/makerservices.h"
+#include "app/themeswitch.h"
 #include "chart/chartcontroller.h"
 #include "platform/chartview.h"
 #include "platform/dropdownlist.h"
@@ -170,7 +173,7 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
 void TAppForm::buildMenus()
 {
     // Each item's object name is its name in the window design; a null handler leaves the wiring to
-    // the component that owns the command.
+    // the component that owns the command, made here beside its items.
     auto item = [this](QMenu *menu, const char *name, const QString &caption, void (TAppForm::*handler)(),
                     const QString &icon = {}) {
         QAction *action = menu->addAction(caption);
@@ -199,8 +202,9 @@ void TAppForm::buildMenus()
     QMenu *View1 = menuBar()->addMenu(QStringLiteral("&View"));
     item(View1, "ResetZoom2", QStringLiteral("Reset Zoom"), &TAppForm::ResetZoom2Click);
     View1->addSeparator();
-    heme1 = View1->addMenu(ProgramIcon(QStringLiteral("brightness")), QStringLiteral("Theme"));
+    QMenu *heme1 = View1->addMenu(ProgramIcon(QStringLiteral("brightness")), QStringLiteral("Theme"));
     heme1->setObjectName(QStringLiteral("heme1"));
+    m_theme = new ThemeSwitch(heme1, *m_settings, *m_chart, this);
     View1->addSeparator();
     N3DChart1 = checkable(item(View1, "N3DChart1", QStringLiteral("3D Chart"), &TAppForm::N3DChart1Click), false);
     Points1 = checkable(item(View1, "Points1", QStringLiteral("Chart Points"), &TAppForm::Points1Click), true);
@@ -214,8 +218,9 @@ void TAppForm::buildMenus()
     QMenu *Settings1 = menuBar()->addMenu(QStringLiteral("&Settings"));
     item(Settings1, "Coins1", QStringLiteral("Edit Coins...."), &TAppForm::Coins1Click, QStringLiteral("pencil"));
     Settings1->addSeparator();
-    AutoRefreshChart1
-        = checkable(item(Settings1, "AutoRefreshChart1", QStringLiteral("Auto-Refresh Chart"), nullptr), false);
+    m_autoRefresh = new AutoRefresh(
+        checkable(item(Settings1, "AutoRefreshChart1", QStringLiteral("Auto-Refresh Chart"), nullptr), false),
+        *m_settings, *m_chart, [this] { TimerRefreshTimer(); }, this);
     MinimizeToSystemTray1
         = checkable(item(Settings1, "MinimizeToSystemTray1", QStringLiteral("Minimize To System Tray"),
                         &TAppForm::MinimizeToSystemTray1Click),
@@ -224,18 +229,27 @@ void TAppForm::buildMenus()
     item(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."), &TAppForm::ResettoDefaults1Click);
 
     QMenu *Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
-    Help2 = item(Help1, "Help2", QStringLiteral("Online Help"), nullptr, QStringLiteral("help"));
-    Help2->setShortcut(QKeySequence(Qt::Key_F1));
+    MakerServices::Items services;
+    services.help = item(Help1, "Help2", QStringLiteral("Online Help"), nullptr, QStringLiteral("help"));
+    services.help->setShortcut(QKeySequence(Qt::Key_F1));
     Help1->addSeparator();
-    UpdateNotifications1
+    services.updateNotifications
         = checkable(item(Help1, "UpdateNotifications1", QStringLiteral("Update Notifications"), nullptr), true);
-    UpdateNotifications1->setEnabled(false);
+    services.updateNotifications->setEnabled(false);
     Help1->addSeparator();
     item(Help1, "Language1", QStringLiteral("Language..."), &TAppForm::Language1Click, QStringLiteral("flag"))
         ->setVisible(false);
-    SendFeedback1
+    services.feedback
         = item(Help1, "SendFeedback1", QStringLiteral("Send &Feedback..."), nullptr, QStringLiteral("feedback"));
-    About1 = item(Help1, "About1", QStringLiteral("&About..."), nullptr, QStringLiteral("about"));
+    services.about = item(Help1, "About1", QStringLiteral("&About..."), nullptr, QStringLiteral("about"));
+    MakerServicesContext context;
+    context.version = m_version;
+    context.makerSite = m_endpoints.makerSite;
+    context.dataFolder = m_dataFolder;
+    context.updateStoreFolder = m_options.updateStoreFolder;
+    context.locale = m_locale;
+    context.openUrl = m_options.openUrl;
+    m_services = new MakerServices(std::move(context), services, this);
 
     // F10 opens the menu bar at its first menu.
     auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);

@@ -44,18 +44,10 @@ void TAppForm::buildReadingMenus(QMenu *View1)
 
 void TAppForm::applyReadingOptions()
 {
-    const bool crosshair = m_settings->isOn(SettingKey::Crosshair);
-    Crosshair1->setChecked(crosshair);
-    m_chart->setCrosshairOn(crosshair);
-    const bool timeAxis = m_settings->isOn(SettingKey::TimeAxis);
-    TimeAxis1->setChecked(timeAxis);
-    m_chart->setTimeAxisOn(timeAxis);
-    const bool logScale = m_settings->isOn(SettingKey::LogarithmicScale);
-    LogarithmicScale1->setChecked(logScale);
-    m_chart->setLogScaleOn(logScale);
-    const bool fullPrecision = m_settings->isOn(SettingKey::FullPrecisionPrices);
-    FullPrecisionPrices1->setChecked(fullPrecision);
-    m_chart->setFullPrecisionOn(fullPrecision);
+    restoreSwitch(SettingKey::Crosshair, Crosshair1, &ChartController::setCrosshairOn);
+    restoreSwitch(SettingKey::TimeAxis, TimeAxis1, &ChartController::setTimeAxisOn);
+    restoreSwitch(SettingKey::LogarithmicScale, LogarithmicScale1, &ChartController::setLogScaleOn);
+    restoreSwitch(SettingKey::FullPrecisionPrices, FullPrecisionPrices1, &ChartController::setFullPrecisionOn);
 
     ChartController::AlertKeeping keeping;
     keeping.load = [this](const QString &coinId, const QString &currencyCode) {

@@ -14,17 +14,20 @@
 #include <QUrl>
 #include <QWidget>
 
-MakerServices::MakerServices(MakerServicesContext context, QAction *updateNotifications, QWidget *window)
+MakerServices::MakerServices(MakerServicesContext context, const Items &items, QWidget *window)
     : QObject(window)
     , m_context(std::move(context))
     , m_window(window)
-    , UpdateNotifications1(updateNotifications)
+    , UpdateNotifications1(items.updateNotifications)
 {
     TimerChecker = new QTimer(this);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
     TimerChecker->setInterval(1000);
     connect(TimerChecker, &QTimer::timeout, this, &MakerServices::TimerCheckerTimer);
+    connect(items.help, &QAction::triggered, this, &MakerServices::Help2Click);
     connect(UpdateNotifications1, &QAction::triggered, this, &MakerServices::UpdateNotifications1Click);
+    connect(items.feedback, &QAction::triggered, this, &MakerServices::SendFeedback1Click);
+    connect(items.about, &QAction::triggered, this, &MakerServices::About1Click);
 }
 
 MakerServices::~MakerServices()

@@ -35,8 +35,16 @@ class MakerServices final : public QObject
     Q_OBJECT
 
 public:
-    /// updateNotifications is the Help menu's switch, disabled until the check has read update.ini.
-    MakerServices(MakerServicesContext context, QAction *updateNotifications, QWidget *window);
+    /// The Help menu's items of the services; updateNotifications is disabled until the check has read
+    /// update.ini.
+    struct Items
+    {
+        QAction *help = nullptr;
+        QAction *updateNotifications = nullptr;
+        QAction *feedback = nullptr;
+        QAction *about = nullptr;
+    };
+    MakerServices(MakerServicesContext context, const Items &items, QWidget *window);
     ~MakerServices() override;
 
     void setTextLookup(TextLookup lookup) { m_lookup = std::move(lookup); }

@@ -170,7 +170,7 @@ bool Settings::storeTogether(const std::function<void(Settings &)> &change)
 
 bool Settings::write()
 {
-    if (m_ini.flush())
+    if (flush())
         return true;
     QString reason = m_ini.errorString();
     // When the folder is missing its reason (say, a permission) is the one that counts, not the file's
@@ -178,7 +178,7 @@ bool Settings::write()
     const QString folder = QFileInfo(m_ini.path()).absolutePath();
     if (!QFileInfo(folder).isDir()) {
         QString folderError;
-        if (CreateFolder(folder, &folderError) && m_ini.flush())
+        if (CreateFolder(folder, &folderError) && flush())
             return true;
         reason = folderError.isEmpty() ? m_ini.errorString() : folderError;
     }

@@ -43,7 +43,6 @@ public:
     void setCaption(const QString &caption) { m_caption = caption; }
 
     QSystemTrayIcon *trayIcon() const { return TrayIcon1; }
-    QTimer *stayOnTopTimer() const { return TimerStayOnTop; }
 
 private:
     /// Moves and shrinks the window onto a screen when it is off every screen or larger than its
