@@ -1,17 +1,25 @@
 # Pricelume: `make run` builds and starts the program, `make test` builds and runs every test (then
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer briefly). Both install
-# missing Debian packages first. `make fuzz` runs every fuzzer for FUZZ_SECONDS (default 60) each.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer briefly, then checks the
+# Debian package). Both install missing Debian packages first. `make fuzz` runs every fuzzer for
+# FUZZ_SECONDS (default 60) each. `make package` builds a Release tree of its own and makes the Debian
+# package in it; `make package-check` checks that package (lintian, then its programs run unpacked).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 # ccache, when the machine has it, shares compiled objects between build trees.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRICELUME_BENCH=OFF $(LAUNCHER)
 
-.PHONY: deps build run test test-asan fuzz demo bench format clean
+# The package's tree: Release, with Debian's compiler and linker flags (hardening included).
+PACKAGE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRICELUME_BENCH=OFF $(LAUNCHER) \
+    -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+
+.PHONY: deps build run test test-asan fuzz demo bench format clean package package-check
 
 deps:
 	@sh scripts/install-deps.sh
@@ -29,6 +37,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
 	$(MAKE) fuzz FUZZ_SECONDS=20
+	$(MAKE) package-check PACKAGE_BUILD=$(BUILD)
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPRICELUME_SANITIZE=ON -DPRICELUME_BENCH=OFF $(LAUNCHER)
@@ -43,6 +52,18 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# PACKAGE_BUILD may name a tree that is already configured (`make test` packages its own build tree, so
+# that CI compiles once); a new one is configured as the package's Release tree.
+package: deps
+	[ -f $(PACKAGE_BUILD)/build.ninja ] || cmake -S . -B $(PACKAGE_BUILD) $(PACKAGE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/pricelume_*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/pricelume_*.deb
+
+package-check: package
+	sh scripts/package-check.sh $(PACKAGE_BUILD)/pricelume_*.deb
+
 demo: build
 	sh scripts/demo.sh $(BUILD)
 
@@ -55,4 +76,4 @@ format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) build-bench

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs what Pricelume needs to build, test and run on Debian 12, and only what is missing.
 # Idempotent: a second run installs nothing. Also generates the en_US.UTF-8 and de_DE.UTF-8 locales
-# that the tests format dates and numbers in.
+# that the tests format dates and numbers in. The Debian package is made with dpkg-dev and checked with
+# lintian, desktop-file-utils, appstream and man-db; a small CJK font lets the Japanese and Chinese
+# texts show (and the glyph test check them).
 set -eu
 
 packages="build-essential cmake ninja-build pkg-config
@@ -9,7 +11,8 @@ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev qt6-charts-dev lib
 libcurl4-openssl-dev libssl-dev zlib1g-dev libsimdjson-dev libcpp-httplib-dev libbenchmark-dev libxcb1-dev
 locales ca-certificates fonts-dejavu-core hicolor-icon-theme
 xvfb xauth imagemagick xdotool dbus-daemon
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+dpkg-dev lintian desktop-file-utils appstream man-db fonts-wqy-microhei"
 
 missing=""
 for p in $packages; do

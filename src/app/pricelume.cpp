@@ -1,13 +1,23 @@
 #include "app/appform.h"
+#include "app/programhelp.h"
 #include "app/versioninfo.h"
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     // Dates and numbers follow the user's locale (the C library's, from the environment).
     std::setlocale(LC_ALL, "");
+    // --help and --version answer before Qt looks for a display, so they work on a console and at build time.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<EarlyAnswer> answer = ProgramEarlyAnswer(args)) {
+        std::fputs(answer->text.toLocal8Bit().constData(), stdout);
+        return answer->status;
+    }
     QApplication app(argc, argv);
     const VersionStrings version = VersionStrings::current();
     // No display name: the desktop would add " — Pricelume" to every window title and cut the dialogs'.

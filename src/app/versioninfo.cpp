@@ -16,7 +16,7 @@ TEXEVersionData GetEXEVersionData()
     data.LegalCopyright = QStringLiteral("Copyright (C) " PRICELUME_COMPANY_NAME);
     data.OriginalFileName = QStringLiteral("pricelume");
     data.ProductName = QStringLiteral(PRICELUME_PRODUCT_NAME);
-    data.ProductVersion = QStringLiteral("%1.%2").arg(PRICELUME_VERSION_MAJOR).arg(PRICELUME_VERSION_MINOR);
+    data.ProductVersion = QStringLiteral(PRICELUME_VERSION_TEXT);
     return data;
 }
 
@@ -27,6 +27,11 @@ VersionStrings VersionStrings::current()
     strings.companyName = data.CompanyName;
     strings.productName = data.ProductName;
     strings.captionText = strings.companyName + QStringLiteral(" - ") + strings.productName;
-    strings.versionText = QStringLiteral("%1.%2").arg(PRICELUME_VERSION_MAJOR).arg(PRICELUME_VERSION_MINOR);
+    strings.versionText = QStringLiteral(PRICELUME_VERSION_TEXT);
     return strings;
+}
+
+QString ReleaseVersion()
+{
+    return QStringLiteral(PRICELUME_RELEASE_VERSION);
 }

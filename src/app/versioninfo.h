@@ -33,3 +33,6 @@ struct VersionStrings
     /// The strings of the running program.
     static VersionStrings current();
 };
+
+/// The release's version, as --version prints it and the package carries it: "2.4.0".
+QString ReleaseVersion();

@@ -1,5 +1,6 @@
 #include "app/datafolder.h"
 #include "app/endpoints.h"
+#include "app/programhelp.h"
 #include "app/versioninfo.h"
 #include "chartcommand.h"
 #include "coinscommand.h"
@@ -42,7 +43,7 @@ int main(int argc, char *argv[])
         return args.isEmpty() ? 64 : 0;
     }
     if (args.first() == QLatin1String("--version")) {
-        std::printf("pricelume-cli %s\n", version.versionText.toUtf8().constData());
+        std::fputs(VersionLine(QStringLiteral("pricelume-cli")).toUtf8().constData(), stdout);
         return 0;
     }
 

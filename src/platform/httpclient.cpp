@@ -1,5 +1,6 @@
 #include "httpclient.h"
 #include "demokey.h"
+#include "versioninfo_config.h"
 
 #include <QList>
 #include <QPair>
@@ -28,7 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the transfer loop looks at the cancel flag and the time limits.
 constexpr int PollMs = 25;
-constexpr const char *UserAgent = "Pricelume/2.4";
+// "Pricelume/2.4": the product and the version the program shows, from the build's project version.
+constexpr const char *UserAgent = PRICELUME_PRODUCT_NAME "/" PRICELUME_VERSION_TEXT;
 
 void initCurlOnce()
 {

@@ -1,3 +1,4 @@
+#include "app/versioninfo.h"
 #include "platform/httpclient.h"
 #include "support/fakeserver.h"
 #include "support/rawserver.h"
@@ -170,7 +171,9 @@ void TestHttpClient::plainGetSendsNoEncodingAndAUserAgent()
     QCOMPARE(requests[0].method, "GET");
     QCOMPARE(requests[0].query, "x=1");
     QVERIFY(!requests[0].headers.contains("accept-encoding"));
-    QCOMPARE(requests[0].headers.value("user-agent"), "Pricelume/2.4");
+    // The product and the version the program shows, from the one version of the build.
+    const VersionStrings version = VersionStrings::current();
+    QCOMPARE(requests[0].headers.value("user-agent"), version.productName + u'/' + version.versionText);
 }
 
 void TestHttpClient::compressedReplies_data()

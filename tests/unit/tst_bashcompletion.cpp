@@ -1,0 +1,113 @@
+// The bash completion of pricelume-cli offers what the program takes: its commands, each command's
+// options as its --help names them, and the quote currencies of --vs.
+
+#include "chart/chartquery.h"
+#include "cli/chartcommand.h"
+#include "cli/coinscommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// What the completion offers for the words typed so far; the last word is the one being completed.
+QStringList Complete(const QStringList &words, const QString &folder = QString())
+{
+    const QString script = QStringLiteral(PRICELUME_SOURCE_DIR "/packaging/pricelume-cli.bash-completion");
+    QProcess bash;
+    if (!folder.isEmpty())
+        bash.setWorkingDirectory(folder);
+    bash.start(QStringLiteral("bash"),
+        QStringList { QStringLiteral("--norc"), QStringLiteral("-c"),
+            QStringLiteral(". \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _pricelume_cli; "
+                           "printf '%s\\n' \"${COMPREPLY[@]}\""),
+            QStringLiteral("bash"), script }
+            + words);
+    if (!bash.waitForFinished(30000) || bash.exitCode() != 0)
+        return { QStringLiteral("(bash failed: %1)").arg(QString::fromUtf8(bash.readAllStandardError())) };
+    QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    offered.sort();
+    return offered;
+}
+
+// The options that a --help text names.
+QStringList OptionsOf(const QString &help)
+{
+    QStringList options;
+    static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    for (auto it = option.globalMatch(help); it.hasNext();)
+        options << it.next().captured();
+    options << QStringLiteral("--help");
+    options.removeDuplicates();
+    options.sort();
+    return options;
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestBashCompletion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void offers_data();
+    void offers();
+    void completesFileNames();
+};
+
+void TestBashCompletion::offers_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("offered");
+
+    QStringList codes;
+    for (const Currency &currency : Currencies())
+        codes << currency.code;
+
+    QTest::newRow("commands") << QStringList { "pricelume-cli", "" }
+                              << Sorted({ "chart", "coins", "--help", "--version" });
+    QTest::newRow("a command begun") << QStringList { "pricelume-cli", "co" } << QStringList { "coins" };
+    QTest::newRow("chart's options") << QStringList { "pricelume-cli", "chart", "--" }
+                                     << OptionsOf(ChartCommandHelp());
+    QTest::newRow("coins' options") << QStringList { "pricelume-cli", "coins", "--search", "btc", "--" }
+                                    << OptionsOf(CoinsCommandHelp());
+    QTest::newRow("every quote currency") << QStringList { "pricelume-cli", "chart", "bitcoin", "--vs", "" }
+                                          << Sorted(codes);
+    QTest::newRow("a currency begun") << QStringList { "pricelume-cli", "chart", "--vs", "b" }
+                                      << QStringList { "bnb", "btc" };
+    QTest::newRow("days take a number") << QStringList { "pricelume-cli", "chart", "--days", "" } << QStringList();
+    QTest::newRow("a coin id is not guessed") << QStringList { "pricelume-cli", "chart", "" } << QStringList();
+}
+
+void TestBashCompletion::offers()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, offered);
+    QCOMPARE(Complete(words), offered);
+}
+
+void TestBashCompletion::completesFileNames()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : { "prices.csv", "prices old.json", "other.txt" }) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(Complete({ "pricelume-cli", "coins", "--csv", "pri" }, dir.path()),
+        QStringList({ "prices old.json", "prices.csv" }));
+    QCOMPARE(Complete({ "pricelume-cli", "chart", "--from-file", "o" }, dir.path()), QStringList { "other.txt" });
+}
+
+QTEST_GUILESS_MAIN(TestBashCompletion)
+#include "tst_bashcompletion.moc"
