@@ -8,17 +8,20 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT ${PRICELUME_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chart the market history of a cryptocurrency")
+# Lines of at most 72 characters: package tools show them as they are.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Pricelume charts the market history of one cryptocurrency at a time from the public market data of
-CoinGecko: the price as a line, the market capitalisation as an area below it, and the latest price
-in the title. Rest the pointer on the line to read a point's date and price, drag to zoom, pick
-favourite coins from the whole coin catalogue, refresh automatically, and save the data as CSV or
-the charts as pictures.
+  "Pricelume charts the market history of one cryptocurrency at a time from
+the public market data of CoinGecko: the price as a line, the market
+capitalisation as an area below it, and the latest price in the title.
+Rest the pointer on the line to read a point's date and price, drag to
+zoom, pick favourite coins from the whole coin catalogue, refresh
+automatically, and save the data as CSV or the charts as pictures.
 
-The package also holds pricelume-cli, which prints a coin's chart as CSV lines and searches or
-exports the coin catalogue from the command line.
+The package also holds pricelume-cli, which prints a coin's chart as CSV
+lines and searches or exports the coin catalogue from the command line.
 
-Japanese and Chinese texts need a CJK font, such as the one of fonts-noto-cjk.")
+Japanese and Chinese texts need a CJK font, such as the one of
+fonts-noto-cjk.")
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${PRICELUME_DEBIAN_REVISION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

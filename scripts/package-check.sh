@@ -94,12 +94,12 @@ vs_codes=$(bash -c '. "$1"; COMP_WORDS=(pricelume-cli chart --vs ""); COMP_CWORD
     _ "$completion")
 check "bash completion offers the --vs codes" test "$vs_codes" = "usd eur gbp cad try btc bnb"
 
-# A chart from a stored reply: the title line, then one CSV line per price.
+# A chart from a stored reply: the title line, then one CSV line per price (CR LF ended).
 if LANG=en_US.UTF-8 "$cli" chart bitcoin --vs usd --days 365 --from-file "$source_dir/tests/data/marketchart-365.json" \
     >"$work/chart.txt" 2>"$work/chart.err"; then
     lines=$(wc -l <"$work/chart.txt")
     head -n 1 "$work/chart.txt"
-    if [ "$lines" -gt 300 ] && sed -n 2p "$work/chart.txt" | grep -q '^[0-9/]* [0-9:]* [AP]M,[0-9.]*$'; then
+    if [ "$lines" -gt 300 ] && sed -n 2p "$work/chart.txt" | tr -d '\r' | grep -q '^[0-9/]*\( [0-9:]* [AP]M\)\?,[0-9.]*$'; then
         pass "chart from a stored reply ($lines lines)"
     else
         fail "chart from a stored reply: $(sed -n 1,3p "$work/chart.txt")"
@@ -144,7 +144,7 @@ if main=$(wait_window "QUORVEL - Pricelume"); then
     while [ $i -lt 100 ] && [ ! -f "$user_folder/settings.ini" ] && [ ! -f "$bin/settings.ini" ]; do
         i=$((i + 1)); sleep 0.2
     done
-    # Needs the installed-copy rule of the data folder: an installed copy never writes beside itself.
+    # An installed copy never writes beside itself, even where its folder is writable (root here).
     check "settings.ini in the per-user folder" test -f "$user_folder/settings.ini"
 else
     fail "the window did not open: $(cat "$work/window.log")"

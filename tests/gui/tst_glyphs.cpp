@@ -59,7 +59,10 @@ void TestGlyphs::everyTextHasGlyphs()
     }
     QVERIFY2(texts > 10, qPrintable(path));
     QVERIFY2(missing.isEmpty(),
-        qPrintable(QStringLiteral("no glyph in \"%1\" or its fall-backs for: %2").arg(window.font().family(), missing)));
+        qPrintable(QStringLiteral("no glyph in \"%1\" or its fall-backs for %2 characters, such as %3")
+                       .arg(window.font().family())
+                       .arg(missing.size())
+                       .arg(missing.left(12))));
 }
 
 QTEST_MAIN(TestGlyphs)
