@@ -8,7 +8,12 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -154,6 +159,7 @@ struct Transfer
     QByteArray contentEncoding;
     QByteArray retryAfter;
     bool statusRefused = false; ///< a final status that is no success: the transfer was stopped there
+    bool headersEnded = false; ///< the blank line after a final status's headers came: a reply, not a cut
     std::optional<HttpError> failure; ///< why a callback stopped the transfer
     std::unique_ptr<Inflater> inflater;
     bool bodyStarted = false;
@@ -161,7 +167,26 @@ struct Transfer
     bool connected = false;
     Clock::time_point lastData;
     qint64 received = 0; ///< bytes of headers and body as they came
+    quint64 socketBytes = 0; ///< bytes the connection's socket had received when last looked at
 };
+
+/// Moves lastData when the connection's socket received bytes since the last look: curl hands over
+/// headers only line by line, so a header that arrives slowly shows nowhere else.
+void noticeSocketData(CURL *h, Transfer &t, Clock::time_point now)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+        return;
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+        || length < socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
+        return;
+    if (info.tcpi_bytes_received != t.socketBytes) {
+        t.socketBytes = info.tcpi_bytes_received;
+        t.lastData = now;
+    }
+}
 
 void parseStatusLine(Transfer &t, const QByteArray &line)
 {
@@ -175,6 +200,7 @@ void parseStatusLine(Transfer &t, const QByteArray &line)
     t.reason = next < 0 ? QByteArray() : rest.mid(next + 1).trimmed();
     t.contentEncoding.clear();
     t.retryAfter.clear();
+    t.headersEnded = false;
 }
 
 size_t onHeader(char *data, size_t size, size_t count, void *user)
@@ -187,6 +213,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     if (line.startsWith("HTTP/")) {
         parseStatusLine(*t, line);
     } else if (line.isEmpty()) {
+        t->headersEnded = t->status >= 200;
         // The end of a header block. A final status that is no success ends the exchange here: its body
         // is never shown, and a server that would trickle it must not hold us up.
         if (t->status > 299) {
@@ -448,6 +475,7 @@ Response perform(const Request &request)
                     .arg(seconds(options.totalTimeoutMs)));
         }
         if (t.connected) {
+            noticeSocketData(h, t, now);
             if (now - t.lastData > readTimeout) {
                 throw HttpError(
                     HttpError::Kind::Timeout, QStringLiteral("Read timed out after %1 ms").arg(options.readTimeoutMs));
@@ -485,6 +513,9 @@ Response perform(const Request &request)
     }
     if (t.failure)
         throw *t.failure;
+    // A connection closed inside the headers is no reply at all, however it began.
+    if (result == CURLE_OK && !t.headersEnded)
+        throw HttpError(HttpError::Kind::Network, cutOffMessage());
     if (result != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

@@ -143,6 +143,27 @@ private slots:
         QCOMPARE(ui(form).Label4->text(), QString());
     }
 
+    void unusableDemoKeyIsNamedOnceAtStart()
+    {
+        QFile endpoints(f.folder + QStringLiteral("endpoints.ini"));
+        QVERIFY(endpoints.open(QIODevice::Append));
+        endpoints.write("DemoApiKey=CG-s3cret key\r\n");
+        endpoints.close();
+        f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 1.0 } }) });
+
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        auto form = f.makeForm(false);
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+            QStringLiteral("The Demo API key in endpoints.ini is not used: it holds a blank or a control character."));
+        form->ButtonRefreshClick();
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
+        QCOMPARE(f.server->requests().size(), 1);
+        QVERIFY(!f.server->requests()[0].headers.contains(QStringLiteral("x-cg-demo-api-key")));
+        QVERIFY(Dialogs::takeShown().isEmpty());
+    }
+
     void errorBoxShowsRepliesAsPlainText()
     {
         // A page that looks like HTML is shown as it came, in a box that doesn't read markup.
