@@ -12,6 +12,7 @@
 #include "platform/systemtheme.h"
 #include "platform/windowstacking.h"
 #include "support/fakeserver.h"
+#include "support/rawserver.h"
 #include "support/samplereplies.h"
 
 #include <QAction>
@@ -28,12 +29,24 @@
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
 
 const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
+
+/// What a tooltip shows of its text: Qt reads text that looks like markup as markup.
+QString ShownToolTip(const QString &tip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip))
+        document.setHtml(tip);
+    else
+        document.setPlainText(tip);
+    return document.toPlainText();
+}
 
 } // namespace
 
@@ -162,6 +175,34 @@ private slots:
         QCOMPARE(f.server->requests().size(), 1);
         QVERIFY(!f.server->requests()[0].headers.contains(QStringLiteral("x-cg-demo-api-key")));
         QVERIFY(Dialogs::takeShown().isEmpty());
+    }
+
+    void serverTextShowsAsPlainText()
+    {
+        // A chart, then a refresh that a server refuses with markup for its reason phrase.
+        const QByteArray reason = "<img src=/some/file><font size=7 color=red>Big &amp; red</font>";
+        std::atomic<int> asked = 0;
+        RawServer server([&](const QByteArray &) {
+            return asked++ == 0 ? RawServer::reply("HTTP/1.1 200 OK", ChartReplyJson({ { 1700000000000, 1.0 } }))
+                                : RawServer::reply("HTTP/1.1 599 " + reason, "{}");
+        });
+        f.pointAt(server.baseUrl());
+        auto form = f.makeForm(true);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).Chart1->count() == 1 && ui(form).ButtonRefresh->isEnabled(), 5000);
+        const int width = form->width();
+        form->ButtonRefreshClick();
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
+
+        const QString status = QStringLiteral("Connection Error! HTTP/1.1 599 ") + QString::fromLatin1(reason);
+        QLabel *label = ui(form).Label5;
+        QCOMPARE(label->text(), status);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // The stale chart's tooltip names the failure as it came, too.
+        QVERIFY2(ShownToolTip(label->toolTip()).endsWith(QStringLiteral(" failed: HTTP/1.1 599 ") + reason),
+            qPrintable(label->toolTip()));
+        QCOMPARE(form->width(), width);
     }
 
     void errorBoxShowsRepliesAsPlainText()
