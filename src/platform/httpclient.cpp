@@ -11,6 +11,7 @@
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 HttpError::HttpError(Kind kind, const QString &message, int httpStatus)
     : std::runtime_error(message.toStdString())
@@ -167,23 +169,36 @@ struct Transfer
     bool connected = false;
     Clock::time_point lastData;
     qint64 received = 0; ///< bytes of headers and body as they came
-    quint64 socketBytes = 0; ///< bytes the connection's socket had received when last looked at
+    std::vector<curl_socket_t> sockets; ///< the sockets curl opened and has not closed yet
+    quint64 socketBytes = 0; ///< bytes those sockets had received when last looked at
 };
 
-/// Moves lastData when the connection's socket received bytes since the last look: curl hands over
-/// headers only line by line, so a header that arrives slowly shows nowhere else.
-void noticeSocketData(CURL *h, Transfer &t, Clock::time_point now)
+int onSocketOpened(void *user, curl_socket_t socket, curlsocktype)
 {
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
-        return;
-    tcp_info info {};
-    socklen_t length = sizeof info;
-    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
-        || length < socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
-        return;
-    if (info.tcpi_bytes_received != t.socketBytes) {
-        t.socketBytes = info.tcpi_bytes_received;
+    static_cast<Transfer *>(user)->sockets.push_back(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int onSocketClosing(void *user, curl_socket_t socket)
+{
+    std::erase(static_cast<Transfer *>(user)->sockets, socket);
+    return ::close(socket);
+}
+
+/// Moves lastData when the connection's sockets received bytes since the last look: curl hands over
+/// headers only line by line, so a header that arrives slowly shows nowhere else.
+void noticeSocketData(Transfer &t, Clock::time_point now)
+{
+    quint64 bytes = 0;
+    for (const curl_socket_t socket : t.sockets) {
+        tcp_info info {};
+        socklen_t length = sizeof info;
+        if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+            && length >= socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
+            bytes += info.tcpi_bytes_received;
+    }
+    if (bytes != t.socketBytes) {
+        t.socketBytes = bytes;
         t.lastData = now;
     }
 }
@@ -379,13 +394,14 @@ struct Response
 Response perform(const Request &request)
 {
     initCurlOnce();
+    // Made before the handles: their clean-up closes sockets through callbacks that reach it.
+    Transfer t;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!easy || !multi)
         throw HttpError(HttpError::Kind::Network, QStringLiteral("Out of memory"));
 
     const HttpOptions &options = request.options;
-    Transfer t;
     t.acceptCompressed = options.acceptCompressed;
     t.maxBodyBytes = std::max<qint64>(0, options.maxBodyBytes);
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -410,6 +426,10 @@ Response perform(const Request &request)
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &t);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &t);
     // A proxy's answer to CONNECT is not the reply: only the server's status and headers are seen.
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
@@ -475,7 +495,7 @@ Response perform(const Request &request)
                     .arg(seconds(options.totalTimeoutMs)));
         }
         if (t.connected) {
-            noticeSocketData(h, t, now);
+            noticeSocketData(t, now);
             if (now - t.lastData > readTimeout) {
                 throw HttpError(
                     HttpError::Kind::Timeout, QStringLiteral("Read timed out after %1 ms").arg(options.readTimeoutMs));

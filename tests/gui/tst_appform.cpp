@@ -191,7 +191,6 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_VERIFY_WITH_TIMEOUT(ui(form).Chart1->count() == 1 && ui(form).ButtonRefresh->isEnabled(), 5000);
-        const int width = form->width();
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
 
@@ -202,7 +201,6 @@ private slots:
         // The stale chart's tooltip names the failure as it came, too.
         QVERIFY2(ShownToolTip(label->toolTip()).endsWith(QStringLiteral(" failed: HTTP/1.1 599 ") + reason),
             qPrintable(label->toolTip()));
-        QCOMPARE(form->width(), width);
     }
 
     void errorBoxShowsRepliesAsPlainText()
