@@ -203,6 +203,24 @@ private slots:
             qPrintable(label->toolTip()));
     }
 
+    void outOfRangePricesAreLeftOutAndCounted()
+    {
+        // Prices no axis can span: the rest is drawn, and the status line says how many were left out.
+        f.server->setReply(ChartPath,
+            { 200,
+                "{\"prices\":[[1700000000000,1e308],[1700003600000,10.5],[1700007200000,20.25],"
+                "[1700010800000,-1e308]],\"market_caps\":[[1700000000000,1e9],[1700003600000,2e9],"
+                "[1700007200000,3e9],[1700010800000,4e9]]}" });
+        auto form = f.makeForm(true);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+        QCOMPARE(ui(form).Chart1->yValues(), (std::vector<double> { 10.5, 20.25 }));
+        QCOMPARE(ui(form).Chart2->count(), 4);
+        const QString status = ui(form).Label5->text();
+        QVERIFY2(status.startsWith(QStringLiteral("Last updated: "))
+                && status.endsWith(QStringLiteral(" (2 points not drawn: their values are out of range)")),
+            qPrintable(status));
+    }
+
     void errorBoxShowsRepliesAsPlainText()
     {
         // A page that looks like HTML is shown as it came, in a box that doesn't read markup.
