@@ -134,6 +134,10 @@ void TAppForm::FormCreate()
     m_services->setTextLookup(m_lookup);
     if (!languageError.isEmpty())
         Dialogs::message(this, QMessageBox::Critical, m_version.productName, languageError);
+    // Said once: otherwise a key that is never sent shows only as CoinGecko's rate limits.
+    const QString demoKeyNotice = m_endpoints.demoKeyNotice();
+    if (!demoKeyNotice.isEmpty())
+        Dialogs::message(this, QMessageBox::Warning, m_version.productName, demoKeyNotice);
 
     if (m_options.startFirstRefresh)
         TimerStart->start();

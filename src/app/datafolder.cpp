@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -24,14 +25,29 @@ bool IsFolderWritable(const QString &folder)
 {
     if (folder.isEmpty())
         return false;
-    const QByteArray path = QFile::encodeName(WithSlash(folder) + QStringLiteral("chk.tmp"));
-    // O_EXCL: an existing chk.tmp (or a symlink of that name) counts as not writable.
-    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // A file without a name: it is gone when closed, also when this program is killed first.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // A file system (or a kernel) without unnamed files: a name of our own, made exclusively and removed
+    // at once. A leftover of a killed check has another name and is never in the way.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return false;
+    QByteArray path = QFile::encodeName(WithSlash(folder) + QStringLiteral(".pricelume-check-XXXXXX"));
+    const int named = ::mkostemp(path.data(), O_CLOEXEC);
+    if (named < 0)
         return false;
     ::unlink(path.constData());
-    ::close(fd);
+    ::close(named);
     return true;
+}
+
+bool IsInstalledCopy(const QString &executableFolder)
+{
+    return !executableFolder.isEmpty()
+        && QFileInfo(WithSlash(executableFolder) + QStringLiteral("../share/pricelume")).isDir();
 }
 
 bool CreateFolder(const QString &folder, QString *error)
@@ -64,7 +80,7 @@ bool CreateFolder(const QString &folder, QString *error)
 QString ChooseDataFolder(
     const QString &executableFolder, const QString &configHome, const QString &company, const QString &product)
 {
-    if (IsFolderWritable(executableFolder) || configHome.isEmpty())
+    if (configHome.isEmpty() || (!IsInstalledCopy(executableFolder) && IsFolderWritable(executableFolder)))
         return WithSlash(executableFolder);
     const QString folder = WithSlash(configHome) + company + u'/' + product;
     // Failures are left to show as failed writes of settings.ini, which try again and give the reason.

@@ -1,5 +1,6 @@
 #include "endpoints.h"
 
+#include "platform/demokey.h"
 #include "platform/inifile.h"
 
 namespace {
@@ -33,4 +34,14 @@ HttpOptions Endpoints::coinGeckoOptions(HttpOptions base) const
     base.demoKey = demoApiKey;
     base.demoKeyApi = coinGeckoApi;
     return base;
+}
+
+QString Endpoints::demoKeyNotice() const
+{
+    if (demoApiKey.isEmpty())
+        return QString();
+    QString why = DemoKeyProblem(demoApiKey);
+    if (why.isEmpty() && !MaySendDemoKey(coinGeckoApi + QStringLiteral("/api/v3/ping"), coinGeckoApi))
+        why = QStringLiteral("it goes only to a CoinGecko API address with https");
+    return why.isEmpty() ? QString() : QStringLiteral("The Demo API key in endpoints.ini is not used: %1.").arg(why);
 }

@@ -20,4 +20,9 @@ struct Endpoints
 
     /// The options of a request to the CoinGecko API: base with the Demo API key, if any.
     HttpOptions coinGeckoOptions(HttpOptions base = {}) const;
+
+    /// When a Demo API key is given but can't be sent, the sentence that says so and why, without the
+    /// key ("The Demo API key in endpoints.ini is not used: it holds a blank or a control character.");
+    /// else empty.
+    QString demoKeyNotice() const;
 };

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <iterator>
 
 namespace {
@@ -78,12 +79,13 @@ Settings::Settings(const QString &filePath)
 
 void Settings::open()
 {
-    if (m_ini.load())
-        return;
-    // An unreadable or garbled file is dropped; the run starts with defaults.
-    QFile::remove(m_ini.path());
-    if (!m_ini.load())
-        m_ini.clear(); // still unreadable (e.g. a folder of that name): run on the in-memory document
+    if (!m_ini.load()) {
+        // An unreadable or garbled file is dropped; the run starts with defaults.
+        QFile::remove(m_ini.path());
+        if (!m_ini.load())
+            m_ini.clear(); // still unreadable (e.g. a folder of that name): run on the in-memory document
+    }
+    m_base = m_ini;
 }
 
 QString Settings::keyName(SettingKey key)
@@ -172,7 +174,7 @@ bool Settings::write()
 {
     if (flush())
         return true;
-    QString reason = m_ini.errorString();
+    QString reason = m_error;
     // When the folder is missing its reason (say, a permission) is the one that counts, not the file's
     // "No such file or directory".
     const QString folder = QFileInfo(m_ini.path()).absolutePath();
@@ -180,7 +182,7 @@ bool Settings::write()
         QString folderError;
         if (CreateFolder(folder, &folderError) && flush())
             return true;
-        reason = folderError.isEmpty() ? m_ini.errorString() : folderError;
+        reason = folderError.isEmpty() ? m_error : folderError;
     }
     if (m_writeFailure)
         m_writeFailure(m_ini.path(), reason);
@@ -189,7 +191,31 @@ bool Settings::write()
 
 bool Settings::flush()
 {
-    return m_ini.flush();
+    // Another writer holds the lock for a moment at most; one that died leaves a stale lock, which is
+    // taken over. Without the lock (a folder that is missing or read-only) the write still goes ahead
+    // and fails or works as it would.
+    QLockFile lock(m_ini.path() + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    lock.tryLock(5000);
+
+    IniFile merged(m_ini.path());
+    if (!merged.load())
+        merged.clear(); // unreadable or garbled: nothing of others' to keep
+    for (const QString &section : m_ini.sections()) {
+        for (const QString &key : m_ini.keys(section)) {
+            const QString value = m_ini.readString(section, key, QString());
+            if (!m_base.contains(section, key) || m_base.readString(section, key, QString()) != value)
+                merged.writeString(section, key, value);
+        }
+    }
+    if (!merged.flush()) {
+        m_error = merged.errorString();
+        return false;
+    }
+    m_error.clear();
+    m_ini = merged;
+    m_base = merged;
+    return true;
 }
 
 QString Settings::defaultFavoriteIds()

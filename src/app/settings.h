@@ -37,6 +37,11 @@ enum class SettingKey {
 /// that knows every key with its default. It is the one place that writes the file: the set* calls
 /// change only the document, the store* calls change it and write the file at once, and a write that
 /// fails is reported through the handler given to setWriteFailure.
+///
+/// Several programs (two windows, a hand edit) may share the file: each write reads it again and puts
+/// this store's changes (the keys whose values differ from the file as this store last read or wrote
+/// it) into what it holds now, so that the changes of others stay. Writers take turns through the lock
+/// file "settings.ini.lock" beside it.
 class Settings
 {
 public:
@@ -87,9 +92,10 @@ public:
     /// trouble, and the answer is false.
     bool write();
 
-    /// Writes the whole document atomically, without a report; false with errorString() on failure.
+    /// Merges the document into the file as it is now and writes it atomically, without a report; false
+    /// with errorString() on failure. Afterwards the document is what the file holds.
     bool flush();
-    QString errorString() const { return m_ini.errorString(); }
+    QString errorString() const { return m_error; }
     QString filePath() const { return m_ini.path(); }
     IniFile &document() { return m_ini; }
     const IniFile &document() const { return m_ini; }
@@ -100,5 +106,7 @@ public:
 
 private:
     IniFile m_ini;
+    IniFile m_base; ///< the file as this store last read or wrote it: what differs in m_ini is its own change
+    QString m_error;
     WriteFailure m_writeFailure;
 };

@@ -10,6 +10,7 @@
 #include "platform/autorefreshindicator.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
+#include "platform/messagetext.h"
 #include "platform/savefile.h"
 
 #include <QAction>
@@ -115,9 +116,12 @@ void ChartController::buildPanels(QWidget *window)
     m_label5 = new QLabel(m_panelStatus);
     m_label5->setObjectName(QStringLiteral("Label5"));
     m_label5->setFont(statusFont);
+    // Reasons from servers and coin names from the catalogue show here: never as markup.
+    m_label5->setTextFormat(Qt::PlainText);
     m_label4 = new QLabel(m_panelStatus);
     m_label4->setObjectName(QStringLiteral("Label4"));
     m_label4->setFont(statusFont);
+    m_label4->setTextFormat(Qt::PlainText);
     m_label4->setEnabled(false);
     m_refreshIndicator = new AutoRefreshIndicator(m_panelStatus);
     m_refreshIndicator->setObjectName(QStringLiteral("AutoRefreshIndicator"));
@@ -159,7 +163,7 @@ bool ChartController::showStored()
         return false;
     // A stored reply read in full: the title and the status line as a fresh one gives them, with its time.
     applyReply(stored->reply, QString(), [] {});
-    m_label5->setText(LastUpdatedText(stored->fetched, m_options.locale));
+    m_label5->setText(LastUpdatedText(stored->fetched, m_options.locale) + droppedNote());
     m_shownQuery = key;
     m_freshness.shown(stored->fetched);
     freshnessChanged();
@@ -250,7 +254,7 @@ void ChartController::freshnessChanged()
     QString tip = RefreshToolTip(m_freshness, m_backoff, now, m_options.locale);
     if (!m_refusal.isEmpty())
         tip = tip.isEmpty() ? m_refusal : m_refusal + u'\n' + tip;
-    m_label5->setToolTip(tip);
+    m_label5->setToolTip(PlainToolTip(tip));
     if (m_backoff.holdsBack(now))
         m_countdown->start();
     else
@@ -294,11 +298,20 @@ void ChartController::applyReply(const ChartReply &reply, const QString &text, s
             m_chart2->setLeftAxisLabelSize(AxisLabelBand);
             const QDateTime now = QDateTime::currentDateTime();
             m_label5->setText(QStringLiteral("Last updated: ") + m_options.locale.formatShortDate(now.date()) + u' '
-                + m_options.locale.formatLongTime(now.time()));
+                + m_options.locale.formatLongTime(now.time()) + droppedNote());
             m_label4->setText(QStringLiteral("Data provided by CoinGecko"));
         }
     }
     done();
+}
+
+QString ChartController::droppedNote() const
+{
+    const int dropped = m_chart1->droppedPoints() + m_chart2->droppedPoints();
+    if (dropped == 0)
+        return QString();
+    return dropped == 1 ? QStringLiteral(" (1 point not drawn: its value is out of range)")
+                        : QStringLiteral(" (%1 points not drawn: their values are out of range)").arg(dropped);
 }
 
 // ---------------------------------------------------------------------------------------------------

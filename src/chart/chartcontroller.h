@@ -168,6 +168,8 @@ private:
     void freshnessChanged();
     void countdownTick();
     void showTitle();
+    /// What the status line adds when points of the charts could not be drawn: " (2 points not drawn: ...)".
+    QString droppedNote() const;
     /// The price series as read (full precision) or rounded.
     void showPriceSeries();
     void hoverLeft();

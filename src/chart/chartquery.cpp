@@ -50,6 +50,10 @@ QString ChartRequestUrl(
     const QString &apiBase, const QString &coinId, const QString &vsCurrency, const QString &daysText)
 {
     const auto encode = [](const QString &part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); };
-    return apiBase + QStringLiteral("/api/v3/coins/") + encode(coinId) + QStringLiteral("/market_chart?vs_currency=")
+    // "." and ".." as a path segment would be taken as a step within the path (to /api/v3/market_chart):
+    // their dots are encoded, so that they stay an id.
+    const bool dotSegment = coinId == u"." || coinId == u"..";
+    const QString coinSegment = dotSegment ? QString(coinId).replace(u'.', QLatin1String("%2E")) : encode(coinId);
+    return apiBase + QStringLiteral("/api/v3/coins/") + coinSegment + QStringLiteral("/market_chart?vs_currency=")
         + encode(vsCurrency) + QStringLiteral("&days=") + encode(daysText);
 }

@@ -33,6 +33,7 @@ QString DaysTextFor(int value);
 
 /// apiBase + "/api/v3/coins/" + id + "/market_chart?vs_currency=" + vs + "&days=" + days. Id, currency and
 /// days are percent-encoded (all but A-Z a-z 0-9 - . _ ~, as UTF-8 bytes), so that no value can change the
-/// path or add query items; valid CoinGecko ids and codes are unchanged.
+/// path or add query items; valid CoinGecko ids and codes are unchanged. An id of "." or ".." has its dots
+/// encoded too ("%2E%2E"), so that it can't step out of "/coins/".
 QString ChartRequestUrl(
     const QString &apiBase, const QString &coinId, const QString &vsCurrency, const QString &daysText);

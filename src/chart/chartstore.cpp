@@ -210,7 +210,9 @@ std::optional<ChartStore::Row> ChartStore::readRow(const QString &sql, const QVa
         row.bytes = query.value(1).toByteArray();
         return Outcome::Done;
     });
-    if (!found)
+    // A download time before 1970 or later than tomorrow was never written by us: the row is damaged.
+    const qint64 latestMs = QDateTime::currentMSecsSinceEpoch() + qint64(24) * 3600 * 1000;
+    if (!found || fetchedMs <= 0 || fetchedMs > latestMs)
         return std::nullopt;
     row.fetched = QDateTime::fromMSecsSinceEpoch(fetchedMs, Qt::UTC);
     return row;
@@ -346,9 +348,10 @@ ChartStore::Outcome ChartStore::failure(const QSqlError &error) const
     case SqliteCorrupt:
     case SqliteNotADatabase:
     case SqliteSchema:
-    case SqliteBusy: // locked for longer than the busy time-out
-    case SqliteLocked:
         return Outcome::Damaged;
+    case SqliteBusy: // another program (a backup, an open shell) held its lock past the busy time-out
+    case SqliteLocked:
+        return Outcome::Unavailable; // busy, not damaged: nothing is stored or read this time
     case SqliteCantOpen:
     case SqlitePerm:
     case SqliteReadOnly:

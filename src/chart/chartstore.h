@@ -40,10 +40,11 @@ struct StoredCatalogue
 /// (the newest MaxCharts queries) and the last good coin list, each with its fetch time.
 ///
 /// A store is only ever a help: every failure reads as "nothing stored" (nullopt, false) and nothing is
-/// shown or thrown. A damaged file, one that is not ours, one that can't be opened or one locked by
-/// another program for longer than the busy time-out is set aside (renamed to
-/// "cache.sqlite.damaged-YYYYMMDD-HHMMSS", the newest KeptSetAside of those are kept) and a new store
-/// begins. A read-only or missing folder and a full disk store nothing and set nothing aside.
+/// shown or thrown. A damaged file, one that is not ours or one that can't be opened is set aside
+/// (renamed to "cache.sqlite.damaged-YYYYMMDD-HHMMSS", the newest KeptSetAside of those are kept) and a
+/// new store begins. A file locked by another program for longer than the busy time-out is busy, not
+/// damaged: that call reads or stores nothing and the file is left as it is. A read-only or missing
+/// folder and a full disk store nothing and set nothing aside.
 ///
 /// Threads: any thread may call any method at any time. Each call opens a connection of its own and
 /// closes it before it returns (Qt SQL connections belong to the thread that made them), so none is
@@ -57,7 +58,7 @@ public:
     static constexpr int KeptSetAside = 3;
 
     /// Touches nothing on disk: the file is made by the first write. busyTimeoutMs is how long a call
-    /// waits for another program's lock before the file counts as locked.
+    /// waits for another program's lock before it gives up for this time.
     explicit ChartStore(const QString &folder, int busyTimeoutMs = 1000);
     ChartStore(const ChartStore &) = delete;
     ChartStore &operator=(const ChartStore &) = delete;
@@ -65,7 +66,8 @@ public:
     /// folder + "cache.sqlite"
     QString filePath() const { return m_path; }
 
-    /// The stored reply of the query, or nullopt.
+    /// The stored reply of the query, or nullopt (also for a stored download time that can't be: before
+    /// 1970 or later than a day from now).
     std::optional<StoredChart> chart(const ChartQueryKey &key) const;
     /// Keeps reply as the query's last good reply, replacing the one before, in one transaction; then
     /// drops the oldest written queries beyond MaxCharts. Stores nothing and answers false for a reply

@@ -50,6 +50,8 @@ int main(int argc, char *argv[])
     const QString command = args.takeFirst();
     const QString dataFolder = ProgramDataFolder(version.companyName, version.productName);
     const Endpoints endpoints = Endpoints::load(dataFolder);
+    if (const QString notice = endpoints.demoKeyNotice(); !notice.isEmpty())
+        std::fprintf(stderr, "pricelume-cli: %s\n", notice.toUtf8().constData());
 
     if (command == QLatin1String("chart"))
         return RunChartCommand(args, endpoints.coinGeckoApi, stdout, stderr, endpoints.coinGeckoOptions(), dataFolder);

@@ -6,6 +6,7 @@
 #include "i18n/restartscript.h"
 #include "platform/dialogs.h"
 #include "platform/icons.h"
+#include "platform/messagetext.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -87,9 +88,11 @@ void TTranslateForm::buildWindow()
     Label1 = new QLabel(content);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(SizedFont(font(), 12));
+    Label1->setTextFormat(Qt::PlainText);
     Label2 = new QLabel(content);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(SizedFont(font(), 12));
+    Label2->setTextFormat(Qt::PlainText);
 
     ComboBox1 = new QComboBox(content);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -135,7 +138,7 @@ void TTranslateForm::buildWindow()
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setTextFormat(Qt::RichText);
     Label3->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    Label3->setToolTip(m_context.translationPage);
+    Label3->setToolTip(PlainToolTip(m_context.translationPage));
     Button1 = new QPushButton(Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFont(SizedFont(font(), 12));

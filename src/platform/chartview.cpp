@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QToolTip>
+#include <cmath>
 #include <numeric>
 
 using namespace ChartViewParts;
@@ -27,17 +28,29 @@ void ChartView::setSeriesKind(SeriesKind kind)
     dataChanged();
 }
 
+namespace {
+
+bool drawable(double x, double y)
+{
+    return std::abs(x) <= ChartView::LargestDrawn && std::abs(y) <= ChartView::LargestDrawn;
+}
+
+} // namespace
+
 void ChartView::clearPoints()
 {
     m_xs.clear();
     m_ys.clear();
+    m_dropped = 0;
     dataChanged();
 }
 
 void ChartView::addPoint(double x, double y)
 {
-    if (!std::isfinite(x) || !std::isfinite(y))
+    if (!drawable(x, y)) {
+        ++m_dropped;
         return;
+    }
     if (m_xs.empty() || x >= m_xs.back()) {
         m_xs.push_back(x);
         m_ys.push_back(y);
@@ -66,12 +79,13 @@ void ChartView::setPoints(std::vector<double> xs, std::vector<double> ys)
     ys.resize(n);
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (std::isfinite(xs[i]) && std::isfinite(ys[i])) {
+        if (drawable(xs[i], ys[i])) {
             xs[kept] = xs[i];
             ys[kept] = ys[i];
             ++kept;
         }
     }
+    m_dropped = int(n - kept);
     xs.resize(kept);
     ys.resize(kept);
     if (!std::is_sorted(xs.begin(), xs.end())) {

@@ -16,7 +16,8 @@
 /// (drag with the right button); the market-cap chart is a grey smoothed area with its minimum at zero.
 /// The value axis labels sit in a fixed band on the left; the title is bold in an opaque rounded box.
 ///
-/// Points with a non-finite X or Y are not taken in: they could not be ordered or placed.
+/// Points with a non-finite X or Y, or one beyond ±LargestDrawn, are not taken in: they could not be
+/// ordered or placed (the axis's span of 1e308 and -1e308 is no number); droppedPoints() counts them.
 /// With more points than pixel columns the line is drawn from each column's first, lowest, highest
 /// and last point, which looks the same and stays fast. Markers are drawn whenever they are on, as
 /// squares of 5 px down to 2 px as the points close up (MarkerSize); the hit test follows
@@ -42,6 +43,11 @@ public:
     /// longer vector are ignored.
     void setPoints(std::vector<double> xs, std::vector<double> ys);
     int count() const { return int(m_xs.size()); }
+    /// The largest magnitude of X and Y drawn: far beyond any price or time, and small enough that every
+    /// span, padding and scale of the axes stays a finite number.
+    static constexpr double LargestDrawn = 1e300;
+    /// The points of the series not taken in since the last setPoints() or clearPoints().
+    int droppedPoints() const { return m_dropped; }
     double xValue(int i) const { return m_xs[size_t(i)]; }
     double yValue(int i) const { return m_ys[size_t(i)]; }
     const std::vector<double> &xValues() const { return m_xs; }
@@ -164,6 +170,7 @@ private:
     SeriesKind m_kind = SeriesKind::Line;
     std::vector<double> m_xs;
     std::vector<double> m_ys;
+    int m_dropped = 0;
     QString m_title;
     bool m_pointsVisible = true;
     bool m_view3D = false;

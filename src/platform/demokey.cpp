@@ -43,11 +43,20 @@ bool MaySendDemoKey(const QString &url, const QString &coinGeckoApi)
 
 bool IsUsableDemoKey(QStringView key)
 {
-    if (key.isEmpty() || key.size() > 128)
-        return false;
+    return DemoKeyProblem(key).isEmpty();
+}
+
+QString DemoKeyProblem(QStringView key)
+{
+    if (key.isEmpty())
+        return QStringLiteral("it is empty");
+    if (key.size() > 128)
+        return QStringLiteral("it is longer than 128 characters");
+    bool notAscii = false;
     for (QChar c : key) {
-        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
-            return false;
+        if (c.unicode() < 0x21 || c.unicode() == 0x7F)
+            return QStringLiteral("it holds a blank or a control character");
+        notAscii = notAscii || c.unicode() > 0x7E;
     }
-    return true;
+    return notAscii ? QStringLiteral("it holds a character that is not ASCII") : QString();
 }

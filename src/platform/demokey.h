@@ -16,3 +16,8 @@ bool MaySendDemoKey(const QString &url, const QString &coinGeckoApi);
 /// A key that can go into the header as it is: 1 to 128 visible ASCII characters, no blank or line
 /// break, so that no key can add a header of its own.
 bool IsUsableDemoKey(QStringView key);
+
+/// Why IsUsableDemoKey() refuses the key, for a notice that must not show the key itself: "it is empty",
+/// "it is longer than 128 characters", "it holds a blank or a control character", "it holds a
+/// character that is not ASCII". Empty for a usable key.
+QString DemoKeyProblem(QStringView key);

@@ -9,12 +9,19 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 HttpError::HttpError(Kind kind, const QString &message, int httpStatus)
     : std::runtime_error(message.toStdString())
@@ -156,6 +163,7 @@ struct Transfer
     QByteArray contentEncoding;
     QByteArray retryAfter;
     bool statusRefused = false; ///< a final status that is no success: the transfer was stopped there
+    bool headersEnded = false; ///< the blank line after a final status's headers came: a reply, not a cut
     std::optional<HttpError> failure; ///< why a callback stopped the transfer
     std::unique_ptr<Inflater> inflater;
     bool bodyStarted = false;
@@ -163,7 +171,39 @@ struct Transfer
     bool connected = false;
     Clock::time_point lastData;
     qint64 received = 0; ///< bytes of headers and body as they came
+    std::vector<curl_socket_t> sockets; ///< the sockets curl opened and has not closed yet
+    quint64 socketBytes = 0; ///< bytes those sockets had received when last looked at
 };
+
+int onSocketOpened(void *user, curl_socket_t socket, curlsocktype)
+{
+    static_cast<Transfer *>(user)->sockets.push_back(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int onSocketClosing(void *user, curl_socket_t socket)
+{
+    std::erase(static_cast<Transfer *>(user)->sockets, socket);
+    return ::close(socket);
+}
+
+/// Moves lastData when the connection's sockets received bytes since the last look: curl hands over
+/// headers only line by line, so a header that arrives slowly shows nowhere else.
+void noticeSocketData(Transfer &t, Clock::time_point now)
+{
+    quint64 bytes = 0;
+    for (const curl_socket_t socket : t.sockets) {
+        tcp_info info {};
+        socklen_t length = sizeof info;
+        if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+            && length >= socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
+            bytes += info.tcpi_bytes_received;
+    }
+    if (bytes != t.socketBytes) {
+        t.socketBytes = bytes;
+        t.lastData = now;
+    }
+}
 
 void parseStatusLine(Transfer &t, const QByteArray &line)
 {
@@ -177,6 +217,7 @@ void parseStatusLine(Transfer &t, const QByteArray &line)
     t.reason = next < 0 ? QByteArray() : rest.mid(next + 1).trimmed();
     t.contentEncoding.clear();
     t.retryAfter.clear();
+    t.headersEnded = false;
 }
 
 size_t onHeader(char *data, size_t size, size_t count, void *user)
@@ -189,6 +230,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     if (line.startsWith("HTTP/")) {
         parseStatusLine(*t, line);
     } else if (line.isEmpty()) {
+        t->headersEnded = t->status >= 200;
         // The end of a header block. A final status that is no success ends the exchange here: its body
         // is never shown, and a server that would trickle it must not hold us up.
         if (t->status > 299) {
@@ -354,13 +396,14 @@ struct Response
 Response perform(const Request &request)
 {
     initCurlOnce();
+    // Made before the handles: their clean-up closes sockets through callbacks that reach it.
+    Transfer t;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!easy || !multi)
         throw HttpError(HttpError::Kind::Network, QStringLiteral("Out of memory"));
 
     const HttpOptions &options = request.options;
-    Transfer t;
     t.acceptCompressed = options.acceptCompressed;
     t.maxBodyBytes = std::max<qint64>(0, options.maxBodyBytes);
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -385,6 +428,10 @@ Response perform(const Request &request)
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &t);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &t);
     // A proxy's answer to CONNECT is not the reply: only the server's status and headers are seen.
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
@@ -450,6 +497,7 @@ Response perform(const Request &request)
                     .arg(seconds(options.totalTimeoutMs)));
         }
         if (t.connected) {
+            noticeSocketData(t, now);
             if (now - t.lastData > readTimeout) {
                 throw HttpError(
                     HttpError::Kind::Timeout, QStringLiteral("Read timed out after %1 ms").arg(options.readTimeoutMs));
@@ -487,6 +535,9 @@ Response perform(const Request &request)
     }
     if (t.failure)
         throw *t.failure;
+    // A connection closed inside the headers is no reply at all, however it began.
+    if (result == CURLE_OK && !t.headersEnded)
+        throw HttpError(HttpError::Kind::Network, cutOffMessage());
     if (result != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

@@ -37,3 +37,10 @@ QString MessageBoxText(const QString &text, const MessageTextLimits &limits)
                        : QStringLiteral("\n\n(%L1 more characters left out)").arg(qlonglong(left));
     return shown;
 }
+
+QString PlainToolTip(const QString &text)
+{
+    if (!text.contains(u'<') && !text.contains(u'&'))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}

@@ -15,3 +15,8 @@ struct MessageTextLimits
 /// is never split. Looks at no more of the text than it shows, so a reply of many megabytes costs
 /// no more than a short one.
 QString MessageBoxText(const QString &text, const MessageTextLimits &limits = {});
+
+/// Text for a tooltip, shown as it is. A tooltip takes text that looks like markup for markup (a reason
+/// phrase "<img src=...>" would load a picture), so text with a "<" or "&" in it is escaped, its line
+/// breaks kept; any other text is returned unchanged.
+QString PlainToolTip(const QString &text);

@@ -158,12 +158,9 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-/// "120" (or "-5", which waits nothing); nullopt when the text is not a whole number.
+/// "120"; nullopt when the text is not a whole number of seconds (a sign, as in "-5", makes it none).
 std::optional<milliseconds> delaySeconds(std::string_view text)
 {
-    const bool negative = !text.empty() && text.front() == '-';
-    if (negative)
-        text.remove_prefix(1);
     if (text.empty())
         return std::nullopt;
     qint64 seconds = 0;
@@ -174,7 +171,7 @@ std::optional<milliseconds> delaySeconds(std::string_view text)
         // Saturates instead of overflowing: a long run of digits is simply "too long".
         seconds = std::min(seconds * 10 + (ch - '0'), longest + 1);
     }
-    return negative ? milliseconds(0) : std::chrono::seconds(seconds);
+    return std::chrono::seconds(seconds);
 }
 
 } // namespace

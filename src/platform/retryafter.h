@@ -9,8 +9,8 @@
 /// HTTP date in any of its three forms: "Sun, 06 Nov 1994 08:49:37 GMT", the obsolete
 /// "Sunday, 06-Nov-94 08:49:37 GMT" (a two-digit year is the nearest that is not more than 50 years
 /// ahead of now) and "Sun Nov  6 08:49:37 1994". Blanks around the value are allowed.
-///  - absent (empty) or unreadable: RetryAfterDefault
-///  - a date in the past, or a negative number of seconds: zero
+///  - absent (empty), unreadable or a negative number of seconds: RetryAfterDefault
+///  - a date in the past: zero
 ///  - never more than RetryAfterLongest
 /// A date gives the time from now until it, to the millisecond.
 std::chrono::milliseconds RetryAfterWait(QByteArrayView value, const QDateTime &now);

@@ -4,6 +4,7 @@
 #include "picture.h"
 #include "platform/dialogs.h"
 #include "platform/icons.h"
+#include "platform/messagetext.h"
 #include "postform.h"
 #include "windowdrag.h"
 
@@ -110,6 +111,7 @@ void TAboutBox::buildWindow()
     Label2->setGeometry(49, 122, 290, 40);
     Label2->setFont(PixelFont(16));
     Label2->setWordWrap(true);
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     BitBtn1 = new QPushButton(Panel1);
@@ -132,6 +134,8 @@ void TAboutBox::buildWindow()
     QFont linkFont = PixelFont(11);
     linkFont.setUnderline(true);
     Label5->setFont(linkFont);
+    // The maker's host from endpoints.ini.
+    Label5->setTextFormat(Qt::PlainText);
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setCursor(Qt::PointingHandCursor);
     const int linkHeight = Label5->fontMetrics().height() + 4;
@@ -179,7 +183,7 @@ void TAboutBox::FormCreate()
 
     m_homePage = QUrl(MakerPageUrl(m_context.makerSite, QStringLiteral("/")));
     Label5->setText(m_homePage.host());
-    Label5->setToolTip(m_homePage.toString());
+    Label5->setToolTip(PlainToolTip(m_homePage.toString()));
 
     HighDPIImageYukle();
     PanelEgg->move((width() - PanelEgg->width()) / 2, (height() - PanelEgg->height()) / 2);

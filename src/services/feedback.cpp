@@ -61,6 +61,7 @@ QFrame *TFeedbackForm::verdictPanel(IconPicture *&image, const QString &picture,
     auto *text = new QLabel(panel);
     text->setObjectName(QLatin1String(CaptionName));
     text->setFont(PixelFont(16));
+    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     row->addWidget(image);
     row->addWidget(text, 1);
@@ -95,10 +96,13 @@ void TFeedbackForm::buildWindow()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(PixelFont(16));
     Label1->setWordWrap(true);
+    // The texts come from the language files: shown as they are.
+    Label1->setTextFormat(Qt::PlainText);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(PixelFont(13, true));
     Label2->setWordWrap(true);
+    Label2->setTextFormat(Qt::PlainText);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFont(PixelFont(13));
@@ -116,6 +120,7 @@ void TFeedbackForm::buildWindow()
     email->setSpacing(8);
     Label3 = new QLabel(Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(MaxEmailLength);
@@ -211,17 +216,26 @@ void TFeedbackForm::showVerdictLook(QFrame *panel, bool selected)
 void TFeedbackForm::limitMessage(int position, int added)
 {
     QTextDocument *document = Memo1->document();
-    // characterCount() counts the final paragraph end too.
-    const int excess = document->characterCount() - 1 - MaxMessageLength;
+    // characterCount() counts the final paragraph end too, which no cursor can pass.
+    const int end = document->characterCount() - 1;
+    const int excess = end - MaxMessageLength;
     if (excess <= 0 || added <= 0)
         return;
-    // What was just typed or pasted is cut from its end; the text that was there stays.
-    int from = position + std::max(0, added - excess);
+    // What was just typed or pasted is cut from its end; the text that was there stays. An insert into an
+    // empty box is reported with that paragraph end counted in, one past the last place a cursor reaches.
+    const int insertEnd = std::min(position + added, end);
+    int from = insertEnd - excess;
+    int to = insertEnd;
+    if (from < position) {
+        // The box was over the limit before (no way in allows it, but the limit must hold): its end goes.
+        from = MaxMessageLength;
+        to = end;
+    }
     if (from > 0 && document->characterAt(from - 1).isHighSurrogate())
         --from;
     QTextCursor cut(document);
     cut.setPosition(from);
-    cut.setPosition(position + added, QTextCursor::KeepAnchor);
+    cut.setPosition(to, QTextCursor::KeepAnchor);
     cut.removeSelectedText();
 }
 

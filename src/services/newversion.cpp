@@ -2,6 +2,7 @@
 
 #include "picture.h"
 #include "platform/icons.h"
+#include "platform/messagetext.h"
 #include "postform.h"
 #include "windowdrag.h"
 
@@ -90,12 +91,15 @@ void TNewVer::buildWindow()
     Label1 = new QLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(PixelFont(13, true));
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2 = new QLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     QFont link = PixelFont(13);
     link.setUnderline(true);
     Label2->setFont(link);
+    // The new version's number comes from the update reply.
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
     Label2->setCursor(Qt::PointingHandCursor);
@@ -133,7 +137,7 @@ void TNewVer::FormCreate()
     Label1->setText(m_context.lookup(QStringLiteral("UPDATE AVAILABLE")));
     Label2->setText(m_context.lookup(QStringLiteral("Click to download")) + u' ' + m_context.productName + u' '
         + m_context.newVersionText);
-    Label2->setToolTip(linkUrl().toString());
+    Label2->setToolTip(PlainToolTip(linkUrl().toString()));
     TimerLinkTimer(false);
     TimerStart->start();
     TimerClose->start();

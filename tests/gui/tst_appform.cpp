@@ -12,6 +12,7 @@
 #include "platform/systemtheme.h"
 #include "platform/windowstacking.h"
 #include "support/fakeserver.h"
+#include "support/rawserver.h"
 #include "support/samplereplies.h"
 
 #include <QAction>
@@ -28,12 +29,24 @@
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
 
 const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
+
+/// What a tooltip shows of its text: Qt reads text that looks like markup as markup.
+QString ShownToolTip(const QString &tip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip))
+        document.setHtml(tip);
+    else
+        document.setPlainText(tip);
+    return document.toPlainText();
+}
 
 } // namespace
 
@@ -141,6 +154,71 @@ private slots:
             QCOMPARE(ui(form).Label5->text(), message);
         QCOMPARE(ui(form).Chart1->title(), QStringLiteral("QUORVEL - Pricelume"));
         QCOMPARE(ui(form).Label4->text(), QString());
+    }
+
+    void unusableDemoKeyIsNamedOnceAtStart()
+    {
+        QFile endpoints(f.folder + QStringLiteral("endpoints.ini"));
+        QVERIFY(endpoints.open(QIODevice::Append));
+        endpoints.write("DemoApiKey=CG-s3cret key\r\n");
+        endpoints.close();
+        f.server->setReply(ChartPath, { 200, ChartReplyJson({ { 1700000000000, 1.0 } }) });
+
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        auto form = f.makeForm(false);
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+            QStringLiteral("The Demo API key in endpoints.ini is not used: it holds a blank or a control character."));
+        form->ButtonRefreshClick();
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
+        QCOMPARE(f.server->requests().size(), 1);
+        QVERIFY(!f.server->requests()[0].headers.contains(QStringLiteral("x-cg-demo-api-key")));
+        QVERIFY(Dialogs::takeShown().isEmpty());
+    }
+
+    void serverTextShowsAsPlainText()
+    {
+        // A chart, then a refresh that a server refuses with markup for its reason phrase.
+        const QByteArray reason = "<img src=/some/file><font size=7 color=red>Big &amp; red</font>";
+        std::atomic<int> asked = 0;
+        RawServer server([&](const QByteArray &) {
+            return asked++ == 0 ? RawServer::reply("HTTP/1.1 200 OK", ChartReplyJson({ { 1700000000000, 1.0 } }))
+                                : RawServer::reply("HTTP/1.1 599 " + reason, "{}");
+        });
+        f.pointAt(server.baseUrl());
+        auto form = f.makeForm(true);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).Chart1->count() == 1 && ui(form).ButtonRefresh->isEnabled(), 5000);
+        form->ButtonRefreshClick();
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
+
+        const QString status = QStringLiteral("Connection Error! HTTP/1.1 599 ") + QString::fromLatin1(reason);
+        QLabel *label = ui(form).Label5;
+        QCOMPARE(label->text(), status);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // The stale chart's tooltip names the failure as it came, too.
+        QVERIFY2(ShownToolTip(label->toolTip()).endsWith(QStringLiteral(" failed: HTTP/1.1 599 ") + reason),
+            qPrintable(label->toolTip()));
+    }
+
+    void outOfRangePricesAreLeftOutAndCounted()
+    {
+        // Prices no axis can span: the rest is drawn, and the status line says how many were left out.
+        f.server->setReply(ChartPath,
+            { 200,
+                "{\"prices\":[[1700000000000,1e308],[1700003600000,10.5],[1700007200000,20.25],"
+                "[1700010800000,-1e308]],\"market_caps\":[[1700000000000,1e9],[1700003600000,2e9],"
+                "[1700007200000,3e9],[1700010800000,4e9]]}" });
+        auto form = f.makeForm(true);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
+        QCOMPARE(ui(form).Chart1->yValues(), (std::vector<double> { 10.5, 20.25 }));
+        QCOMPARE(ui(form).Chart2->count(), 4);
+        const QString status = ui(form).Label5->text();
+        QVERIFY2(status.startsWith(QStringLiteral("Last updated: "))
+                && status.endsWith(QStringLiteral(" (2 points not drawn: their values are out of range)")),
+            qPrintable(status));
     }
 
     void errorBoxShowsRepliesAsPlainText()

@@ -210,10 +210,25 @@ void TestChartView::dropsPointsThatCannotBePlaced()
     const double nan = std::nan("");
     chart.setPoints({ 3, nan, 1, 2 }, { 30, 5, 10, INFINITY });
     QCOMPARE(chart.xValues(), (std::vector<double> { 1, 3 }));
+    QCOMPARE(chart.droppedPoints(), 2);
     chart.addPoint(nan, 1);
     chart.addPoint(2, nan);
     QCOMPARE(chart.count(), 2);
+    QCOMPARE(chart.droppedPoints(), 4);
     QCOMPARE(chart.hitTest(pixel(chart, 1)), 1);
+
+    // Finite, but too large for an axis: between 1e308 and -1e308 lies no number, and nothing would show.
+    chart.setPoints({ 1, 2, 3, 4, -1e308 }, { 1e308, 10, 20, -1e308, 15 });
+    QCOMPARE(chart.yValues(), (std::vector<double> { 10, 20 }));
+    QCOMPARE(chart.droppedPoints(), 3);
+    chart.grab();
+    for (int i : { 0, 1 }) {
+        QVERIFY(chart.plotRect().contains(pixel(chart, i)));
+        QCOMPARE(chart.hitTest(pixel(chart, i)), i);
+    }
+    QVERIFY(pixel(chart, 0).y() > pixel(chart, 1).y());
+    chart.clearPoints();
+    QCOMPARE(chart.droppedPoints(), 0);
 }
 
 void TestChartView::axisLabels_data()

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -33,6 +34,10 @@ enum class Fault {
     SteadyButEndless,
     RateLimit,
     RateLimitOverHttp2,
+    NegativeRetryAfter,
+    MarkupReason,
+    HeadersCutOff,
+    TrickledHeader,
     RangeTooLong,
     ServerError,
     HtmlWithOk,
@@ -97,6 +102,19 @@ RawServer::Script scriptFor(Fault fault, const QByteArray &head, const QString &
             R"({"status":{"error_code":429,"error_message":"You've exceeded the Rate Limit."}})");
     case Fault::RateLimitOverHttp2:
         return RawServer::reply("HTTP/2 429", "{}");
+    case Fault::NegativeRetryAfter:
+        return RawServer::reply("HTTP/1.1 429 Too Many Requests", "{}", "application/json", { "Retry-After: -5" });
+    case Fault::MarkupReason:
+        return RawServer::reply("HTTP/1.1 599 <img src=/some/file>", "{}");
+    case Fault::HeadersCutOff:
+        return { { { 0, "HTTP/1.1 200 OK\r\nContent-Ty" } }, false };
+    case Fault::TrickledHeader: {
+        // Every byte comes well within the read time-out, but a header line never ends.
+        Script s { { { 0, "HTTP/1.1 200 OK\r\nX-Slow: " } }, false };
+        for (int i = 0; i < 30; ++i)
+            s.steps.append({ 400, "a" });
+        return s;
+    }
     case Fault::RangeTooLong:
         return RawServer::reply("HTTP/1.1 401 Unauthorized",
             R"({"error":{"status":{"error_code":10012,"error_message":"Your request exceeds the allowed time range."}}})");
@@ -200,6 +218,9 @@ void TestFaultMatrix::faults_data()
     const char *refused = "Could not connect to 127\\.0\\.0\\.1 port \\d+: Connection refused";
     const char *unknown = "(Could not resolve host: nohost\\.invalid|Resolving timed out.*)";
     const char *formDeadline = "The server sent too slowly \\(no complete reply within 3 s\\)";
+    // The status line's tooltip counts down CoinGecko's wait (60 s when it gave none that can be).
+    const char *rateLimitedChart = "HTTP/1\\.1 429 Too Many Requests \\| CoinGecko asked to wait: the next automatic "
+                                   "refresh in (1:00|0:5\\d)\\.";
     const QList<Row> rows = {
         { "refused", Fault::Refused, refused, refused, refused, 1000, 1000 },
         { "unresolvable host", Fault::UnknownHost, unknown, unknown, unknown, 1000, 3000 },
@@ -216,10 +237,19 @@ void TestFaultMatrix::faults_data()
         { "steady but endless", Fault::SteadyButEndless,
             "The server sent too slowly \\(no complete reply within 6 s\\)",
             "The server sent too slowly \\(no complete reply within 6 s\\)", formDeadline, 6000, 3000 },
-        { "429", Fault::RateLimit, "HTTP/1\\.1 429 Too Many Requests", "HTTP/1\\.1 429 Too Many Requests",
+        { "429", Fault::RateLimit, rateLimitedChart, "HTTP/1\\.1 429 Too Many Requests",
             "HTTP/1\\.1 429 Too Many Requests", 0, 0 },
-        { "429 in HTTP/2 form", Fault::RateLimitOverHttp2, "HTTP/1\\.1 429 Too Many Requests",
+        { "429 in HTTP/2 form", Fault::RateLimitOverHttp2, rateLimitedChart, "HTTP/1\\.1 429 Too Many Requests",
+            "HTTP/1\\.1 429 Too Many Requests", 0, 0 },
+        { "429 asking for a negative wait", Fault::NegativeRetryAfter, rateLimitedChart,
             "HTTP/1\\.1 429 Too Many Requests", "HTTP/1\\.1 429 Too Many Requests", 0, 0 },
+        { "reason phrase with markup", Fault::MarkupReason, "HTTP/1\\.1 599 <img src=/some/file>",
+            "HTTP/1\\.1 599 <img src=/some/file>", "HTTP/1\\.1 599 <img src=/some/file>", 0, 0 },
+        { "headers cut off", Fault::HeadersCutOff, "The reply was cut off", "The reply was cut off",
+            "The reply was cut off", 0, 0 },
+        { "a header trickled", Fault::TrickledHeader,
+            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)",
+            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 3000 },
         { "401 with the 10012 range body", Fault::RangeTooLong, "HTTP/1\\.1 401 Unauthorized",
             "HTTP/1\\.1 401 Unauthorized", "HTTP/1\\.1 401 Unauthorized", 0, 0 },
         { "500", Fault::ServerError, "HTTP/1\\.1 500 Internal Server Error", "HTTP/1\\.1 500 Internal Server Error",
@@ -354,7 +384,11 @@ QString TestFaultMatrix::runChart(const QString &base, bool expectBox)
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     if (!shown.isEmpty())
         return QStringLiteral("ERROR box: ") + shown.first().text;
-    return ui(form).Label5->text();
+    // The status line shows what came as it came, never as markup.
+    const QLabel *status = ui(form).Label5;
+    if (status->textFormat() != Qt::PlainText && Qt::mightBeRichText(status->text()))
+        return QStringLiteral("<shown as markup> ") + status->text();
+    return status->text() + (status->toolTip().isEmpty() ? QString() : QStringLiteral(" | ") + status->toolTip());
 }
 
 QString TestFaultMatrix::runCatalogue(const QString &base)

@@ -5,6 +5,7 @@
 #include "support/fakeserver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,8 @@ private slots:
     void outcomes();
     void stalledServiceKeepsTheWindowAliveUntilTheTimeLimit();
     void messageIsCutAt10000();
+    void bigTextIntoAnEmptyBoxIsCut_data();
+    void bigTextIntoAnEmptyBoxIsCut();
     void escapeCloses_data();
     void escapeCloses();
 
@@ -329,6 +332,42 @@ void TestFeedbackForm::messageIsCutAt10000()
     form->Memo1->moveCursor(QTextCursor::End);
     form->Memo1->insertPlainText(QString::fromUtf8("😀"));
     QCOMPARE(form->Memo1->toPlainText(), QString(9999, u'x'));
+}
+
+void TestFeedbackForm::bigTextIntoAnEmptyBoxIsCut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("pasted") << "paste";
+    QTest::newRow("inserted") << "insert";
+    QTest::newRow("set") << "set";
+}
+
+// A mebibyte of lines into the empty box, each way text gets in: the box keeps 10,000 characters and the
+// post carries no more.
+void TestFeedbackForm::bigTextIntoAnEmptyBoxIsCut()
+{
+    QFETCH(QString, way);
+    m_maker->serve(*m_server);
+    TFeedbackForm *form = open();
+    QString big;
+    for (int line = 0; big.size() < 1024 * 1024; ++line)
+        big += QStringLiteral("line %1 of a long paste\n").arg(line);
+    if (way == QLatin1String("paste")) {
+        QApplication::clipboard()->setText(big);
+        form->Memo1->paste();
+    } else if (way == QLatin1String("insert")) {
+        form->Memo1->insertPlainText(big);
+    } else {
+        form->Memo1->setPlainText(big);
+    }
+    QCOMPARE(form->Memo1->toPlainText(), big.left(10000));
+
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    form->BitBtn1Click();
+    QTRY_COMPARE(m_maker->feedbackPosts().size(), 1);
+    const QString sent = m_maker->feedbackPosts()[0].value(3).second;
+    QVERIFY2(sent.size() <= 10000 + 9999 / 24 + 1, qPrintable(QString::number(sent.size())));
+    QVERIFY(sent.endsWith(big.left(10000).trimmed().replace(u'\n', QLatin1String("\r\n"))));
 }
 
 void TestFeedbackForm::escapeCloses_data()

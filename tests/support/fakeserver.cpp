@@ -38,7 +38,7 @@ struct FakeServer::Private
     Handler handler;
     QList<Request> requests;
 
-    void handle(const httplib::Request &req, httplib::Response &res);
+    void handle(const httplib::Request &req, httplib::Response &res, const std::string &requestBody);
     std::optional<Reply> replyFor(const Request &request);
     // Sleeps in short steps; false when the server is stopping.
     bool pause(int ms) const;
@@ -75,7 +75,7 @@ std::optional<FakeServer::Reply> FakeServer::Private::replyFor(const Request &re
     return it->at(std::min<qsizetype>(index, it->size() - 1));
 }
 
-void FakeServer::Private::handle(const httplib::Request &req, httplib::Response &res)
+void FakeServer::Private::handle(const httplib::Request &req, httplib::Response &res, const std::string &requestBody)
 {
     Request request;
     request.method = QString::fromStdString(req.method);
@@ -85,7 +85,7 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
         request.query = QString::fromStdString(req.target.substr(question + 1));
     for (const auto &[name, value] : req.headers)
         request.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
-    request.body = QByteArray::fromStdString(req.body);
+    request.body = QByteArray::fromStdString(requestBody);
     {
         std::lock_guard lock(mutex);
         requests.append(request);
@@ -145,9 +145,16 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
 FakeServer::FakeServer(int port)
     : d(std::make_unique<Private>())
 {
-    auto route = [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, res); };
-    d->server.Get(".*", route);
-    d->server.Post(".*", route);
+    d->server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, res, req.body); });
+    // The body is read here, not by httplib, which would refuse a form of more than 8 KiB on its own.
+    d->server.Post(".*", [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &read) {
+        std::string body;
+        read([&](const char *data, size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        d->handle(req, res, body);
+    });
     // One request per connection: no idle keep-alive connection can hold up stop().
     d->server.set_keep_alive_max_count(1);
     if (port == 0)

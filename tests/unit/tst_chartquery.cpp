@@ -128,6 +128,15 @@ void TestChartQuery::url_data()
     QTest::newRow("path climbing") << "../x"
                                    << "usd"
                                    << "7" << base + "..%2Fx/market_chart?vs_currency=usd&days=7";
+    QTest::newRow("the parent segment") << ".."
+                                        << "usd"
+                                        << "7" << base + "%2E%2E/market_chart?vs_currency=usd&days=7";
+    QTest::newRow("the current segment") << "."
+                                         << "usd"
+                                         << "7" << base + "%2E/market_chart?vs_currency=usd&days=7";
+    QTest::newRow("three dots stay") << "..."
+                                     << "usd"
+                                     << "7" << base + ".../market_chart?vs_currency=usd&days=7";
     QTest::newRow("query characters") << "a?b&c#d"
                                       << "usd&x=1"
                                       << "7#" << base + "a%3Fb%26c%23d/market_chart?vs_currency=usd%26x%3D1&days=7%23";

@@ -1,6 +1,7 @@
 // The local store: a stored reply gives the title and series of a fresh one; the newest 200 queries are
-// kept; a damaged, foreign or locked file is set aside and a new store begins; a folder that can't be
-// written and a full disk store nothing; threads and a second program read and write at once.
+// kept; a damaged or foreign file is set aside and a new store begins, a locked one is left alone; a
+// folder that can't be written and a full disk store nothing; threads and a second program read and write
+// at once.
 
 #include "chart/chartstore.h"
 #include "chart/storedreply.h"
@@ -93,12 +94,13 @@ private slots:
     void unusableReplyIsNotStored();
     void keepsTheNewest200Queries();
     void catalogueRoundTrip();
+    void impossibleDownloadTimeReadsAsNothing_data();
+    void impossibleDownloadTimeReadsAsNothing();
     void damagedFileIsSetAside_data();
     void damagedFileIsSetAside();
     void keepsTheNewestSetAsideFiles();
-    void lockedFileIsSetAside();
+    void lockedFileIsLeftAlone();
     void shortLockIsWaitedFor();
-    void settingAsideTheSameFileTwice();
     void unwritableFolderStoresNothing_data();
     void unwritableFolderStoresNothing();
     void fullDiskStoresNothingAndKeepsTheRest();
@@ -224,6 +226,43 @@ void TestChartStore::catalogueRoundTrip()
     QCOMPARE(stored->fetched, FetchedAt.addDays(1));
 }
 
+void TestChartStore::impossibleDownloadTimeReadsAsNothing_data()
+{
+    QTest::addColumn<qint64>("fetchedMs");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("the largest time") << std::numeric_limits<qint64>::max() << false;
+    QTest::newRow("a year ahead") << QDateTime::currentMSecsSinceEpoch() + qint64(366) * 86400000 << false;
+    QTest::newRow("before 1970") << qint64(-1000) << false;
+    QTest::newRow("zero") << qint64(0) << false;
+    QTest::newRow("an hour ago") << QDateTime::currentMSecsSinceEpoch() - 3600000 << true;
+}
+
+// A tampered store: the time shown ("Last updated", the command line's --offline) must be one that can be.
+void TestChartStore::impossibleDownloadTimeReadsAsNothing()
+{
+    QFETCH(qint64, fetchedMs);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    ChartStore store(dir.path());
+    storeOne(store);
+    QVERIFY(store.putCatalogue(QStringLiteral("[]"), FetchedAt));
+    QVERIFY(execOnFile(store.filePath(), QStringLiteral("UPDATE charts SET fetched = %1").arg(fetchedMs)));
+    QVERIFY(execOnFile(store.filePath(), QStringLiteral("UPDATE catalogue SET fetched = %1").arg(fetchedMs)));
+
+    const std::optional<StoredChart> chart = store.chart(keyFor(1));
+    const std::optional<StoredCatalogue> catalogue = store.catalogue();
+    QCOMPARE(chart.has_value(), read);
+    QCOMPARE(catalogue.has_value(), read);
+    if (read) {
+        QCOMPARE(chart->fetched.toMSecsSinceEpoch(), fetchedMs);
+        QCOMPARE(catalogue->fetched.toMSecsSinceEpoch(), fetchedMs);
+    }
+    // Only the row is in doubt: the store stays, and a new download replaces it.
+    QVERIFY(setAsideFiles(dir.path()).isEmpty());
+    QVERIFY(store.putChart(keyFor(1), replyFor(1), FetchedAt));
+    QVERIFY(holdsReplyFor(store.chart(keyFor(1)), 1));
+}
+
 void TestChartStore::damagedFileIsSetAside_data()
 {
     QTest::addColumn<int>("damage");
@@ -313,13 +352,16 @@ void TestChartStore::keepsTheNewestSetAsideFiles()
     QCOMPARE(rounds, QStringList({ "3", "4", "5" }));
 }
 
-void TestChartStore::lockedFileIsSetAside()
+// Another program (a backup tool, an open sqlite3 shell) holds the file locked for longer than the busy
+// time-out, call after call: each call gives up for this time, and the file is never set aside, so its
+// data outlives the lock.
+void TestChartStore::lockedFileIsLeftAlone()
 {
     QTemporaryDir dir;
     ChartStore store(dir.path(), 100);
     storeOne(store);
+    QVERIFY(store.putCatalogue(QStringLiteral("[]"), FetchedAt));
     {
-        // Another program holds the file locked, and keeps it so.
         auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
         db.setDatabaseName(store.filePath());
         QVERIFY(db.open());
@@ -328,21 +370,25 @@ void TestChartStore::lockedFileIsSetAside()
         QVERIFY(query.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         QVERIFY2(query.exec(QStringLiteral("DELETE FROM catalogue")), qPrintable(query.lastError().text()));
 
-        QVERIFY(!store.chart(keyFor(1)));
-        const QStringList aside = setAsideFiles(dir.path());
-        QCOMPARE(aside.size(), 1);
-        // Its write-ahead log went with it, so that the new store doesn't take it for its own.
-        QVERIFY(QFile::exists(dir.filePath(aside[0] + QStringLiteral("-wal"))));
-        QVERIFY(store.putChart(keyFor(2), replyFor(2), FetchedAt));
-        QVERIFY(holdsReplyFor(store.chart(keyFor(2)), 2));
+        // More rounds than set-aside files are kept.
+        for (int round = 0; round <= ChartStore::KeptSetAside; ++round) {
+            QVERIFY(!store.chart(keyFor(1)));
+            QVERIFY(!store.putChart(keyFor(2), replyFor(2), FetchedAt));
+            QVERIFY(!store.putCatalogue(QStringLiteral("[1]"), FetchedAt));
+        }
+        QCOMPARE(setAsideFiles(dir.path()), QStringList());
 
         QVERIFY(query.exec(QStringLiteral("ROLLBACK")));
         query.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QVERIFY(holdsReplyFor(store.chart(keyFor(1)), 1));
+    QVERIFY(!store.chart(keyFor(2)));
+    QCOMPARE(store.catalogue().value_or(StoredCatalogue {}).text, QStringLiteral("[]"));
+    QVERIFY(store.putChart(keyFor(2), replyFor(2), FetchedAt));
     QVERIFY(holdsReplyFor(store.chart(keyFor(2)), 2));
-    QCOMPARE(setAsideFiles(dir.path()).size(), 1);
+    QCOMPARE(setAsideFiles(dir.path()), QStringList());
 }
 
 void TestChartStore::shortLockIsWaitedFor()
@@ -376,39 +422,6 @@ void TestChartStore::shortLockIsWaitedFor()
     QVERIFY(holdsReplyFor(store.chart(keyFor(1)), 1));
     QVERIFY(holdsReplyFor(store.chart(keyFor(2)), 2));
     QVERIFY(setAsideFiles(dir.path()).isEmpty());
-}
-
-// Two programs find the same locked file; the first sets it aside and begins a new store while the
-// second still waits for the lock. The second must leave the new store alone.
-void TestChartStore::settingAsideTheSameFileTwice()
-{
-    QTemporaryDir dir;
-    ChartStore first(dir.path(), 50);
-    ChartStore second(dir.path(), 2000);
-    storeOne(first);
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-    holder.setDatabaseName(first.filePath());
-    QVERIFY(holder.open());
-    QSqlQuery lock(holder);
-    QVERIFY(lock.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
-    QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-    QVERIFY(lock.exec(QStringLiteral("DELETE FROM catalogue")));
-
-    bool secondFound = true;
-    std::thread waiting([&] { secondFound = second.chart(keyFor(1)).has_value(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the second is waiting for the lock now
-    QVERIFY(!first.chart(keyFor(1)));
-    QVERIFY(first.putChart(keyFor(2), replyFor(2), FetchedAt));
-    waiting.join();
-
-    QVERIFY(!secondFound);
-    QCOMPARE(setAsideFiles(dir.path()).size(), 1);
-    QVERIFY(holdsReplyFor(first.chart(keyFor(2)), 2));
-    lock.exec(QStringLiteral("ROLLBACK"));
-    lock = QSqlQuery();
-    holder.close();
-    holder = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 void TestChartStore::unwritableFolderStoresNothing_data()

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,7 +54,8 @@ private slots:
     void init();
 
     void writableFolderLeavesNoTrace();
-    void existingCheckFileMeansNotWritable();
+    void leftoverCheckFileIsNoHindrance();
+    void checksAtTheSameMomentAllSucceed();
     void unusableFolders_data();
     void unusableFolders();
     void createFolderSaysWhy_data();
@@ -60,6 +63,8 @@ private slots:
     void choosesExecutableFolderWhenWritable();
     void fallsBackToConfigHome_data();
     void fallsBackToConfigHome();
+    void installedCopyKeepsNothingBesideItself_data();
+    void installedCopyKeepsNothingBesideItself();
     void userConfigHome_data();
     void userConfigHome();
 
@@ -68,6 +73,8 @@ private slots:
     void endpointsDefaultWithoutFile();
     void endpointsFromFile_data();
     void endpointsFromFile();
+    void unusableDemoKeyIsNamed_data();
+    void unusableDemoKeyIsNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -87,14 +94,45 @@ void TestDataFolder::writableFolderLeavesNoTrace()
     QVERIFY(QDir(m_dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
-void TestDataFolder::existingCheckFileMeansNotWritable()
+// A copy killed during its check once left "chk.tmp" behind: the folder is still the portable copy's.
+void TestDataFolder::leftoverCheckFileIsNoHindrance()
 {
-    const QString check = sub(QStringLiteral("chk.tmp"));
-    WriteAll(check, "someone else's");
-    QVERIFY(!IsFolderWritable(m_dir->path()));
-    QFile file(check);
+    const QString exe = sub(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(exe));
+    WriteAll(exe + QStringLiteral("/chk.tmp"), "someone else's");
+    QVERIFY(IsFolderWritable(exe));
+    QCOMPARE(ChooseDataFolder(exe, sub(QStringLiteral("config")), QStringLiteral("QUORVEL"), QStringLiteral("Pricelume")),
+        exe + u'/');
+    QVERIFY(!QFileInfo::exists(sub(QStringLiteral("config"))));
+    QFile file(exe + QStringLiteral("/chk.tmp"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("someone else's"));
+    QCOMPARE(QDir(exe).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("chk.tmp") });
+}
+
+// Programs started together check the same folder at once; each must find it writable.
+void TestDataFolder::checksAtTheSameMomentAllSucceed()
+{
+    const QString folder = m_dir->path();
+    std::atomic<int> refused = 0;
+    std::atomic<bool> go = false;
+    std::vector<std::thread> checkers;
+    for (int t = 0; t < 4; ++t) {
+        checkers.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 2000; ++i) {
+                if (!IsFolderWritable(folder))
+                    ++refused;
+            }
+        });
+    }
+    go = true;
+    for (std::thread &checker : checkers)
+        checker.join();
+    QCOMPARE(refused.load(), 0);
+    QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 void TestDataFolder::unusableFolders_data()
@@ -173,7 +211,6 @@ void TestDataFolder::fallsBackToConfigHome_data()
     QTest::addColumn<QString>("exe");
     QTest::addColumn<bool>("configExists");
 
-    QTest::newRow("chk.tmp already there") << "bin" << true;
     QTest::newRow("folder inside a regular file") << "plain/bin" << true;
     QTest::newRow("config home not made yet") << "plain/bin" << false;
 }
@@ -184,8 +221,6 @@ void TestDataFolder::fallsBackToConfigHome()
     QFETCH(bool, configExists);
 
     WriteAll(sub(QStringLiteral("plain")), "x");
-    QVERIFY(QDir().mkpath(sub(QStringLiteral("bin"))));
-    WriteAll(sub(QStringLiteral("bin/chk.tmp")), "");
     const QString config = sub(QStringLiteral("home/.config"));
     if (configExists)
         QVERIFY(QDir().mkpath(config));
@@ -196,6 +231,49 @@ void TestDataFolder::fallsBackToConfigHome()
     QVERIFY(IsFolderWritable(chosen));
     // A second start finds the folder in place.
     QCOMPARE(ChooseDataFolder(sub(exe), config + u'/', QStringLiteral("QUORVEL"), QStringLiteral("Pricelume")), chosen);
+}
+
+void TestDataFolder::installedCopyKeepsNothingBesideItself_data()
+{
+    QTest::addColumn<QString>("exe"); ///< the program's folder, below the temporary folder
+    QTest::addColumn<bool>("installed"); ///< "../share/pricelume" beside it
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("beside"); ///< the data stays in the program's folder
+
+    // Run as root, an installed copy's folder is writable: it must still keep nothing there.
+    QTest::newRow("installed, writable (root)") << "usr/bin" << true << true << false;
+    QTest::newRow("installed, read-only") << "usr/bin" << true << false << false;
+    QTest::newRow("portable, writable") << "Pricelume" << false << true << true;
+    QTest::newRow("portable, read-only") << "Pricelume" << false << false << false;
+    // A bin folder with a share folder that is not ours is still a folder of its own.
+    QTest::newRow("bin beside another program's share") << "opt/bin" << false << true << true;
+}
+
+void TestDataFolder::installedCopyKeepsNothingBesideItself()
+{
+    QFETCH(QString, exe);
+    QFETCH(bool, installed);
+    QFETCH(bool, writable);
+    QFETCH(bool, beside);
+    if (!writable && ::geteuid() == 0)
+        QSKIP("the superuser may write into read-only folders");
+
+    const QString folder = sub(exe);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(sub(installed ? QStringLiteral("usr/share/pricelume/Languages")
+                                        : QStringLiteral("opt/share/other"))));
+    if (!writable)
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString config = sub(QStringLiteral("home/.config"));
+
+    QCOMPARE(IsInstalledCopy(folder), installed);
+    QCOMPARE(IsInstalledCopy(folder + u'/'), installed);
+    QCOMPARE(IsFolderWritable(folder), writable);
+    const QString chosen = ChooseDataFolder(folder, config, QStringLiteral("QUORVEL"), QStringLiteral("Pricelume"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(chosen, beside ? folder + u'/' : config + QStringLiteral("/QUORVEL/Pricelume/"));
+    QCOMPARE(QFileInfo::exists(config), !beside);
+    QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 void TestDataFolder::userConfigHome_data()
@@ -299,6 +377,36 @@ void TestDataFolder::endpointsFromFile()
         QCOMPARE(options.demoKeyApi, api);
     }
     QVERIFY(QFile::exists(sub(QStringLiteral("endpoints.ini"))));
+}
+
+void TestDataFolder::unusableDemoKeyIsNamed_data()
+{
+    QTest::addColumn<QString>("api");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("notice");
+    const QString api = QStringLiteral("https://api.coingecko.test");
+    const QString start = QStringLiteral("The Demo API key in endpoints.ini is not used: ");
+    QTest::newRow("no key") << api << QString() << QString();
+    QTest::newRow("a usable key") << api << "CG-s3cret" << QString();
+    QTest::newRow("the offline demo") << "http://127.0.0.1:8765"
+                                      << "CG-s3cret" << QString();
+    QTest::newRow("a blank inside") << api << "CG-s3cret more" << start + "it holds a blank or a control character.";
+    QTest::newRow("not ASCII") << api << "CG-s3cret-ä" << start + "it holds a character that is not ASCII.";
+    QTest::newRow("too long") << api << "CG-s3cret" + QString(120, u'x') << start + "it is longer than 128 characters.";
+    QTest::newRow("plain http elsewhere") << "http://api.coingecko.test"
+                                          << "CG-s3cret" << start + "it goes only to a CoinGecko API address with https.";
+}
+
+void TestDataFolder::unusableDemoKeyIsNamed()
+{
+    QFETCH(QString, api);
+    QFETCH(QString, key);
+    QFETCH(QString, notice);
+    Endpoints endpoints;
+    endpoints.coinGeckoApi = api;
+    endpoints.demoApiKey = key;
+    QCOMPARE(endpoints.demoKeyNotice(), notice);
+    QVERIFY(!endpoints.demoKeyNotice().contains(QLatin1String("s3cret")));
 }
 
 QTEST_GUILESS_MAIN(TestDataFolder)

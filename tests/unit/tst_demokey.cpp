@@ -71,22 +71,27 @@ void TestDemoKey::usableKey_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("usable");
-    QTest::newRow("a demo key") << "CG-AbCdEfGhIjKlMnOpQrStUvWx" << true;
-    QTest::newRow("128 characters") << QString(128, u'k') << true;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("129 characters") << QString(129, u'k') << false;
-    QTest::newRow("a line break and a header") << "CG-abc\r\nX-Other: 1" << false;
-    QTest::newRow("a blank inside") << "CG abc" << false;
-    QTest::newRow("a tab") << "CG-abc\t" << false;
-    QTest::newRow("a NUL") << QString::fromUtf8("CG-abc\0x", 8) << false;
-    QTest::newRow("a letter beyond ASCII") << "CG-äbc" << false;
+    QTest::addColumn<QString>("problem"); ///< what the notice says instead of the key
+    const QString control = QStringLiteral("it holds a blank or a control character");
+    QTest::newRow("a demo key") << "CG-AbCdEfGhIjKlMnOpQrStUvWx" << true << QString();
+    QTest::newRow("128 characters") << QString(128, u'k') << true << QString();
+    QTest::newRow("empty") << QString() << false << "it is empty";
+    QTest::newRow("129 characters") << QString(129, u'k') << false << "it is longer than 128 characters";
+    QTest::newRow("a line break and a header") << "CG-abc\r\nX-Other: 1" << false << control;
+    QTest::newRow("a blank inside") << "CG abc" << false << control;
+    QTest::newRow("a tab") << "CG-abc\t" << false << control;
+    QTest::newRow("a NUL") << QString::fromUtf8("CG-abc\0x", 8) << false << control;
+    QTest::newRow("DEL") << "CG-abc\x7F" << false << control;
+    QTest::newRow("a letter beyond ASCII") << "CG-äbc" << false << "it holds a character that is not ASCII";
 }
 
 void TestDemoKey::usableKey()
 {
     QFETCH(QString, key);
     QFETCH(bool, usable);
+    QFETCH(QString, problem);
     QCOMPARE(IsUsableDemoKey(key), usable);
+    QCOMPARE(DemoKeyProblem(key), problem);
 }
 
 QTEST_GUILESS_MAIN(TestDemoKey)

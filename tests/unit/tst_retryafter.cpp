@@ -1,5 +1,5 @@
 // The wait that a Retry-After header asks for: seconds or an HTTP date in any of its three forms,
-// 60 s when absent or unreadable, nothing for the past, at most a day.
+// 60 s when absent, unreadable or negative, nothing for the past, at most a day.
 
 #include "platform/retryafter.h"
 
@@ -29,7 +29,6 @@ void TestRetryAfter::wait_data()
     QTest::newRow("leading zeros") << QByteArray("0007") << now << qint64(7000);
     QTest::newRow("a day is the longest") << QByteArray("86401") << now << day;
     QTest::newRow("digits without end") << QByteArray(400, '9') << now << day;
-    QTest::newRow("negative seconds") << QByteArray("-5") << now << qint64(0);
 
     QTest::newRow("IMF date") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << now << qint64(36750);
     QTest::newRow("IMF date, other letter case") << QByteArray("sun, 06 NOV 1994 08:49:37 GMT") << now << qint64(36750);
@@ -62,6 +61,8 @@ void TestRetryAfter::wait_data()
     QTest::newRow("a plus sign") << QByteArray("+5") << now << fallback;
     QTest::newRow("a unit") << QByteArray("5s") << now << fallback;
     QTest::newRow("a lone minus") << QByteArray("-") << now << fallback;
+    QTest::newRow("negative seconds") << QByteArray("-5") << now << fallback;
+    QTest::newRow("negative zero") << QByteArray("-0") << now << fallback;
     QTest::newRow("a date without GMT") << QByteArray("Sun, 06 Nov 1994 08:49:37") << now << fallback;
     QTest::newRow("a date in another zone") << QByteArray("Sun, 06 Nov 1994 08:49:37 +0100") << now << fallback;
     QTest::newRow("the 31st of April") << QByteArray("Thu, 31 Apr 1994 08:49:37 GMT") << now << fallback;

@@ -8,7 +8,15 @@
 
 Q_DECLARE_METATYPE(SettingKey)
 
-namespace { } // namespace
+namespace {
+
+/// A key of another section, as the price alerts keep theirs.
+void StorePriceAlertsLike(IniFile &document)
+{
+    document.writeString(QStringLiteral("Alerts"), QStringLiteral("bitcoin/usd"), QStringLiteral("50000"));
+}
+
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -33,6 +41,7 @@ private slots:
     void storeMakesAMissingFolder();
     void storeReportsWhyAndKeepsTheValue();
     void storeTogetherIsAllOrNothing();
+    void twoStoresKeepEachOthersChanges();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -338,6 +347,39 @@ void TestSettings::storeTogetherIsAllOrNothing()
     QCOMPARE(reports, 1);
     QCOMPARE(settings.text(SettingKey::FavoriteIds), QStringLiteral("bitcoin"));
     QCOMPARE(settings.text(SettingKey::FavoriteNames), QStringLiteral("Bitcoin"));
+}
+
+// Two windows on one settings folder, and a hand edit in between: each write keeps what the others
+// changed, and a key changed by both holds the last writer's value.
+void TestSettings::twoStoresKeepEachOthersChanges()
+{
+    WriteFileBytes(path(), "[Settings]\r\nDays=30\r\nTheme=Dark\r\n\r\n");
+    Settings first(path());
+    Settings second(path());
+    first.open();
+    second.open();
+
+    QVERIFY(first.storeText(SettingKey::Theme, QStringLiteral("Light")));
+    QVERIFY(second.storeInteger(SettingKey::Days, 90));
+    QVERIFY(second.storeTogether([](Settings &s) {
+        StorePriceAlertsLike(s.document());
+        s.setOn(SettingKey::View3D, true);
+    }));
+    // By hand, while both run.
+    QByteArray text = ReadFileBytes(path());
+    text.replace("Days=90", "Days=120\r\nPrice=EUR");
+    WriteFileBytes(path(), text);
+    QVERIFY(first.storeOn(SettingKey::StayOnTop, true));
+    QVERIFY(second.storeText(SettingKey::Theme, QStringLiteral("Auto")));
+
+    QCOMPARE(ReadFileBytes(path()),
+        QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=120\r\nPrice=EUR\r\nTheme=Auto\r\n3D=ON\r\nStayOnTop=ON\r\n\r\n"
+                   "[Alerts]\r\nbitcoin/usd=50000\r\n\r\n"));
+    // Each store reads what it wrote back as the file holds it.
+    QCOMPARE(first.text(SettingKey::Theme), QStringLiteral("Light"));
+    QCOMPARE(second.integer(SettingKey::Days), 120);
+    QVERIFY(second.isOn(SettingKey::StayOnTop));
+    QVERIFY(!QFile::exists(path() + QStringLiteral(".lock")));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
