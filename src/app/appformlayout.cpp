@@ -10,6 +10,7 @@
 #include "platform/chartview.h"
 #include "platform/dropdownlist.h"
 #include "platform/icons.h"
+#include "platform/linkopener.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -248,7 +249,7 @@ void TAppForm::buildMenus()
     context.dataFolder = m_dataFolder;
     context.updateStoreFolder = m_options.updateStoreFolder;
     context.locale = m_locale;
-    context.openUrl = m_options.openUrl;
+    context.openUrl = LinkOpener(m_options.openUrl, this, m_version.productName);
     m_services = new MakerServices(std::move(context), services, this);
 
     // F10 opens the menu bar at its first menu.

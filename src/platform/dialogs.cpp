@@ -115,7 +115,9 @@ QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Ic
     return QMessageBox::StandardButton(answer);
 }
 
-void openMessage(
+namespace {
+
+QMessageBox *OpenBox(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed)
 {
     const QString shownText = BoxText(parent, text);
@@ -123,7 +125,7 @@ void openMessage(
     if (takeNext(nextMessageAnswers)) {
         if (onClosed)
             onClosed();
-        return;
+        return nullptr;
     }
     QMessageBox *box = MakeBox(parent, icon, title, shownText, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -132,7 +134,24 @@ void openMessage(
         if (onClosed)
             onClosed();
     });
-    box->open();
+    return box;
+}
+
+} // namespace
+
+void openMessage(
+    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed)
+{
+    if (QMessageBox *box = OpenBox(parent, icon, title, text, std::move(onClosed)))
+        box->open();
+}
+
+void openCopyableMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (QMessageBox *box = OpenBox(parent, icon, title, text, {})) {
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box->open();
+    }
 }
 
 void setNextMessageAnswer(QMessageBox::StandardButton answer)

@@ -26,6 +26,9 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
 /// A window-modal box that doesn't block: onClosed runs when the user closes it.
 void openMessage(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed);
+/// openMessage with no follow-up, whose text can be selected with the mouse or the keyboard and copied
+/// (an address to paste elsewhere).
+void openCopyableMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 /// A message box whose push buttons, in their order of creation, take the captions of the list (buttons
 /// beyond it keep their own).
 QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Icon icon, const QString &title,
