@@ -11,6 +11,7 @@
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
+#include "platform/savelocation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -507,13 +508,19 @@ void ChartController::checkAlerts(const ChartQueryKey &asked, const ChartReply &
     }
 }
 
+QString ChartController::exportFileName(const QString &suffix) const
+{
+    // Named after what the charts show: "bitcoin-usd-365d.csv".
+    const ChartQueryKey shown = m_shownQuery.value_or(query());
+    return PartsFileName({ shown.coinId, shown.vsCurrency, shown.daysText + u'd' }, suffix);
+}
+
 void ChartController::SaveasCSV1Click()
 {
     const QString path = Dialogs::saveFileName(
-        m_window, m_lastCsvName, QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
+        m_window, exportFileName(QStringLiteral("csv")), QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    m_lastCsvName = path;
     // The file holds the rounded prices, whatever the chart shows.
     std::vector<double> ys = m_chart1->yValues();
     if (m_fullPrecision)
@@ -553,21 +560,19 @@ void ChartController::SaveasBMP1Click()
 {
     // The picture is taken before the dialog opens, so the dialog is never in it.
     const QImage picture = m_panelCharts->grab().toImage();
-    const QString path = Dialogs::saveFileName(
-        m_window, m_lastPictureName, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
+    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("bmp")),
+        QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
     if (path.isEmpty())
         return;
-    m_lastPictureName = path;
     writePicture(picture, path, "BMP", -1);
 }
 
 void ChartController::SaveasJPEG1Click()
 {
     const QImage picture = m_panelCharts->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString path = Dialogs::saveFileName(
-        m_window, m_lastPictureName, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
+    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("jpg")),
+        QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
     if (path.isEmpty())
         return;
-    m_lastPictureName = path;
     writePicture(picture, path, "JPEG", 90);
 }

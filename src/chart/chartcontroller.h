@@ -163,6 +163,8 @@ private:
     void reapFinishedFetches();
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
+    /// The name the save dialogs propose for an export of the charts, with suffix.
+    QString exportFileName(const QString &suffix) const;
     ChartQueryKey query() const { return { CoinId, VsCurrency, DaysText }; }
     /// Applies the muted look and the status line's tooltip; runs the countdown while a 429's wait lasts.
     void freshnessChanged();
@@ -192,9 +194,6 @@ private:
     ChartView *m_chart2 = nullptr;
     QLabel *m_label5 = nullptr;
     QLabel *m_label4 = nullptr;
-
-    QString m_lastPictureName;
-    QString m_lastCsvName;
 
     // Reading the chart
     bool m_crosshairOn = true;

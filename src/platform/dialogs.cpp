@@ -1,14 +1,17 @@
 #include "dialogs.h"
 
 #include "messagetext.h"
+#include "savelocation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <deque>
 
 namespace Dialogs {
@@ -17,6 +20,7 @@ namespace {
 std::deque<QMessageBox::StandardButton> nextMessageAnswers;
 std::deque<std::optional<QString>> nextInputAnswers;
 std::deque<QString> nextSaveFileNames;
+QString lastSaveFolder; // where the last save dialog was accepted
 QList<Shown> shown;
 
 template <typename T> std::optional<T> takeNext(std::deque<T> &queue)
@@ -179,9 +183,18 @@ void setNextInputAnswer(std::optional<QString> answer)
 QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter, const QString &defaultSuffix,
     int *selectedFilter)
 {
-    shown.append({ QStringLiteral("save"), QString(), filter, proposedName });
+    const QString folder = SaveDialogFolder(proposedName, lastSaveFolder,
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString name = QFileInfo(proposedName).fileName();
+    shown.append({ QStringLiteral("save"), QString(), filter,
+        folder.isEmpty() ? name : name.isEmpty() ? folder : QDir(folder).filePath(name) });
+    const auto chosen = [](const QString &path) {
+        if (!path.isEmpty())
+            lastSaveFolder = QFileInfo(path).absolutePath();
+        return path;
+    };
     if (auto answer = takeNext(nextSaveFileNames))
-        return *answer;
+        return chosen(*answer);
 
     const QList<FilterChoice> choices = parseFilter(filter);
     QStringList nameFilters;
@@ -203,17 +216,15 @@ QString saveFileName(QWidget *parent, const QString &proposedName, const QString
     dialog.setDefaultSuffix(suffixFor(index));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
         [&](const QString &nameFilter) { dialog.setDefaultSuffix(suffixFor(int(nameFilters.indexOf(nameFilter)))); });
-    if (!proposedName.isEmpty()) {
-        const QFileInfo info(proposedName);
-        if (info.isAbsolute())
-            dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
-    }
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (!name.isEmpty())
+        dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     if (selectedFilter)
         *selectedFilter = qMax(0, int(nameFilters.indexOf(dialog.selectedNameFilter())));
-    return dialog.selectedFiles().constFirst();
+    return chosen(dialog.selectedFiles().constFirst());
 }
 
 void setNextSaveFileName(const QString &path)

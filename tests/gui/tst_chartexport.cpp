@@ -121,12 +121,12 @@ private slots:
         QCOMPARE(QImage(bmp).size(), QSize(712, 355));
         QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"));
 
-        // The JPEG dialog proposes the BMP's name, with the JPEG filter.
+        // The JPEG dialog starts in the BMP's folder with a name of what the chart shows, and the JPEG filter.
         const QString jpg = f.folder + QStringLiteral("chart.jpg");
         Dialogs::setNextSaveFileName(jpg);
         ui(form).SaveasJPEG1->trigger();
         const Dialogs::Shown shown = Dialogs::takeShown().last();
-        QCOMPARE(shown.proposed, bmp);
+        QCOMPARE(shown.proposed, f.folder + QStringLiteral("bitcoin-usd-365d.jpg"));
         QCOMPARE(shown.text, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"));
         const QByteArray jpeg = ReadFileBytes(jpg);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
