@@ -75,10 +75,14 @@ void TAppForm::buildWindow()
     connect(ComboBox1, &QComboBox::currentTextChanged, m_chart, &ChartController::setCoinText);
     connect(ComboBox2, &QComboBox::currentTextChanged, m_chart, &ChartController::setCurrencyText);
     m_chart->setCurrencyText(ComboBox2->currentText());
+    // More days than the free API gives are explained as soon as they are typed.
+    connect(SpinEdit1, &QSpinBox::valueChanged, m_chart, &ChartController::setEnteredDays);
+    m_chart->setEnteredDays(SpinEdit1->value());
     Chart1 = m_chart->priceChart();
     Label5 = m_chart->statusLabel();
 
     column->addWidget(PanelTop);
+    column->addWidget(m_chart->infoBar());
     column->addWidget(m_chart->chartsPanel(), 1);
     column->addWidget(m_chart->statusPanel());
     setCentralWidget(central);
