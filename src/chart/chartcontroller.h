@@ -42,7 +42,9 @@ class TGetAPI;
 /// "Last updated: " and the stored download time. While the data shown is older than the last failed
 /// refresh, the charts are drawn muted and the status line's tooltip says why. After a "429 Too Many
 /// Requests" automatic refreshes wait as long as the reply's Retry-After asks (holdsAutoRefresh), with a
-/// countdown in the tooltip. Fetches of the same address at the same time share one download.
+/// countdown in the tooltip. The information bar (infoBar) says the reasons without hovering: the wait,
+/// the free API's range and since when the chart is old. Fetches of the same address at the same time
+/// share one download.
 class ChartController final : public QObject
 {
     Q_OBJECT
