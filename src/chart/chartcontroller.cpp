@@ -284,8 +284,8 @@ void ChartController::setEnteredDays(int days)
 
 void ChartController::showNotice()
 {
-    m_infoBar->setText(ChartNoticeText(m_freshness, m_backoff, m_enteredDays > 365 || !m_refusal.isEmpty(),
-        m_offline, now(), m_options.locale));
+    m_infoBar->setText(ChartNoticeText(
+        m_freshness, m_backoff, m_enteredDays > 365 || !m_refusal.isEmpty(), m_offline, now(), m_options.locale));
 }
 
 void ChartController::countdownTick()
@@ -547,8 +547,8 @@ QString ChartController::exportFileName(const QString &suffix) const
 
 void ChartController::SaveasCSV1Click()
 {
-    const QString path = Dialogs::saveFileName(
-        m_window, exportFileName(QStringLiteral("csv")), QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
+    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("csv")),
+        QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     // The file holds the rounded prices, whatever the chart shows.

@@ -5,8 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QPointer>
@@ -183,11 +183,11 @@ void setNextInputAnswer(std::optional<QString> answer)
 QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter, const QString &defaultSuffix,
     int *selectedFilter)
 {
-    const QString folder = SaveDialogFolder(proposedName, lastSaveFolder,
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString folder = SaveDialogFolder(
+        proposedName, lastSaveFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     const QString name = QFileInfo(proposedName).fileName();
-    shown.append({ QStringLiteral("save"), QString(), filter,
-        folder.isEmpty() ? name : name.isEmpty() ? folder : QDir(folder).filePath(name) });
+    const QString start = folder.isEmpty() || name.isEmpty() ? folder + name : QDir(folder).filePath(name);
+    shown.append({ QStringLiteral("save"), QString(), filter, start });
     const auto chosen = [](const QString &path) {
         if (!path.isEmpty())
             lastSaveFolder = QFileInfo(path).absolutePath();

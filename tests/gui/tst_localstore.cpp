@@ -107,8 +107,9 @@ private slots:
         // And without hovering: the bar above the chart says the program is offline, since when.
         const QDateTime local = fetched.toLocalTime();
         QCOMPARE(infoBar(form.get())->text(),
-            QStringLiteral("Offline: showing the chart downloaded ") + LocaleFormats::enUS().formatShortDate(local.date())
-                + u' ' + LocaleFormats::enUS().formatLongTime(local.time()));
+            QStringLiteral("Offline: showing the chart downloaded ")
+                + LocaleFormats::enUS().formatShortDate(local.date()) + u' '
+                + LocaleFormats::enUS().formatLongTime(local.time()));
         QVERIFY(infoBar(form.get())->isVisible());
     }
 
@@ -257,14 +258,16 @@ private slots:
         QLabel *label = controller.statusLabel();
         QToolTip::showText(label->mapToGlobal(QPoint(2, 2)), label->toolTip(), label);
         QTRY_VERIFY(QToolTip::isVisible());
-        QVERIFY2(QToolTip::text().contains(QStringLiteral("next automatic refresh in 0:45")), qPrintable(QToolTip::text()));
+        QVERIFY2(
+            QToolTip::text().contains(QStringLiteral("next automatic refresh in 0:45")), qPrintable(QToolTip::text()));
         QTimer *ticks = controller.findChild<QTimer *>(QStringLiteral("TimerCountdown"));
         QVERIFY(ticks);
         QVERIFY(ticks->isActive());
         now = now.addSecs(1);
         QVERIFY(QMetaObject::invokeMethod(ticks, "timeout"));
         QCOMPARE(controller.infoBar()->text(), QStringLiteral("CoinGecko's rate limit: next try in 0:44"));
-        QVERIFY2(QToolTip::text().contains(QStringLiteral("next automatic refresh in 0:44")), qPrintable(QToolTip::text()));
+        QVERIFY2(
+            QToolTip::text().contains(QStringLiteral("next automatic refresh in 0:44")), qPrintable(QToolTip::text()));
 
         // The wait is over: the bar goes, the timer stops, automatic refreshes go on.
         QSignalSpy freed(&controller, &ChartController::autoRefreshFreed);

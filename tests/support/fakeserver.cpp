@@ -152,14 +152,15 @@ FakeServer::FakeServer(int port)
     d->server.Get(".*", route);
     // Bodies are read here rather than by httplib, whose own reading refuses form bodies beyond 8 KB with
     // 413: the feedback window's longest message (10,000 characters of any script) is about 90 KB encoded.
-    d->server.Post(".*", [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &read) {
-        httplib::Request whole = req;
-        read([&whole](const char *data, size_t length) {
-            whole.body.append(data, length);
-            return true;
+    d->server.Post(
+        ".*", [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &read) {
+            httplib::Request whole = req;
+            read([&whole](const char *data, size_t length) {
+                whole.body.append(data, length);
+                return true;
+            });
+            d->handle(whole, res);
         });
-        d->handle(whole, res);
-    });
     d->server.set_payload_max_length(MaxRequestBody);
     // One request per connection: no idle keep-alive connection can hold up stop().
     d->server.set_keep_alive_max_count(1);

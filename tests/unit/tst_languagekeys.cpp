@@ -147,10 +147,14 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("file");
-        QTest::newRow("German, Austria") << "de_AT" << "German.lang.txt";
-        QTest::newRow("Spanish, Latin America") << "es_419" << "Spanish.lang.txt";
-        QTest::newRow("Portuguese, Brazil") << "pt_BR" << "PortugueseBrazil.lang.txt";
-        QTest::newRow("Chinese, PRC") << "zh_CN" << "ChineseSimplified.lang.txt";
+        QTest::newRow("German, Austria") << "de_AT"
+                                         << "German.lang.txt";
+        QTest::newRow("Spanish, Latin America") << "es_419"
+                                                << "Spanish.lang.txt";
+        QTest::newRow("Portuguese, Brazil") << "pt_BR"
+                                            << "PortugueseBrazil.lang.txt";
+        QTest::newRow("Chinese, PRC") << "zh_CN"
+                                      << "ChineseSimplified.lang.txt";
     }
     void codeTableChoosesTheDesktopsLanguage()
     {

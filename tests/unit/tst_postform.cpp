@@ -114,8 +114,7 @@ void TestPostForm::timeLimits_data()
     QTest::addColumn<bool>("stall");
     QTest::addColumn<QString>("failure"); // empty: the reply arrives
     QTest::newRow("prompt") << 0 << 0 << false << QString();
-    QTest::newRow("slow but working, longer than the limit in all")
-        << 1000 << 100 << false << QString();
+    QTest::newRow("slow but working, longer than the limit in all") << 1000 << 100 << false << QString();
     QTest::newRow("stalled") << 0 << 0 << true << "Read timed out after 1500 ms";
     QTest::newRow("trickling past twice the limit")
         << 0 << 500 << false << "The server sent too slowly (no complete reply within 3 s)";

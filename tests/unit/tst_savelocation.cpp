@@ -40,13 +40,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("coin, currency, days") << QStringList { "bitcoin", "usd", "365d" } << "csv"
                                               << "bitcoin-usd-365d.csv";
-        QTest::newRow("picture") << QStringList { "ethereum", "eur", "30d" } << "jpg" << "ethereum-eur-30d.jpg";
+        QTest::newRow("picture") << QStringList { "ethereum", "eur", "30d" } << "jpg"
+                                 << "ethereum-eur-30d.jpg";
         QTest::newRow("an id with a blank") << QStringList { "real t  token", "usd", "7d" } << "bmp"
                                             << "real-t-token-usd-7d.bmp";
         QTest::newRow("no folder from a slash") << QStringList { "../../etc/passwd", "usd", "1d" } << "csv"
                                                 << "etc-passwd-usd-1d.csv";
-        QTest::newRow("letters of any script") << QStringList { QString::fromUtf8("bitcoin"), QString::fromUtf8("日元"), "1d" }
-                                               << "csv" << QString::fromUtf8("bitcoin-日元-1d.csv");
+        QTest::newRow("letters of any script") << QStringList { QString::fromUtf8("bitcoin"), QString::fromUtf8("日元"),
+            "1d" } << "csv" << QString::fromUtf8("bitcoin-日元-1d.csv");
         QTest::newRow("an empty part is dropped") << QStringList { "bitcoin", "", "365d" } << "csv"
                                                   << "bitcoin-365d.csv";
     }
