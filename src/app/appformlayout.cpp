@@ -10,6 +10,7 @@
 #include "platform/chartview.h"
 #include "platform/dropdownlist.h"
 #include "platform/icons.h"
+#include "platform/infobar.h"
 #include "platform/linkopener.h"
 
 #include <QAction>
