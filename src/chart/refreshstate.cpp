@@ -84,7 +84,7 @@ QString LocalTimeNote(const QDateTime &now)
     if (offset != 0) {
         const int minutes = std::abs(offset) / 60;
         zone += QStringLiteral("%1%2:%3")
-                    .arg(offset < 0 ? u'-' : u'+')
+                    .arg(QChar(offset < 0 ? u'-' : u'+'))
                     .arg(minutes / 60, 2, 10, QChar(u'0'))
                     .arg(minutes % 60, 2, 10, QChar(u'0'));
     }
