@@ -237,7 +237,7 @@ void TestFeedbackForm::outcomes_data()
     QTest::newRow("no service") << 0 << QByteArray() << later;
     // A refusal is for good: trying later won't help. A rate limit passes.
     QTest::newRow("refused as too large")
-        << 413 << QByteArray() << "The service refused your feedback.\n\nHTTP/1.1 413 Payload Too Large";
+        << 413 << QByteArray() << "The service refused your feedback.\n\nHTTP/1.1 413 Content Too Large";
     QTest::newRow("refused as forbidden")
         << 403 << QByteArray("OK") << "The service refused your feedback.\n\nHTTP/1.1 403 Forbidden";
     QTest::newRow("rate limited") << 429 << QByteArray() << later;
