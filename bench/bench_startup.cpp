@@ -64,7 +64,7 @@ AppStartOptions offlineOptions(const QString &folder)
     options.locale = LocaleFormats::enUS();
     options.quit = [] {};
     options.startDetached = [](const QString &, const QStringList &) { return true; };
-    options.openUrl = [](const QUrl &) {};
+    options.openUrl = [](const QUrl &) { return true; };
     return options;
 }
 

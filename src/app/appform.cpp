@@ -15,6 +15,7 @@
 #include "i18n/translation.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
+#include "platform/linkopener.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -48,7 +49,7 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
             return QProcess::startDetached(program, arguments);
         };
     if (!m_options.openUrl)
-        m_options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+        m_options.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     if (!m_options.quit)
         m_options.quit = [] { QCoreApplication::quit(); };
 
@@ -420,7 +421,7 @@ void TAppForm::Language1Click()
     context.programFile = QCoreApplication::applicationFilePath();
     context.setLanguageFile = [this](const QString &fileName) { return SetLanguageFile(fileName); };
     context.startDetached = m_options.startDetached;
-    context.openUrl = m_options.openUrl;
+    context.openUrl = LinkOpener(m_options.openUrl, this, m_version.productName);
     context.quit = m_options.quit;
     // Modal, without a nested event loop: a new window for each opening, gone when closed.
     auto *form = new TTranslateForm(std::move(context), this);

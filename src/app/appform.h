@@ -43,8 +43,8 @@ struct AppStartOptions
     LocaleFormats locale = LocaleFormats::system();
     /// Starts the program again, detached (Reset to Defaults). Returns false when it couldn't.
     std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
-    /// Opens a web address in the desktop's browser.
-    std::function<void(const QUrl &url)> openUrl;
+    /// Opens a web address in the desktop's browser (a file in its program); false when nothing could.
+    std::function<bool(const QUrl &url)> openUrl;
     /// Quits the application (Exit, Reset to Defaults).
     std::function<void()> quit;
     /// The folder of the language files; empty: the program's own (see ProgramLanguageFolder).

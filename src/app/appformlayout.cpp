@@ -10,6 +10,8 @@
 #include "platform/chartview.h"
 #include "platform/dropdownlist.h"
 #include "platform/icons.h"
+#include "platform/infobar.h"
+#include "platform/linkopener.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -74,10 +76,14 @@ void TAppForm::buildWindow()
     connect(ComboBox1, &QComboBox::currentTextChanged, m_chart, &ChartController::setCoinText);
     connect(ComboBox2, &QComboBox::currentTextChanged, m_chart, &ChartController::setCurrencyText);
     m_chart->setCurrencyText(ComboBox2->currentText());
+    // More days than the free API gives are explained as soon as they are typed.
+    connect(SpinEdit1, &QSpinBox::valueChanged, m_chart, &ChartController::setEnteredDays);
+    m_chart->setEnteredDays(SpinEdit1->value());
     Chart1 = m_chart->priceChart();
     Label5 = m_chart->statusLabel();
 
     column->addWidget(PanelTop);
+    column->addWidget(m_chart->infoBar());
     column->addWidget(m_chart->chartsPanel(), 1);
     column->addWidget(m_chart->statusPanel());
     setCentralWidget(central);
@@ -248,7 +254,7 @@ void TAppForm::buildMenus()
     context.dataFolder = m_dataFolder;
     context.updateStoreFolder = m_options.updateStoreFolder;
     context.locale = m_locale;
-    context.openUrl = m_options.openUrl;
+    context.openUrl = LinkOpener(m_options.openUrl, this, m_version.productName);
     m_services = new MakerServices(std::move(context), services, this);
 
     // F10 opens the menu bar at its first menu.

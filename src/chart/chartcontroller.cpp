@@ -11,16 +11,20 @@
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/messagetext.h"
+#include "platform/infobar.h"
 #include "platform/savefile.h"
+#include "platform/savelocation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,8 +43,11 @@ ChartController::ChartController(QWidget *window, Options options)
     , m_options(std::move(options))
     , m_reader(std::make_unique<ChartReader>())
 {
+    if (!m_options.clock)
+        m_options.clock = [] { return QDateTime::currentDateTimeUtc(); };
     buildPanels(window);
     m_countdown = new QTimer(this);
+    m_countdown->setObjectName(QStringLiteral("TimerCountdown"));
     m_countdown->setInterval(1000);
     connect(m_countdown, &QTimer::timeout, this, &ChartController::countdownTick);
 
@@ -101,9 +108,14 @@ void ChartController::buildPanels(QWidget *window)
         if (m_timeAxisOn)
             m_chart2->setSharedXRange(m_priceXRange);
     });
+    // The read-out and the time axis are in UTC; the status line's times are local.
+    m_chart1->setTimeAxisCaption(QStringLiteral("UTC"));
+    m_chart1->setToolTipNote(QStringLiteral("Time in UTC"));
     m_chart1->setMeasureLabeller([this](int first, int last) {
         return MeasureLabelFor(m_chart1->xValues(), m_chart1->yValues(), first, last, m_options.locale);
     });
+
+    m_infoBar = new InfoBar(window);
 
     // The status line
     m_panelStatus = new QWidget(window);
@@ -202,10 +214,11 @@ void ChartController::startFetch()
     steps.refused = [this, refusedWith](int status, const QByteArray &retryAfter) {
         *refusedWith = status;
         if (status == 429)
-            m_backoff.rateLimited(QDateTime::currentDateTimeUtc(), retryAfter);
+            m_backoff.rateLimited(now(), retryAfter);
     };
     steps.showError = [this, asked, refusedWith](const QString &message) {
         m_refusal = RangeRefusalText(*refusedWith, asked->daysText);
+        m_offline = *refusedWith == 0;
         showConnectionError(message);
     };
     steps.showReply = [this, asked](const ChartReply &reply, const QString &text, std::function<void()> done) {
@@ -216,7 +229,7 @@ void ChartController::startFetch()
             checkAlerts(*asked, reply);
             m_shownQuery = *asked;
             m_backoff.answered();
-            m_freshness.shown(QDateTime::currentDateTimeUtc());
+            m_freshness.shown(now());
             freshnessChanged();
         }
     };
@@ -236,13 +249,13 @@ void ChartController::showConnectionError(const QString &message)
 {
     QApplication::beep();
     m_label5->setText(QStringLiteral("Connection Error! ") + message);
-    m_freshness.failed(QDateTime::currentDateTimeUtc(), message);
+    m_freshness.failed(now(), message);
     freshnessChanged();
 }
 
 bool ChartController::holdsAutoRefresh() const
 {
-    return m_backoff.holdsBack(QDateTime::currentDateTimeUtc());
+    return m_backoff.holdsBack(now());
 }
 
 void ChartController::freshnessChanged()
@@ -250,15 +263,33 @@ void ChartController::freshnessChanged()
     const bool stale = m_freshness.isStale();
     m_chart1->setMuted(stale);
     m_chart2->setMuted(stale);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = this->now();
     QString tip = RefreshToolTip(m_freshness, m_backoff, now, m_options.locale);
     if (!m_refusal.isEmpty())
         tip = tip.isEmpty() ? m_refusal : m_refusal + u'\n' + tip;
+    tip = (tip.isEmpty() ? QString() : tip + u'\n') + LocalTimeNote(now);
+    const QString shownTip = m_label5->toolTip();
     m_label5->setToolTip(PlainToolTip(tip));
+    // A tooltip open on the status line follows: its countdown ticks while it is read.
+    if (QToolTip::isVisible() && !shownTip.isEmpty() && QToolTip::text() == shownTip && tip != shownTip)
+        QToolTip::showText(QCursor::pos(), m_label5->toolTip(), m_label5);
+    showNotice();
     if (m_backoff.holdsBack(now))
         m_countdown->start();
     else
         m_countdown->stop();
+}
+
+void ChartController::setEnteredDays(int days)
+{
+    m_enteredDays = days;
+    showNotice();
+}
+
+void ChartController::showNotice()
+{
+    m_infoBar->setText(ChartNoticeText(
+        m_freshness, m_backoff, m_enteredDays > 365 || !m_refusal.isEmpty(), m_offline, now(), m_options.locale));
 }
 
 void ChartController::countdownTick()
@@ -296,7 +327,7 @@ void ChartController::applyReply(const ChartReply &reply, const QString &text, s
         if (!reply.hasMarketCaps || reply.marketCapsComplete) {
             m_chart1->setLeftAxisLabelSize(AxisLabelBand);
             m_chart2->setLeftAxisLabelSize(AxisLabelBand);
-            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime now = this->now().toLocalTime();
             m_label5->setText(QStringLiteral("Last updated: ") + m_options.locale.formatShortDate(now.date()) + u' '
                 + m_options.locale.formatLongTime(now.time()) + droppedNote());
             m_label4->setText(QStringLiteral("Data provided by CoinGecko"));
@@ -520,13 +551,19 @@ void ChartController::checkAlerts(const ChartQueryKey &asked, const ChartReply &
     }
 }
 
+QString ChartController::exportFileName(const QString &suffix) const
+{
+    // Named after what the charts show: "bitcoin-usd-365d.csv".
+    const ChartQueryKey shown = m_shownQuery.value_or(query());
+    return PartsFileName({ shown.coinId, shown.vsCurrency, shown.daysText + u'd' }, suffix);
+}
+
 void ChartController::SaveasCSV1Click()
 {
-    const QString path = Dialogs::saveFileName(
-        m_window, m_lastCsvName, QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
+    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("csv")),
+        QStringLiteral("CSV File (*.csv)|*.csv"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    m_lastCsvName = path;
     // The file holds the rounded prices, whatever the chart shows.
     std::vector<double> ys = m_chart1->yValues();
     if (m_fullPrecision)
@@ -566,21 +603,19 @@ void ChartController::SaveasBMP1Click()
 {
     // The picture is taken before the dialog opens, so the dialog is never in it.
     const QImage picture = m_panelCharts->grab().toImage();
-    const QString path = Dialogs::saveFileName(
-        m_window, m_lastPictureName, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
+    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("bmp")),
+        QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
     if (path.isEmpty())
         return;
-    m_lastPictureName = path;
     writePicture(picture, path, "BMP", -1);
 }
 
 void ChartController::SaveasJPEG1Click()
 {
     const QImage picture = m_panelCharts->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString path = Dialogs::saveFileName(
-        m_window, m_lastPictureName, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
+    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("jpg")),
+        QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
     if (path.isEmpty())
         return;
-    m_lastPictureName = path;
     writePicture(picture, path, "JPEG", 90);
 }

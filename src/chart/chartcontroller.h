@@ -9,6 +9,7 @@
 #include "platform/requestcoalescer.h"
 #include "platform/textlookup.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class AutoRefreshIndicator;
+class InfoBar;
 class ChartView;
 class QAction;
 struct ChartOverlayLook;
@@ -40,7 +42,9 @@ class TGetAPI;
 /// "Last updated: " and the stored download time. While the data shown is older than the last failed
 /// refresh, the charts are drawn muted and the status line's tooltip says why. After a "429 Too Many
 /// Requests" automatic refreshes wait as long as the reply's Retry-After asks (holdsAutoRefresh), with a
-/// countdown in the tooltip. Fetches of the same address at the same time share one download.
+/// countdown in the tooltip. The information bar (infoBar) says the reasons without hovering: the wait,
+/// the free API's range and since when the chart is old. Fetches of the same address at the same time
+/// share one download.
 class ChartController final : public QObject
 {
     Q_OBJECT
@@ -52,6 +56,9 @@ public:
         HttpOptions http; ///< the limits of each chart download
         LocaleFormats locale = LocaleFormats::enUS();
         QString productName; ///< the caption of error boxes
+        /// The time now (UTC): what the status line, the store's age and the wait after a 429 count by.
+        /// Null: the system clock. The countdown's timer still ticks once a second.
+        std::function<QDateTime()> clock;
     };
 
     /// window is the parent of the panels and of the boxes the controller shows.
@@ -61,6 +68,9 @@ public:
 
     QWidget *chartsPanel() const { return m_panelCharts; }
     QWidget *statusPanel() const { return m_panelStatus; }
+    /// The slim bar above the charts that says, beside the status line's error, why the chart is not what
+    /// was asked for (ChartNoticeText); hidden while all is well.
+    InfoBar *infoBar() const { return m_infoBar; }
     ChartView *priceChart() const { return m_chart1; }
     ChartView *marketCapChart() const { return m_chart2; }
     QLabel *statusLabel() const { return m_label5; }
@@ -84,6 +94,9 @@ public:
     QString coinId() const { return CoinId; }
     QString vsCurrency() const { return VsCurrency; }
     QString daysText() const { return DaysText; }
+    /// The days as the days box shows them while they are typed, before any refresh: more than the free
+    /// API gives is explained at once.
+    void setEnteredDays(int days);
     /// What the selection bar shows for the coin and the currency, as it changes: the title and the
     /// read-out name them so.
     void setCoinText(const QString &text) { m_coinText = text; }
@@ -163,10 +176,15 @@ private:
     void reapFinishedFetches();
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
+    /// The name the save dialogs propose for an export of the charts, with suffix.
+    QString exportFileName(const QString &suffix) const;
     ChartQueryKey query() const { return { CoinId, VsCurrency, DaysText }; }
     /// Applies the muted look and the status line's tooltip; runs the countdown while a 429's wait lasts.
     void freshnessChanged();
     void countdownTick();
+    QDateTime now() const { return m_options.clock(); }
+    /// The information bar's text from the state as it is now.
+    void showNotice();
     void showTitle();
     /// What the status line adds when points of the charts could not be drawn: " (2 points not drawn: ...)".
     QString droppedNote() const;
@@ -195,9 +213,6 @@ private:
     QLabel *m_label5 = nullptr;
     QLabel *m_label4 = nullptr;
 
-    QString m_lastPictureName;
-    QString m_lastCsvName;
-
     // Reading the chart
     bool m_crosshairOn = true;
     bool m_timeAxisOn = false;
@@ -208,6 +223,9 @@ private:
     std::vector<double> m_priceX, m_priceRounded, m_priceValues;
     AutoRefreshIndicator *m_refreshIndicator = nullptr;
     QString m_refusal; // why CoinGecko refused the last refresh, when it can be said plainly
+    bool m_offline = false; // the last failed refresh reached no server
+    int m_enteredDays = 0;
+    InfoBar *m_infoBar = nullptr;
 
     AlertKeeping m_alertKeeping;
     Notifier m_notifier;

@@ -3,6 +3,8 @@
 #include "platform/localeformats.h"
 #include "platform/retryafter.h"
 
+#include <cstdlib>
+
 void RefreshBackoff::rateLimited(const QDateTime &now, QByteArrayView retryAfter)
 {
     m_until = now.addMSecs(RetryAfterWait(retryAfter, now).count());
@@ -56,4 +58,35 @@ QString RefreshToolTip(
 QString LastUpdatedText(const QDateTime &fetched, const LocaleFormats &locale)
 {
     return QStringLiteral("Last updated: ") + localTimeText(fetched, locale);
+}
+
+QString ChartNoticeText(const ChartFreshness &freshness, const RefreshBackoff &backoff, bool beyondFreeRange,
+    bool offline, const QDateTime &now, const LocaleFormats &locale)
+{
+    QStringList parts;
+    if (backoff.holdsBack(now))
+        parts << QStringLiteral("CoinGecko's rate limit: next try in %1").arg(countdownText(backoff.remaining(now)));
+    if (beyondFreeRange)
+        parts << QStringLiteral("The free API gives at most 365 days");
+    if (freshness.isStale()) {
+        const QString time = localTimeText(freshness.fetched, locale);
+        parts << (offline ? QStringLiteral("Offline: showing the chart downloaded %1")
+                          : QStringLiteral("Showing the chart downloaded %1"))
+                     .arg(time);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString LocalTimeNote(const QDateTime &now)
+{
+    const int offset = now.toLocalTime().offsetFromUtc();
+    QString zone = QStringLiteral("UTC");
+    if (offset != 0) {
+        const int minutes = std::abs(offset) / 60;
+        zone += QStringLiteral("%1%2:%3")
+                    .arg(QChar(offset < 0 ? u'-' : u'+'))
+                    .arg(minutes / 60, 2, 10, QChar(u'0'))
+                    .arg(minutes % 60, 2, 10, QChar(u'0'));
+    }
+    return QStringLiteral("The status line's times are local time (%1); the chart's are UTC.").arg(zone);
 }

@@ -157,7 +157,7 @@ constexpr LanguageId LanguageIds[] = {
     { L::Spanish, L::AnyScript, L::Nicaragua, 19466 },
     { L::Spanish, L::AnyScript, L::PuertoRico, 20490 },
     { L::Spanish, L::AnyScript, L::UnitedStates, 21514 },
-    { L::Spanish, L::AnyScript, L::LatinAmerica, 58378 },
+    { L::Spanish, L::AnyScript, L::LatinAmerica, 22538 },
     { L::Spanish, L::AnyScript, L::AnyTerritory, 10 },
     { L::Swedish, L::AnyScript, L::Sweden, 1053 },
     { L::Swedish, L::AnyScript, L::Finland, 2077 },

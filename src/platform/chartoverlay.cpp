@@ -198,6 +198,22 @@ void PaintTimeAxis(QPainter &p, const QRect &plot, std::span<const AxisTick> tic
     p.restore();
 }
 
+void PaintTimeAxisCaption(QPainter &p, const QRect &plot, const QString &caption, const ChartOverlayLook &look)
+{
+    if (caption.isEmpty() || plot.width() < 2 || plot.height() < 2)
+        return;
+    const QFontMetricsF fm(look.font);
+    const double right = plot.left() - kTickLength - kLabelGap;
+    const double width = fm.horizontalAdvance(caption);
+    if (right - width < 0)
+        return;
+    p.save();
+    p.setFont(look.font);
+    p.setPen(look.text);
+    p.drawText(QPointF(right - width, plot.bottom() + 1 + kTickLength + kLabelGap + fm.ascent()), caption);
+    p.restore();
+}
+
 // ------------------------------------------------------------------------------------------- value axis
 
 void PaintValueGridLine(QPainter &p, const QRect &plot, QPoint depth, int y, const QColor &color)

@@ -77,6 +77,10 @@ int TimeAxisBandHeight(const QFont &font);
 /// Labels are measured in look.font, which must be the font the layout measured with.
 void PaintTimeAxis(QPainter &p, const QRect &plot, std::span<const AxisTick> ticks, const ChartOverlayLook &look);
 
+/// The time axis's caption (the zone its times are in, "UTC") on the labels' line, ending a gap left of the
+/// plot, under the value axis's labels. Left out when the room there is too narrow for it.
+void PaintTimeAxisCaption(QPainter &p, const QRect &plot, const QString &caption, const ChartOverlayLook &look);
+
 // ------------------------------------------------------------------------------------------ value axis
 
 /// Value labels and grid as the linear value axis draws them, for any ticks: those of LogAxisTicks (their

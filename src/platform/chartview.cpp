@@ -305,6 +305,13 @@ QString ChartView::toolTipText() const
     return d->toolTipText;
 }
 
+void ChartView::setToolTipNote(const QString &note)
+{
+    d->toolTipNote = note;
+    if (d->toolTipOn)
+        showToolTipNow();
+}
+
 void ChartView::showToolTipNow()
 {
     if (d->toolTipText.isEmpty()) {
@@ -318,6 +325,8 @@ void ChartView::showToolTipNow()
     QString text = d->toolTipText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
+    if (!d->toolTipNote.isEmpty())
+        text += u'\n' + d->toolTipNote;
     QToolTip::showText(mapToGlobal(d->pointerPos), text, this);
 }
 

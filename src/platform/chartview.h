@@ -111,6 +111,8 @@ public:
     /// A time axis band under the plot, its ticks from maker (null: no band, the plot as tall as before).
     void setTimeAxis(TimeTicksMaker maker);
     bool timeAxisVisible() const;
+    /// Said beside the time axis's labels while it is shown: the zone its times are in.
+    void setTimeAxisCaption(const QString &caption);
     /// The ticks of the time axis as laid out (pixels from the plot's left edge).
     const std::vector<AxisTick> &timeTicks() const;
     /// The time range to show instead of the series' own, so that this chart lines up in time with another
@@ -138,6 +140,8 @@ public:
     void setToolTipText(const QString &text);
     bool toolTipEnabled() const;
     QString toolTipText() const;
+    /// A last line the tooltip shows under its text (the zone the read-out's times are in); empty: none.
+    void setToolTipNote(const QString &note);
 
 signals:
     void mouseMoved(const QPoint &pos);

@@ -82,6 +82,7 @@ struct ChartView::Private
     bool scrollEnabled = true;
     bool toolTipOn = false;
     QString toolTipText;
+    QString toolTipNote;
     enum class Drag { None, Zoom, Right, Measure } drag = Drag::None;
     QPoint pressPos, lastPos, currentPos;
     bool moved = false;
@@ -125,6 +126,7 @@ struct ChartView::Private
     bool crosshairRing = false;
     TimeTicksMaker timeTicksMaker;
     std::vector<AxisTick> timeTicks;
+    QString timeAxisCaption;
     std::optional<std::pair<double, double>> sharedX;
     double reportedX0 = 0, reportedX1 = 0;
     ValueScaleMaker scaleMaker;

@@ -85,8 +85,10 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
     }
     p.setPen(axisColor);
     p.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
-    if (timeTicksMaker)
+    if (timeTicksMaker) {
         PaintTimeAxis(p, plot, timeTicks, overlayLook);
+        PaintTimeAxisCaption(p, plot, timeAxisCaption, overlayLook);
+    }
 
     if (!titlePath.isEmpty()) {
         // An opaque rounded box; bold glyphs with a white outline

@@ -50,6 +50,13 @@ void ChartView::setTimeAxis(TimeTicksMaker maker)
     viewChanged();
 }
 
+void ChartView::setTimeAxisCaption(const QString &caption)
+{
+    d->timeAxisCaption = caption;
+    d->backdropValid = false;
+    update();
+}
+
 bool ChartView::timeAxisVisible() const
 {
     return bool(d->timeTicksMaker);

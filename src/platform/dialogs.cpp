@@ -1,14 +1,17 @@
 #include "dialogs.h"
 
 #include "messagetext.h"
+#include "savelocation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <deque>
 
 namespace Dialogs {
@@ -17,6 +20,7 @@ namespace {
 std::deque<QMessageBox::StandardButton> nextMessageAnswers;
 std::deque<std::optional<QString>> nextInputAnswers;
 std::deque<QString> nextSaveFileNames;
+QString lastSaveFolder; // where the last save dialog was accepted
 QList<Shown> shown;
 
 template <typename T> std::optional<T> takeNext(std::deque<T> &queue)
@@ -115,7 +119,9 @@ QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Ic
     return QMessageBox::StandardButton(answer);
 }
 
-void openMessage(
+namespace {
+
+QMessageBox *OpenBox(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed)
 {
     const QString shownText = BoxText(parent, text);
@@ -123,7 +129,7 @@ void openMessage(
     if (takeNext(nextMessageAnswers)) {
         if (onClosed)
             onClosed();
-        return;
+        return nullptr;
     }
     QMessageBox *box = MakeBox(parent, icon, title, shownText, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -132,7 +138,24 @@ void openMessage(
         if (onClosed)
             onClosed();
     });
-    box->open();
+    return box;
+}
+
+} // namespace
+
+void openMessage(
+    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed)
+{
+    if (QMessageBox *box = OpenBox(parent, icon, title, text, std::move(onClosed)))
+        box->open();
+}
+
+void openCopyableMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (QMessageBox *box = OpenBox(parent, icon, title, text, {})) {
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box->open();
+    }
 }
 
 void setNextMessageAnswer(QMessageBox::StandardButton answer)
@@ -160,9 +183,18 @@ void setNextInputAnswer(std::optional<QString> answer)
 QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter, const QString &defaultSuffix,
     int *selectedFilter)
 {
-    shown.append({ QStringLiteral("save"), QString(), filter, proposedName });
+    const QString folder = SaveDialogFolder(
+        proposedName, lastSaveFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString name = QFileInfo(proposedName).fileName();
+    const QString start = folder.isEmpty() || name.isEmpty() ? folder + name : QDir(folder).filePath(name);
+    shown.append({ QStringLiteral("save"), QString(), filter, start });
+    const auto chosen = [](const QString &path) {
+        if (!path.isEmpty())
+            lastSaveFolder = QFileInfo(path).absolutePath();
+        return path;
+    };
     if (auto answer = takeNext(nextSaveFileNames))
-        return *answer;
+        return chosen(*answer);
 
     const QList<FilterChoice> choices = parseFilter(filter);
     QStringList nameFilters;
@@ -184,17 +216,15 @@ QString saveFileName(QWidget *parent, const QString &proposedName, const QString
     dialog.setDefaultSuffix(suffixFor(index));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
         [&](const QString &nameFilter) { dialog.setDefaultSuffix(suffixFor(int(nameFilters.indexOf(nameFilter)))); });
-    if (!proposedName.isEmpty()) {
-        const QFileInfo info(proposedName);
-        if (info.isAbsolute())
-            dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
-    }
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (!name.isEmpty())
+        dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     if (selectedFilter)
         *selectedFilter = qMax(0, int(nameFilters.indexOf(dialog.selectedNameFilter())));
-    return dialog.selectedFiles().constFirst();
+    return chosen(dialog.selectedFiles().constFirst());
 }
 
 void setNextSaveFileName(const QString &path)

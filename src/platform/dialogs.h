@@ -14,7 +14,7 @@ struct Shown
     QString kind; ///< "message", "input" or "save"
     QString title;
     QString text; ///< message text as shown (cut to fit), input prompt or save filter
-    QString proposed; ///< the value or file name the dialog proposed
+    QString proposed; ///< the value the dialog proposed; for a save dialog, its start folder and name
     QStringList buttons = {}; ///< the captions a message box gave its buttons, when it gave its own
 };
 
@@ -26,6 +26,9 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
 /// A window-modal box that doesn't block: onClosed runs when the user closes it.
 void openMessage(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, std::function<void()> onClosed);
+/// openMessage with no follow-up, whose text can be selected with the mouse or the keyboard and copied
+/// (an address to paste elsewhere).
+void openCopyableMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 /// A message box whose push buttons, in their order of creation, take the captions of the list (buttons
 /// beyond it keep their own).
 QMessageBox::StandardButton messageWithCaptions(QWidget *parent, QMessageBox::Icon icon, const QString &title,
@@ -39,7 +42,8 @@ void setNextInputAnswer(std::optional<QString> answer);
 /// Save-file dialog with overwrite confirmation. filter is in the "Text (*.ext)|*.ext|..." form;
 /// defaultSuffix is added to a name typed without one (the suffix of the chosen filter when it has
 /// one). Returns the chosen path, or an empty text when cancelled. selectedFilter (0-based) is
-/// in and out.
+/// in and out. A proposed absolute path starts the dialog in its folder; a bare name (or none) in the
+/// folder a save dialog was last accepted in, else in the user's documents folder (SaveDialogFolder).
 QString saveFileName(QWidget *parent, const QString &proposedName, const QString &filter, const QString &defaultSuffix,
     int *selectedFilter = nullptr);
 /// The next save dialog answers with this path (an empty text: cancelled).

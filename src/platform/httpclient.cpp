@@ -564,10 +564,14 @@ QByteArray postForm(const QString &url, const QList<QPair<QString, QString>> &fi
     const std::atomic<bool> *cancel, QByteArray *contentType)
 {
     const QByteArray body = formBody(fields);
+    // The connection and the reply are each given the time limit, and the whole exchange about twice
+    // it: a slow but working service is waited for, a stalled one is not. A form's reply is small, so
+    // these limits bound it rather than a rate.
     HttpOptions options;
     options.connectTimeoutMs = timeoutMs;
     options.readTimeoutMs = timeoutMs;
-    options.totalTimeoutMs = timeoutMs;
+    options.totalTimeoutMs = 2 * timeoutMs;
+    options.lowSpeedBytesPerSecond = 0;
     options.cancel = cancel;
     Response response = perform({ url, options, &body });
     if (contentType)

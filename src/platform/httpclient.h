@@ -65,7 +65,8 @@ namespace HttpClient {
 QByteArray get(const QString &url, const HttpOptions &options = {});
 
 /// POST of name=value form fields (percent-encoded, in the given order), with "Connection: close";
-/// timeoutMs is the connect time-out, the read time-out and the limit for the whole exchange. Throws
+/// timeoutMs is the connect time-out and the read time-out, and twice it the limit for the whole
+/// exchange. Throws
 /// HttpError as get() does. When contentType is given it receives the reply's Content-Type header (empty
 /// when there was none).
 QByteArray postForm(const QString &url, const QList<QPair<QString, QString>> &fields, int timeoutMs,

@@ -1,5 +1,7 @@
 #include "asyncpost.h"
 
+#include "platform/httpclient.h"
+
 AsyncPost::AsyncPost(QObject *context, QString url, FormFields fields, int timeLimitMs, Done done)
     : m_handOver(context)
     , m_url(std::move(url))
@@ -20,11 +22,14 @@ AsyncPost::~AsyncPost()
 void AsyncPost::Execute()
 {
     std::optional<QString> reply;
+    int errorStatus = 0;
     try {
         reply = PostForm(m_url, m_fields, m_timeLimitMs, m_handOver.cancelFlag());
+    } catch (const HttpError &e) {
+        errorStatus = e.httpStatus();
     } catch (...) {
         // No reply (a failed exchange or anything unexpected): the caller says so in its own words.
     }
     if (!m_handOver.isCancelled())
-        m_handOver.runOnMain([&] { m_done(reply); });
+        m_handOver.runOnMain([&] { m_done(reply, errorStatus); });
 }

@@ -3,6 +3,7 @@
 #include "asyncpost.h"
 #include "picture.h"
 #include "platform/dialogs.h"
+#include "platform/httpclient.h"
 #include "platform/icons.h"
 #include "windowdrag.h"
 
@@ -268,7 +269,7 @@ void TFeedbackForm::BitBtn1Click()
     setSending(true);
     m_post.reset();
     m_post = std::make_unique<AsyncPost>(this, m_context.makerSite + QStringLiteral("/php/feedback.php"), fields,
-        TimeLimitMs, [this](const std::optional<QString> &reply) { finishPost(reply); });
+        TimeLimitMs, [this](const std::optional<QString> &reply, int errorStatus) { finishPost(reply, errorStatus); });
 }
 
 void TFeedbackForm::setSending(bool sending)
@@ -279,7 +280,7 @@ void TFeedbackForm::setSending(bool sending)
     BitBtn1->setEnabled(!sending);
 }
 
-void TFeedbackForm::finishPost(const std::optional<QString> &reply)
+void TFeedbackForm::finishPost(const std::optional<QString> &reply, int errorStatus)
 {
     QApplication::restoreOverrideCursor();
     setSending(false);
@@ -291,7 +292,14 @@ void TFeedbackForm::finishPost(const std::optional<QString> &reply)
             [this] { close(); });
         return;
     }
-    // The window stays with its contents, so that "Send" can be tried again.
+    // The window stays with its contents, so that "Send" can be tried again (or the message changed).
+    if (IsFeedbackRefused(errorStatus)) {
+        Dialogs::openMessage(this, QMessageBox::Critical, lookup(QStringLiteral("Failure")),
+            lookup(QStringLiteral("The service refused your feedback.")) + QStringLiteral("\n\n")
+                + HttpClient::statusLine(errorStatus),
+            {});
+        return;
+    }
     Dialogs::openMessage(this, QMessageBox::Critical, lookup(QStringLiteral("Failure")),
         lookup(QStringLiteral("Something went wrong. Your feedback could not be delivered.")) + QStringLiteral("\n\n")
             + lookup(QStringLiteral("Please try again later.")),

@@ -79,7 +79,7 @@ private:
     void showVerdictLook(QFrame *panel, bool selected);
     void limitMessage(int position, int added);
     void setSending(bool sending);
-    void finishPost(const std::optional<QString> &reply);
+    void finishPost(const std::optional<QString> &reply, int errorStatus);
     QString caption(const QFrame *panel) const;
 
     FeedbackContext m_context;

@@ -53,3 +53,8 @@ bool IsFeedbackReceived(const QString &reply)
 {
     return reply.trimmed() == QLatin1String("OK");
 }
+
+bool IsFeedbackRefused(int httpStatus)
+{
+    return httpStatus >= 400 && httpStatus <= 499 && httpStatus != 408 && httpStatus != 429;
+}

@@ -27,3 +27,7 @@ FormFields FeedbackFields(
 /// True when the service's reply means the feedback arrived: "OK" once blanks and line breaks are
 /// trimmed from both ends (case-sensitive).
 bool IsFeedbackReceived(const QString &reply);
+
+/// True when an error status means the service refused this feedback for good (a 4xx other than 408
+/// Request Timeout and 429 Too Many Requests): sending it again as it is won't help.
+bool IsFeedbackRefused(int httpStatus);

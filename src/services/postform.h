@@ -18,8 +18,9 @@ bool IsPostAllowed(const QString &url);
 
 /// Posts fields to url as an HTML form (application/x-www-form-urlencoded, UTF-8, "+" for spaces,
 /// "Connection: close") and returns the reply's body decoded by the character set the reply declares.
-/// timeLimitMs is both the connect and the response time-out. Throws HttpError on any failure of the
-/// exchange (an error status included), and without connecting when IsPostAllowed(url) is false.
+/// timeLimitMs is both the connect and the response time-out; the whole exchange ends after twice it.
+/// Throws HttpError on any failure of the exchange (an error status included), and without connecting
+/// when IsPostAllowed(url) is false.
 QString PostForm(
     const QString &url, const FormFields &fields, int timeLimitMs, const std::atomic<bool> *cancel = nullptr);
 

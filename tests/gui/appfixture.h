@@ -121,6 +121,7 @@ struct AppFixture
     QStringList started;
     QList<QStringList> startedArguments;
     QList<QUrl> opened;
+    bool linksOpen = true; ///< what the desktop's opener answers
     int uiLanguageId = 1033; ///< the desktop's language; the language files are in folder + "Languages"
     bool updateCheck = false; ///< run the update check (against the same fake server)
 
@@ -135,6 +136,7 @@ struct AppFixture
         started.clear();
         startedArguments.clear();
         opened.clear();
+        linksOpen = true;
         uiLanguageId = 1033;
         Dialogs::takeShown();
         SetSystemPrefersDarkOverride(false);
@@ -169,7 +171,10 @@ struct AppFixture
             startedArguments.append(arguments);
             return true;
         };
-        options.openUrl = [this](const QUrl &url) { opened.append(url); };
+        options.openUrl = [this](const QUrl &url) {
+            opened.append(url);
+            return linksOpen;
+        };
         options.languageFolder = folder + QStringLiteral("Languages");
         options.uiLanguageId = uiLanguageId;
         // update.ini goes to the temporary folder, never to the user's own config folder.

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -47,6 +48,11 @@ private slots:
 
         form->Chart1MouseMove(ui(form).Chart1->pointPosition(0).toPoint());
         QCOMPARE(ui(form).Chart1->toolTipText(), QStringLiteral("11/14/2023\r43,000.00 USD"));
+
+        // As the pointer rests on a point, the tooltip says the read-out's zone under its two lines.
+        QTest::mouseMove(ui(form).Chart1, onPoint);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("11/14/2023 10:13:20 PM\n37,261.55 USD\nTime in UTC"));
 
         const QRect plot = ui(form).Chart1->plotRect();
         form->Chart1MouseMove(QPoint(plot.center().x(), plot.top() + 1));
@@ -121,12 +127,12 @@ private slots:
         QCOMPARE(QImage(bmp).size(), QSize(712, 355));
         QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"));
 
-        // The JPEG dialog proposes the BMP's name, with the JPEG filter.
+        // The JPEG dialog starts in the BMP's folder with a name of what the chart shows, and the JPEG filter.
         const QString jpg = f.folder + QStringLiteral("chart.jpg");
         Dialogs::setNextSaveFileName(jpg);
         ui(form).SaveasJPEG1->trigger();
         const Dialogs::Shown shown = Dialogs::takeShown().last();
-        QCOMPARE(shown.proposed, bmp);
+        QCOMPARE(shown.proposed, f.folder + QStringLiteral("bitcoin-usd-365d.jpg"));
         QCOMPARE(shown.text, QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"));
         const QByteArray jpeg = ReadFileBytes(jpg);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));

@@ -6,6 +6,7 @@
 #include "chart/pricealerts.h"
 #include "platform/autorefreshindicator.h"
 #include "platform/chartview.h"
+#include "platform/infobar.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -261,6 +262,40 @@ private slots:
         form->SpinEdit1KeyDown();
         QTRY_VERIFY_WITH_TIMEOUT(ui(form).Label5->text().startsWith(QLatin1String("Last updated: ")), 5000);
         QVERIFY(!ui(form).Label5->toolTip().contains(QLatin1String("365 days")));
+    }
+
+    // More days than the free API gives are explained on screen as they are typed, before any request;
+    // the request still goes out as asked, and its 401 leaves the explanation beside the status line.
+    void moreDaysThanTheFreeApiAreExplainedAtEntry()
+    {
+        auto form = chartedForm();
+        QVERIFY(form);
+        InfoBar *bar = form->findChild<InfoBar *>(QStringLiteral("InfoBar"));
+        QVERIFY(bar);
+        QVERIFY(bar->isHidden());
+        const int asked = f.server->requestCount(ChartPath);
+        f.server->setReply(ChartPath,
+            { 401, QByteArray(R"({"error":{"status":{"error_code":10012,"error_message":"time range"}}})") });
+        ui(form).SpinEdit1->selectAll();
+        QTest::keyClicks(ui(form).SpinEdit1, QStringLiteral("400"));
+        QCOMPARE(bar->text(), QStringLiteral("The free API gives at most 365 days"));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(f.server->requestCount(ChartPath), asked);
+
+        QTest::keyClick(ui(form).SpinEdit1, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ui(form).Label5->text(), QStringLiteral("Connection Error! HTTP/1.1 401 Unauthorized"), 5000);
+        QCOMPARE(f.server->requests().last().query, QStringLiteral("vs_currency=usd&days=400"));
+        QVERIFY2(bar->text().startsWith(
+                     QStringLiteral("The free API gives at most 365 days · Showing the chart downloaded ")),
+            qPrintable(bar->text()));
+
+        // Within the range again: the explanation goes with the next good reply.
+        f.server->setReply(ChartPath, { 200, WeekReply() });
+        ui(form).SpinEdit1->setValue(7);
+        form->SpinEdit1KeyDown();
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).Label5->text().startsWith(QLatin1String("Last updated: ")), 5000);
+        QVERIFY(bar->isHidden());
     }
 
     void shiftDragMeasuresAndPlainDragZooms()

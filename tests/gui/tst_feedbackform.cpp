@@ -52,6 +52,7 @@ private slots:
     void messageIsCutAt10000();
     void bigTextIntoAnEmptyBoxIsCut_data();
     void bigTextIntoAnEmptyBoxIsCut();
+    void longestMessageIsDelivered();
     void escapeCloses_data();
     void escapeCloses();
 
@@ -229,20 +230,27 @@ void TestFeedbackForm::outcomes_data()
 {
     QTest::addColumn<int>("status"); // 0: the service is gone
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("received");
-    QTest::newRow("OK and a line break") << 200 << QByteArray("OK\r\n") << true;
-    QTest::newRow("ok in lower case") << 200 << QByteArray("ok") << false;
-    QTest::newRow("OK and a full stop") << 200 << QByteArray("OK.") << false;
-    QTest::newRow("empty reply") << 200 << QByteArray() << false;
-    QTest::newRow("error status with OK") << 500 << QByteArray("OK") << false;
-    QTest::newRow("no service") << 0 << QByteArray() << false;
+    QTest::addColumn<QString>("failure"); // the Failure box's text; empty: received
+    const QString later = "Something went wrong. Your feedback could not be delivered.\n\nPlease try again later.";
+    QTest::newRow("OK and a line break") << 200 << QByteArray("OK\r\n") << QString();
+    QTest::newRow("ok in lower case") << 200 << QByteArray("ok") << later;
+    QTest::newRow("OK and a full stop") << 200 << QByteArray("OK.") << later;
+    QTest::newRow("empty reply") << 200 << QByteArray() << later;
+    QTest::newRow("error status with OK") << 500 << QByteArray("OK") << later;
+    QTest::newRow("no service") << 0 << QByteArray() << later;
+    // A refusal is for good: trying later won't help. A rate limit passes.
+    QTest::newRow("refused as too large")
+        << 413 << QByteArray() << "The service refused your feedback.\n\nHTTP/1.1 413 Content Too Large";
+    QTest::newRow("refused as forbidden")
+        << 403 << QByteArray("OK") << "The service refused your feedback.\n\nHTTP/1.1 403 Forbidden";
+    QTest::newRow("rate limited") << 429 << QByteArray() << later;
 }
 
 void TestFeedbackForm::outcomes()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    QFETCH(bool, received);
+    QFETCH(QString, failure);
     if (status == 0)
         m_server->stop();
     else
@@ -261,13 +269,13 @@ void TestFeedbackForm::outcomes()
 
     const QList<Dialogs::Shown> shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
-    if (received) {
+    if (failure.isEmpty()) {
         QCOMPARE(shown[0].title, "Success");
         QTRY_VERIFY(form.isNull());
         return;
     }
     QCOMPARE(shown[0].title, "Failure");
-    QCOMPARE(shown[0].text, "Something went wrong. Your feedback could not be delivered.\n\nPlease try again later.");
+    QCOMPARE(shown[0].text, failure);
     // The window keeps its contents for another try.
     QTest::qWait(20);
     QVERIFY(form);
@@ -368,6 +376,23 @@ void TestFeedbackForm::bigTextIntoAnEmptyBoxIsCut()
     const QString sent = m_maker->feedbackPosts()[0].value(3).second;
     QVERIFY2(sent.size() <= 10000 + 9999 / 24 + 1, qPrintable(QString::number(sent.size())));
     QVERIFY(sent.endsWith(big.left(10000).trimmed().replace(u'\n', QLatin1String("\r\n"))));
+}
+
+void TestFeedbackForm::longestMessageIsDelivered()
+{
+    // 10,000 characters of three-byte UTF-8: about 90 KB of form data.
+    m_maker->serve(*m_server);
+    QPointer<TFeedbackForm> form = open();
+    const QString message = QString(TFeedbackForm::MaxMessageLength, QChar(u'€'));
+    form->Memo1->setPlainText(message);
+    QCOMPARE(form->Memo1->toPlainText(), message);
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    form->BitBtn1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isSending(), 6000);
+    QCOMPARE(Dialogs::takeShown().value(0).title, "Success");
+    const QList<FakeMaker::Fields> posts = m_maker->feedbackPosts();
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].value(3), qMakePair(QStringLiteral("feedback"), message));
 }
 
 void TestFeedbackForm::escapeCloses_data()

@@ -7,6 +7,7 @@
 #include "chart/formatprice.h"
 #include "chart/refreshstate.h"
 #include "platform/chartview.h"
+#include "platform/infobar.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
 
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <mutex>
@@ -52,6 +55,7 @@ private:
 
     static ChartView *chart(TAppForm *form, const char *name) { return form->findChild<ChartView *>(name); }
     static QLabel *status(TAppForm *form) { return form->findChild<QLabel *>(QStringLiteral("Label5")); }
+    static InfoBar *infoBar(TAppForm *form) { return form->findChild<InfoBar *>(QStringLiteral("InfoBar")); }
     static void refresh(TAppForm *form)
     {
         QPushButton *button = form->findChild<QPushButton *>(QStringLiteral("ButtonRefresh"));
@@ -100,6 +104,13 @@ private slots:
         const QString tip = status(form.get())->toolTip();
         QVERIFY2(tip.startsWith(QStringLiteral("The chart shows data downloaded 12/")), qPrintable(tip));
         QVERIFY2(tip.contains(QStringLiteral(" failed: Could not connect")), qPrintable(tip));
+        // And without hovering: the bar above the chart says the program is offline, since when.
+        const QDateTime local = fetched.toLocalTime();
+        QCOMPARE(infoBar(form.get())->text(),
+            QStringLiteral("Offline: showing the chart downloaded ")
+                + LocaleFormats::enUS().formatShortDate(local.date()) + u' '
+                + LocaleFormats::enUS().formatLongTime(local.time()));
+        QVERIFY(infoBar(form.get())->isVisible());
     }
 
     void changedSelectionShowsItsStoredChartAtOnce()
@@ -150,11 +161,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(status(form.get())->text().startsWith(QStringLiteral("Connection Error! ")), 10000);
         QVERIFY(chart(form.get(), "Chart1")->isMuted());
         QVERIFY(status(form.get())->toolTip().contains(QStringLiteral("HTTP/1.1 500 Internal Server Error")));
+        // CoinGecko was reached: old data, not offline.
+        QVERIFY2(infoBar(form.get())->text().startsWith(QStringLiteral("Showing the chart downloaded ")),
+            qPrintable(infoBar(form.get())->text()));
 
         refresh(form.get());
         QTRY_VERIFY_WITH_TIMEOUT(status(form.get())->text().startsWith(QStringLiteral("Last updated: ")), 10000);
         QVERIFY(!chart(form.get(), "Chart1")->isMuted());
-        QCOMPARE(status(form.get())->toolTip(), QString());
+        // Only the note that the status line's times are local is left.
+        QCOMPARE(status(form.get())->toolTip(), LocalTimeNote(QDateTime::currentDateTimeUtc()));
+        QVERIFY(infoBar(form.get())->isHidden());
         QCOMPARE(ChartStore(f.folder).chart(FirstQuery)->reply.priceY, std::vector<double>({ 100, 104 }));
 
         const QList<FakeServer::Request> requests = f.server->requests();
@@ -214,6 +230,53 @@ private slots:
         QVERIFY(seen.size() >= 2);
         // Ticks came every second, but none asked before the three seconds CoinGecko gave had passed.
         QVERIFY2(seen[1] - seen[0] >= 2900, qPrintable(QString::number(seen[1] - seen[0])));
+    }
+
+    // The wait after a 429 counts down on screen, by the clock the controller is given: in the bar above
+    // the chart, and in the status line's tooltip while it is open.
+    void rateLimitCountdownTicksOnScreen()
+    {
+        QDateTime now(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC);
+        f.server->setReply(ChartPath, rateLimited("45"));
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        ChartController::Options options;
+        options.apiBase = f.server->baseUrl();
+        options.clock = [&now] { return now; };
+        ChartController controller(&window, options);
+        column->addWidget(controller.infoBar());
+        column->addWidget(controller.statusPanel());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        controller.setDaysText(QStringLiteral("1"));
+        controller.startFetch();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.runningFetches(), 0, 10000);
+        QCOMPARE(controller.statusLabel()->text(), QStringLiteral("Connection Error! HTTP/1.1 429 Too Many Requests"));
+        QCOMPARE(controller.infoBar()->text(), QStringLiteral("CoinGecko's rate limit: next try in 0:45"));
+        QVERIFY(controller.infoBar()->isVisible());
+
+        QLabel *label = controller.statusLabel();
+        QToolTip::showText(label->mapToGlobal(QPoint(2, 2)), label->toolTip(), label);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(
+            QToolTip::text().contains(QStringLiteral("next automatic refresh in 0:45")), qPrintable(QToolTip::text()));
+        QTimer *ticks = controller.findChild<QTimer *>(QStringLiteral("TimerCountdown"));
+        QVERIFY(ticks);
+        QVERIFY(ticks->isActive());
+        now = now.addSecs(1);
+        QVERIFY(QMetaObject::invokeMethod(ticks, "timeout"));
+        QCOMPARE(controller.infoBar()->text(), QStringLiteral("CoinGecko's rate limit: next try in 0:44"));
+        QVERIFY2(
+            QToolTip::text().contains(QStringLiteral("next automatic refresh in 0:44")), qPrintable(QToolTip::text()));
+
+        // The wait is over: the bar goes, the timer stops, automatic refreshes go on.
+        QSignalSpy freed(&controller, &ChartController::autoRefreshFreed);
+        now = now.addSecs(44);
+        QVERIFY(QMetaObject::invokeMethod(ticks, "timeout"));
+        QVERIFY(controller.infoBar()->isHidden());
+        QVERIFY(!ticks->isActive());
+        QCOMPARE(freed.count(), 1);
+        QToolTip::hideText();
     }
 
     void manualRefreshAsksDuringTheWait()

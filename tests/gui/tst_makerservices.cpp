@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
@@ -143,6 +144,52 @@ private slots:
         QTest::mouseClick(about->Label5, Qt::LeftButton);
         QCOMPARE(f.opened.value(0).toString(), f.server->baseUrl() + "/");
         about->close();
+    }
+
+    // A link the desktop can't open (no browser, no launcher) is not lost: a box says so and holds the
+    // address as text to select and copy.
+    void unopenedLinkShowsItsAddress_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("online help (F1)") << "help";
+        QTest::newRow("About's home page") << "about";
+        QTest::newRow("the update notice's link") << "notice";
+    }
+    void unopenedLinkShowsItsAddress()
+    {
+        QFETCH(QString, from);
+        f.linksOpen = false;
+        if (from == "notice")
+            m_maker->setOfferedVersion("2.5");
+        auto form = f.makeForm(false);
+        form->show();
+        QString address;
+        if (from == "help") {
+            ui(form).Help2->trigger();
+            address = f.server->baseUrl() + "/help/pricelume/";
+        } else if (from == "about") {
+            ui(form).About1->trigger();
+            TAboutBox *about = OpenWindow<TAboutBox>();
+            QVERIFY(about);
+            QTest::mouseClick(about->Label5, Qt::LeftButton);
+            address = f.server->baseUrl() + "/";
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(form->newVersionNotice() && form->newVersionNotice()->isVisible(), 10000);
+            form->newVersionNotice()->Label2Click();
+            address = "https://quorvel.example/download/";
+        }
+        QCOMPARE(f.opened, QList<QUrl>({ QUrl(address) }));
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.endsWith("\n\n" + address), qPrintable(shown[0].text));
+        QMessageBox *box = OpenWindow<QMessageBox>();
+        QVERIFY(box);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+        box->close();
+        if (TAboutBox *about = OpenWindow<TAboutBox>())
+            about->close();
     }
 };
 

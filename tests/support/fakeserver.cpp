@@ -23,6 +23,9 @@ bool offers(const httplib::Request &req, const char *coding)
     return false;
 }
 
+// The largest request body taken; a larger one is answered 413.
+constexpr size_t MaxRequestBody = 1024 * 1024;
+
 } // namespace
 
 struct FakeServer::Private
@@ -155,6 +158,7 @@ FakeServer::FakeServer(int port)
         });
         d->handle(req, res, body);
     });
+    d->server.set_payload_max_length(MaxRequestBody);
     // One request per connection: no idle keep-alive connection can hold up stop().
     d->server.set_keep_alive_max_count(1);
     if (port == 0)

@@ -3,6 +3,7 @@
 // "lookup" or "Lookup", with a string literal directly inside, e.g. m_lookup(QStringLiteral("OK")).
 
 #include "i18n/languagefiles.h"
+#include "i18n/uilanguage.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -139,6 +140,29 @@ private slots:
                 lines.cbegin(), lines.cend(), [&](const QString &line) { return line.endsWith(u',' + file); });
             QVERIFY2(named, qPrintable(file));
         }
+    }
+
+    // The desktop's language through its Windows language id to the shipped file it chooses.
+    void codeTableChoosesTheDesktopsLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("German, Austria") << "de_AT"
+                                         << "German.lang.txt";
+        QTest::newRow("Spanish, Latin America") << "es_419"
+                                                << "Spanish.lang.txt";
+        QTest::newRow("Portuguese, Brazil") << "pt_BR"
+                                            << "PortugueseBrazil.lang.txt";
+        QTest::newRow("Chinese, PRC") << "zh_CN"
+                                      << "ChineseSimplified.lang.txt";
+    }
+    void codeTableChoosesTheDesktopsLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, file);
+        const QStringList lines
+            = DecodeCodeTable(ReadFileBytes(m_languageFolder + QStringLiteral("/LanguageCodes.csv")));
+        QCOMPARE(CodeTableFile(lines, QString::number(WindowsLanguageId(QLocale(locale)))), file);
     }
 
 private:

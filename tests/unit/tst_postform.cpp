@@ -3,7 +3,6 @@
 #include "services/postform.h"
 #include "support/fakeserver.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -32,7 +31,8 @@ private slots:
     void onlyHttpsLeavesTheMachine();
     void plainHttpElsewhereIsRefusedWithoutConnecting();
     void replyIsDecodedByItsCharset();
-    void stalledServiceEndsWithinTheTimeLimit();
+    void timeLimits_data();
+    void timeLimits();
     void feedbackBodyBytes();
     void makerPageUrl_data();
     void makerPageUrl();
@@ -105,18 +105,44 @@ void TestPostForm::replyIsDecodedByItsCharset()
     QCOMPARE(PostForm(server.baseUrl() + FeedbackPath, {}, 3000), QString::fromUtf8("Grüße"));
 }
 
-void TestPostForm::stalledServiceEndsWithinTheTimeLimit()
+void TestPostForm::timeLimits_data()
 {
+    // With a time limit of 1.5 s: the connection and each wait for the reply within it, the whole exchange
+    // within twice it. The message tells which limit ended an exchange.
+    QTest::addColumn<int>("delayMs"); // before the headers
+    QTest::addColumn<int>("trickleMs"); // before each of the body's 8 pieces
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<QString>("failure"); // empty: the reply arrives
+    QTest::newRow("prompt") << 0 << 0 << false << QString();
+    QTest::newRow("slow but working, longer than the limit in all") << 1000 << 100 << false << QString();
+    QTest::newRow("stalled") << 0 << 0 << true << "Read timed out after 1500 ms";
+    QTest::newRow("trickling past twice the limit")
+        << 0 << 500 << false << "The server sent too slowly (no complete reply within 3 s)";
+}
+
+void TestPostForm::timeLimits()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, trickleMs);
+    QFETCH(bool, stall);
+    QFETCH(QString, failure);
     FakeServer server;
-    FakeServer::Reply stalled;
-    stalled.stall = true;
-    server.setReply(FeedbackPath, stalled);
-    QElapsedTimer timer;
-    timer.start();
-    const auto error = FailureOf([&] { PostForm(server.baseUrl() + FeedbackPath, {}, 300); });
+    FakeServer::Reply reply(200, "OK, received");
+    reply.contentType = "text/plain";
+    reply.delayMs = delayMs;
+    reply.trickleMs = trickleMs;
+    reply.stall = stall;
+    server.setReply(FeedbackPath, reply);
+    QString body;
+    const auto error = FailureOf([&] { body = PostForm(server.baseUrl() + FeedbackPath, {}, 1500); });
+    if (failure.isEmpty()) {
+        QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+        QCOMPARE(body, "OK, received");
+        return;
+    }
     QVERIFY(error);
     QCOMPARE(error->kind(), HttpError::Kind::Timeout);
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(error->message(), failure);
 }
 
 void TestPostForm::feedbackBodyBytes()

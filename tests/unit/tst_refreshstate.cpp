@@ -12,6 +12,9 @@ private slots:
     void backoff_data();
     void backoff();
     void toolTip();
+    void notice();
+    void localTimeNote_data();
+    void localTimeNote();
 };
 
 namespace {
@@ -78,6 +81,46 @@ void TestRefreshState::toolTip()
     QVERIFY(!freshness.isStale());
     QCOMPARE(RefreshToolTip(freshness, backoff, Now.addSecs(80), locale), QString());
     QCOMPARE(LastUpdatedText(Now, locale), QStringLiteral("Last updated: 12/17/2026 08:00:00 AM"));
+}
+
+void TestRefreshState::notice()
+{
+    const LocaleFormats locale = LocaleFormats::enUS();
+    ChartFreshness freshness;
+    RefreshBackoff backoff;
+    QCOMPARE(ChartNoticeText(freshness, backoff, false, true, Now, locale), QString());
+    QCOMPARE(ChartNoticeText(freshness, backoff, true, true, Now, locale),
+        QStringLiteral("The free API gives at most 365 days"));
+
+    // Each part that holds, the wait first; a refresh that reached no server is said to be offline.
+    freshness.shown(Now.addSecs(-3600));
+    freshness.failed(Now, QStringLiteral("HTTP/1.1 429 Too Many Requests"));
+    backoff.rateLimited(Now, "75");
+    QCOMPARE(ChartNoticeText(freshness, backoff, true, false, Now.addSecs(10), locale),
+        QStringLiteral("CoinGecko's rate limit: next try in 1:05 · The free API gives at most 365 days · "
+                       "Showing the chart downloaded 12/17/2026 07:00:00 AM"));
+    QCOMPARE(ChartNoticeText(freshness, backoff, false, true, Now.addSecs(75), locale),
+        QStringLiteral("Offline: showing the chart downloaded 12/17/2026 07:00:00 AM"));
+}
+
+void TestRefreshState::localTimeNote_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTC") << QByteArray("UTC") << "UTC";
+    QTest::newRow("Berlin in winter") << QByteArray("Europe/Berlin") << "UTC+01:00";
+    QTest::newRow("half an hour behind") << QByteArray("America/St_Johns") << "UTC-03:30";
+    QTest::newRow("Kathmandu") << QByteArray("Asia/Kathmandu") << "UTC+05:45";
+}
+
+void TestRefreshState::localTimeNote()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, shown);
+    qputenv("TZ", zone);
+    const QString note = LocalTimeNote(Now);
+    qputenv("TZ", "UTC");
+    QCOMPARE(note, QStringLiteral("The status line's times are local time (%1); the chart's are UTC.").arg(shown));
 }
 
 QTEST_GUILESS_MAIN(TestRefreshState)

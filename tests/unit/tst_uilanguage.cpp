@@ -24,6 +24,7 @@ private slots:
         QTest::newRow("Turkish") << "tr_TR" << 1055;
         QTest::newRow("Spanish, Spain") << "es_ES" << 3082;
         QTest::newRow("Spanish, Mexico") << "es_MX" << 2058;
+        QTest::newRow("Spanish, Latin America") << "es_419" << 22538;
         QTest::newRow("Portuguese, Brazil") << "pt_BR" << 1046;
         QTest::newRow("Portuguese, Portugal") << "pt_PT" << 2070;
         QTest::newRow("Chinese, PRC") << "zh_CN" << 2052;
