@@ -126,6 +126,7 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
     Button1->setFixedSize(24, 24);
     Button1->setIcon(ProgramIcon(QStringLiteral("pencil")));
     Button1->setToolTip(QStringLiteral("Edit Coins"));
+    Button1->setAccessibleName(QStringLiteral("Edit Coins"));
     Button1->setAutoRaise(true);
     auto *Label2 = new QLabel(QStringLiteral("Days:"), PanelTop);
     SpinEdit1 = new QSpinBox(PanelTop);
@@ -155,6 +156,10 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
     bar->addWidget(ComboBox2);
     bar->addWidget(ButtonRefresh);
     bar->addStretch(1);
+    // Each label names its control for a screen reader.
+    Label1->setBuddy(ComboBox1);
+    Label2->setBuddy(SpinEdit1);
+    Label3->setBuddy(ComboBox2);
     setTabOrder(ComboBox1, Button1);
     setTabOrder(Button1, SpinEdit1);
     setTabOrder(SpinEdit1, ComboBox2);
