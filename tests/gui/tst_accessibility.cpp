@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTableView>
 #include <QtTest>
 
 namespace {

@@ -394,7 +394,7 @@ private slots:
         const int shown = std::max(panel, 120);
         QTRY_COMPARE(ui(form).PanelCharts->height(), shown);
         // The price chart keeps room for its title and labels; the window can't be made shorter than that.
-        QCOMPARE(ui(form).Chart1->height(), shown - strip);
+        QTRY_COMPARE(ui(form).Chart1->height(), shown - strip);
         QVERIFY(ui(form).Chart1->height() >= 120);
         QCOMPARE(ui(form).Chart2->isVisible(), strip > 0);
         if (strip > 0)

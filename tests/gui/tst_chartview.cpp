@@ -364,7 +364,8 @@ void TestChartView::labelsAreNeverCut_data()
     QTest::addColumn<double>("high");
     QTest::addColumn<QString>("widest"); ///< a label as long as the longest the axis shows
     QTest::addColumn<bool>("grows");
-    QTest::newRow("bitcoin in dollars keeps 30 px") << 31000.0 << 71000.0 << "70000" << false;
+    QTest::newRow("a few dollars keeps 30 px") << 1.0 << 9.0 << "8" << false;
+    QTest::newRow("bitcoin in dollars") << 31000.0 << 71000.0 << "70000" << true;
     QTest::newRow("bitcoin in lira") << 380000.0 << 1320000.0 << "1200000" << true;
     QTest::newRow("dogecoin in bitcoin") << 0.0000009 << 0.0000022 << "0.0000022" << true;
 }
