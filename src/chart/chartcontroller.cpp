@@ -32,7 +32,9 @@ namespace {
 
 constexpr int AxisLabelBand = 30;
 constexpr int MarketCapDesignHeight = 57;
-// The price chart keeps room for its title and a few value labels; the market-cap strip gives way first.
+// The price chart keeps room for its title and a few value labels: the market-cap strip gives way while the price
+// chart would be lower than the first height, and the window can't make it lower than the second.
+constexpr int PriceChartRoomyHeight = 150;
 constexpr int PriceChartMinimumHeight = 120;
 
 } // namespace
@@ -337,7 +339,7 @@ void ChartController::setMarketCapsVisible(bool on)
 
 void ChartController::fitMarketCapStrip()
 {
-    const int height = MarketCapStripHeight(m_panelCharts->height(), MarketCapDesignHeight, PriceChartMinimumHeight);
+    const int height = MarketCapStripHeight(m_panelCharts->height(), MarketCapDesignHeight, PriceChartRoomyHeight);
     if (height > 0)
         m_chart2->setFixedHeight(height);
     m_chart2->setVisible(m_marketCapsOn && height > 0);

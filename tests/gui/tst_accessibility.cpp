@@ -2,7 +2,6 @@
 // name, and the price chart tells its title, range and prices.
 #include "appfixture.h"
 #include "catalogue/coinform.h"
-#include "chart/chartsummary.h"
 #include "i18n/translation.h"
 #include "services/about.h"
 #include "services/feedback.h"

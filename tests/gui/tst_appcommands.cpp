@@ -378,8 +378,8 @@ private slots:
         QTest::addColumn<int>("panel"); ///< the height asked for the charts' panel
         QTest::addColumn<int>("strip"); ///< the market-cap strip's height then; 0: hidden
         QTest::newRow("design size") << 333 << 57;
-        QTest::newRow("short: the strip gives way") << 160 << 40;
-        QTest::newRow("shorter: the strip hides") << 130 << 0;
+        QTest::newRow("short: the strip gives way") << 190 << 40;
+        QTest::newRow("shorter: the strip hides") << 160 << 0;
         QTest::newRow("shorter than the window may be") << 40 << 0;
     }
     void priceChartKeepsPriorityWhenShort()
@@ -400,6 +400,13 @@ private slots:
         if (strip > 0)
             QCOMPARE(ui(form).Chart2->height(), strip);
         QVERIFY(form->minimumSizeHint().height() <= around + 120);
+        // 400 px wide (a small screen, or 800 px at scale 2): the selection bar wraps, every control whole.
+        QTRY_COMPARE(form->width(), 400);
+        for (QWidget *control : std::initializer_list<QWidget *> { ui(form).ComboBox1, ui(form).Button1,
+                 ui(form).SpinEdit1, ui(form).ComboBox2, ui(form).ButtonRefresh }) {
+            QTRY_VERIFY2(form->rect().contains(QRect(control->mapTo(form.get(), QPoint()), control->size())),
+                control->objectName().toLatin1());
+        }
     }
 
     void controlsFitTheirTexts()
