@@ -55,6 +55,49 @@ private:
     std::function<void()> m_onEnter;
 };
 
+// Keeps the selection bar in one row while its panel is wide enough, else puts the coin in a row above the rest:
+// the window may then be as narrow as the wider of the two parts, which fits small screens and large scales.
+class WrappingBar final : public QObject
+{
+public:
+    WrappingBar(QWidget *panel, QBoxLayout *bar, QLayout *first, QLayout *second)
+        : QObject(panel)
+        , m_panel(panel)
+        , m_bar(bar)
+        , m_first(first)
+        , m_second(second)
+    {
+        panel->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_panel && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const QMargins margins = m_bar->contentsMargins();
+        const int sides = margins.left() + margins.right();
+        const int first = m_first->minimumSize().width(), second = m_second->minimumSize().width();
+        m_panel->setMinimumWidth(std::max(first, second) + sides);
+        const bool oneRow = m_panel->width() >= first + m_bar->spacing() + second + sides;
+        const auto direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_bar->direction() != direction)
+            m_bar->setDirection(direction);
+    }
+
+    QWidget *m_panel;
+    QBoxLayout *m_bar;
+    QLayout *m_first;
+    QLayout *m_second;
+};
+
 } // namespace
 
 void TAppForm::buildWindow()
@@ -118,9 +161,15 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
     PanelTop->setMinimumHeight(30);
     PanelTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *bar = new QHBoxLayout(PanelTop);
-    // The bar fits the design width of 712 pixels.
+    // The bar fits the design width of 712 pixels; a narrower window wraps it in two rows (WrappingBar).
     bar->setContentsMargins(4, 0, 4, 0);
     bar->setSpacing(3);
+    auto *coin = new QHBoxLayout;
+    auto *rest = new QHBoxLayout;
+    for (QBoxLayout *part : { coin, rest }) {
+        part->setSpacing(3);
+        part->setContentsMargins(0, 0, 0, 0);
+    }
 
     auto *Label1 = new QLabel(QStringLiteral("Cryptocurrency:"), PanelTop);
     // 200 px, narrower only when the window has no more room.
@@ -132,6 +181,7 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
     Button1->setFixedSize(24, 24);
     Button1->setIcon(ProgramIcon(QStringLiteral("pencil")));
     Button1->setToolTip(QStringLiteral("Edit Coins"));
+    Button1->setAccessibleName(QStringLiteral("Edit Coins"));
     Button1->setAutoRaise(true);
     auto *Label2 = new QLabel(QStringLiteral("Days:"), PanelTop);
     SpinEdit1 = new QSpinBox(PanelTop);
@@ -150,17 +200,26 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
     ButtonRefresh->setFixedSize(std::max(75, ButtonRefresh->sizeHint().width()), 25);
     ButtonRefresh->setShortcut(QKeySequence(Qt::Key_F5));
 
-    bar->addWidget(Label1);
-    bar->addWidget(ComboBox1);
-    bar->addWidget(Button1);
-    bar->addSpacing(10);
-    bar->addWidget(Label2);
-    bar->addWidget(SpinEdit1);
-    bar->addSpacing(10);
-    bar->addWidget(Label3);
-    bar->addWidget(ComboBox2);
-    bar->addWidget(ButtonRefresh);
+    coin->addWidget(Label1);
+    coin->addWidget(ComboBox1);
+    coin->addWidget(Button1);
+    coin->addStretch(1);
+    rest->addSpacing(7);
+    rest->addWidget(Label2);
+    rest->addWidget(SpinEdit1);
+    rest->addSpacing(10);
+    rest->addWidget(Label3);
+    rest->addWidget(ComboBox2);
+    rest->addWidget(ButtonRefresh);
+    rest->addStretch(1);
+    bar->addLayout(coin);
+    bar->addLayout(rest);
     bar->addStretch(1);
+    new WrappingBar(PanelTop, bar, coin, rest);
+    // Each label names its control for a screen reader.
+    Label1->setBuddy(ComboBox1);
+    Label2->setBuddy(SpinEdit1);
+    Label3->setBuddy(ComboBox2);
     setTabOrder(ComboBox1, Button1);
     setTabOrder(Button1, SpinEdit1);
     setTabOrder(SpinEdit1, ComboBox2);

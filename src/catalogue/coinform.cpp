@@ -139,6 +139,7 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     m_searchBox = new QLineEdit(this);
     m_searchBox->setObjectName(QStringLiteral("SearchBox1"));
     m_searchBox->setClearButtonEnabled(true);
+    m_searchBox->setAccessibleName(QStringLiteral("Search"));
     const QIcon findIcon = ProgramIcon(QStringLiteral("search"));
     if (!findIcon.isNull()) {
         QAction *search = m_searchBox->addAction(findIcon, QLineEdit::TrailingPosition);
@@ -152,6 +153,9 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One stop for Tab: the arrows move inside the list, Tab goes on to the buttons.
+    m_listView->setTabKeyNavigation(false);
+    m_listView->setAccessibleName(QStringLiteral("Coins"));
     m_listView->setWordWrap(false);
     m_listView->verticalHeader()->hide();
     // Fixed row heights keep a list of many thousands of rows cheap to lay out and scroll.
@@ -258,16 +262,24 @@ void TFormCoins::Timer1Timer()
 void TFormCoins::setBusy(bool busy)
 {
     m_busy = busy;
-    // While the list downloads, only "Cancel" (which closes the window and so cancels it) is usable.
+    if (busy) {
+        m_focusBeforeBusy = focusWidget();
+        m_searchedWhileBusy = false;
+    }
+    // While the list downloads, the search box and "Cancel" (which closes the window and so cancels it) are
+    // usable: typing goes on in the search box, and searches the new list once it has come.
     for (QWidget *control : { static_cast<QWidget *>(m_button1), static_cast<QWidget *>(m_button4),
-             static_cast<QWidget *>(m_searchBox), static_cast<QWidget *>(m_listView) })
+             static_cast<QWidget *>(m_listView) })
         control->setEnabled(!busy);
     if (busy) {
         setCursor(Qt::BusyCursor);
-        m_searchBox->setCursor(Qt::BusyCursor);
+        m_focusWhileBusy = focusWidget();
     } else {
         unsetCursor();
-        m_searchBox->setCursor(Qt::IBeamCursor);
+        // A control disabled while busy gave its focus away: it gets it back, unless the user moved it since.
+        if (m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() && focusWidget() == m_focusWhileBusy
+            && m_focusBeforeBusy != m_focusWhileBusy)
+            m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     }
     updateOkButton();
 }
@@ -327,8 +339,12 @@ bool TFormCoins::readCatalogue()
         } catch (const CoinListError &error) {
             readError = error.message();
         }
-        // Also after a failed read: the list then shows the (empty) catalogue it really has.
-        ListYenile(QString());
+        // Also after a failed read: the list then shows the (empty) catalogue it really has. A search typed
+        // while the list came goes on.
+        if (m_busy && m_searchedWhileBusy)
+            SearchBox1InvokeSearch();
+        else
+            ListYenile(QString());
     }
     setBusy(false);
     if (!readError.isEmpty())
@@ -339,6 +355,8 @@ bool TFormCoins::readCatalogue()
 
 void TFormCoins::SearchBox1InvokeSearch()
 {
+    if (m_busy)
+        m_searchedWhileBusy = true;
     m_catalogue.setSearchText(m_searchBox->text());
     ListYenile(m_catalogue.SearchText());
 }

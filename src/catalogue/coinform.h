@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -101,5 +102,8 @@ private:
     QLabel *m_statusPanel = nullptr;
     QTimer *m_timer1 = nullptr;
     bool m_busy = false;
+    bool m_searchedWhileBusy = false; // the search box was edited while the list downloaded
+    // Where the focus was before a download, and where disabling the controls moved it.
+    QPointer<QWidget> m_focusBeforeBusy, m_focusWhileBusy;
     std::unique_ptr<CoinListDownload> m_download;
 };

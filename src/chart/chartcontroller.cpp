@@ -2,12 +2,14 @@
 
 #include "chart/chartquery.h"
 #include "chart/chartreading.h"
+#include "chart/chartsummary.h"
 #include "chart/formatprice.h"
 #include "chart/fullprecision.h"
 #include "chart/getapi.h"
 #include "chart/hovertext.h"
 #include "chart/pricecsv.h"
 #include "platform/autorefreshindicator.h"
+#include "platform/chartlayout.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/messagetext.h"
@@ -34,6 +36,11 @@
 namespace {
 
 constexpr int AxisLabelBand = 30;
+constexpr int MarketCapDesignHeight = 57;
+// The price chart keeps room for its title and a few value labels: the market-cap strip gives way while the price
+// chart would be lower than the first height, and the window can't make it lower than the second.
+constexpr int PriceChartRoomyHeight = 150;
+constexpr int PriceChartMinimumHeight = 120;
 
 } // namespace
 
@@ -80,6 +87,7 @@ void ChartController::buildPanels(QWidget *window)
     m_chart1->setMarginsPercent(2, 1);
     m_chart1->setZoomEnabled(true);
     m_chart1->setScrollEnabled(true);
+    m_chart1->setMinimumHeight(PriceChartMinimumHeight);
     m_chart2 = new ChartView(m_panelCharts);
     m_chart2->setObjectName(QStringLiteral("Chart2"));
     m_chart2->setSeriesKind(ChartView::SeriesKind::Area);
@@ -91,11 +99,18 @@ void ChartController::buildPanels(QWidget *window)
     m_chart2->setAreaColor(QColor(128, 128, 128));
     m_chart2->setZoomEnabled(false);
     m_chart2->setScrollEnabled(false);
-    m_chart2->setFixedHeight(57);
+    // It has no read-out and no zoom of its own: nothing for the keys.
+    m_chart2->setFocusPolicy(Qt::NoFocus);
+    m_chart2->setAccessibleName(QStringLiteral("Market Capitalization"));
+    m_chart2->setFixedHeight(MarketCapDesignHeight);
+    // The panel may be as short as the price chart's minimum: the strip then fits itself to what is left.
+    m_panelCharts->setMinimumHeight(PriceChartMinimumHeight);
+    m_panelCharts->installEventFilter(this);
     charts->addWidget(m_chart1, 1);
     charts->addWidget(m_chart2, 0);
     // A band widened for long labels widens both: the two plots stay lined up in time.
     connect(m_chart1, &ChartView::labelBandChanged, m_chart2, &ChartView::setMinimumLabelBand);
+    connect(m_chart1, &ChartView::keyPointChanged, this, &ChartController::showReadOut);
     for (ChartView *chart : { m_chart1, m_chart2 }) {
         chart->setDecimalSeparator(m_options.locale.decimalSeparator);
         chart->setLeftAxisLabelSize(AxisLabelBand);
@@ -321,6 +336,7 @@ void ChartController::applyReply(const ChartReply &reply, const QString &text, s
         m_titleCoin = m_coinText;
         m_titlePrice = reply.lastPriceText;
         m_titleCurrency = m_currencyText;
+        m_titleDays = DaysText;
         showTitle();
         if (reply.hasMarketCaps)
             m_chart2->setPoints(reply.capX, reply.capY);
@@ -333,6 +349,7 @@ void ChartController::applyReply(const ChartReply &reply, const QString &text, s
             m_label4->setText(QStringLiteral("Data provided by CoinGecko"));
         }
     }
+    describeSeries();
     done();
 }
 
@@ -360,7 +377,23 @@ void ChartController::setPointsVisible(bool on)
 
 void ChartController::setMarketCapsVisible(bool on)
 {
-    m_chart2->setVisible(on);
+    m_marketCapsOn = on;
+    fitMarketCapStrip();
+}
+
+void ChartController::fitMarketCapStrip()
+{
+    const int height = MarketCapStripHeight(m_panelCharts->height(), MarketCapDesignHeight, PriceChartRoomyHeight);
+    if (height > 0)
+        m_chart2->setFixedHeight(height);
+    m_chart2->setVisible(m_marketCapsOn && height > 0);
+}
+
+bool ChartController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panelCharts && event->type() == QEvent::Resize)
+        fitMarketCapStrip();
+    return QObject::eventFilter(watched, event);
 }
 
 void ChartController::ResetZoom1Click()
@@ -374,7 +407,11 @@ void ChartController::ResetZoom1Click()
 void ChartController::Chart1MouseMove(const QPoint &pos)
 {
     // Moves over either chart are tested against the price series; only the price chart shows the tip.
-    const int i = m_chart1->hitTest(pos);
+    showReadOut(m_chart1->hitTest(pos));
+}
+
+void ChartController::showReadOut(int i)
+{
     m_chart1->setToolTipEnabled(i >= 0);
     if (i >= 0) {
         const double x = m_chart1->xValue(i), y = m_chart1->yValue(i);
@@ -387,12 +424,33 @@ void ChartController::Chart1MouseMove(const QPoint &pos)
     } else {
         hoverLeft();
     }
+    describeReadOut(i >= 0 ? m_chart1->toolTipText() : QString());
 }
 
 void ChartController::hoverLeft()
 {
     m_chart1->setCrosshair(std::nullopt, false);
     m_chart2->setCrosshair(std::nullopt, false);
+}
+
+void ChartController::describeSeries()
+{
+    m_priceDescription = PriceChartDescription(m_titleCoin, m_titleCurrency, m_titleDays, m_titlePriceShown,
+        m_chart1->xValues(), m_chart1->yValues(), m_options.locale);
+    const QString caps = MarketCapDescription(
+        m_titleCoin, m_titleCurrency, m_chart2->xValues(), m_chart2->yValues(), m_options.locale);
+    if (m_chart2->accessibleDescription() != caps)
+        m_chart2->setAccessibleDescription(caps);
+    describeReadOut(QString());
+}
+
+void ChartController::describeReadOut(const QString &readOut)
+{
+    QString price = m_priceDescription;
+    if (!readOut.isEmpty())
+        price += (price.isEmpty() ? QString() : QStringLiteral(" ")) + ReadOutDescription(readOut);
+    if (m_chart1->accessibleDescription() != price)
+        m_chart1->setAccessibleDescription(price);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -425,6 +483,7 @@ void ChartController::setFullPrecisionOn(bool on)
     showTitle();
     if (!m_priceValues.empty())
         showPriceSeries();
+    describeSeries();
 }
 
 void ChartController::showPriceSeries()
@@ -438,11 +497,13 @@ void ChartController::showTitle()
         return;
     bool ok = false;
     const double price = m_titlePrice.toDouble(&ok);
-    if (m_fullPrecision && ok)
-        m_chart1->setTitle(
-            m_titleCoin + QStringLiteral(": ") + FullPrecisionPrice(price, m_options.locale) + u' ' + m_titleCurrency);
-    else
+    if (m_fullPrecision && ok) {
+        m_titlePriceShown = FullPrecisionPrice(price, m_options.locale);
+        m_chart1->setTitle(m_titleCoin + QStringLiteral(": ") + m_titlePriceShown + u' ' + m_titleCurrency);
+    } else {
+        m_titlePriceShown = ok ? FormatPrice(price, m_options.locale) : QString();
         m_chart1->setTitle(ChartTitle(m_titleCoin, m_titlePrice, m_titleCurrency, m_options.locale));
+    }
 }
 
 void ChartController::setOverlayLook(const ChartOverlayLook &look)

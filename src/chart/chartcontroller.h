@@ -165,6 +165,9 @@ public:
     void SaveasBMP1Click();
     void SaveasJPEG1Click();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     /// A fetch has ended, whatever its outcome.
     void fetchFinished();
@@ -191,6 +194,13 @@ private:
     /// The price series as read (full precision) or rounded.
     void showPriceSeries();
     void hoverLeft();
+    /// The read-out of price point i (the pointer's or the keys'), or none (-1).
+    void showReadOut(int i);
+    /// What a screen reader is told about the charts: the series shown, then the read-out when there is one.
+    void describeSeries();
+    void describeReadOut(const QString &readOut);
+    /// The market-cap strip as high as the panel leaves it beside the price chart's minimum, or hidden.
+    void fitMarketCapStrip();
     /// Loads the alerts of the query's coin and currency when they are not the ones loaded.
     void syncAlerts();
     void showAlerts();
@@ -219,6 +229,10 @@ private:
     bool m_fullPrecision = false;
     std::optional<std::pair<double, double>> m_priceXRange; // as the price chart last drew it
     QString m_titleCoin, m_titlePrice, m_titleCurrency; // the title's parts from the last reply
+    QString m_titleDays; // the range of the last reply
+    QString m_titlePriceShown; // the latest price as the title writes it
+    QString m_priceDescription; // the price chart's accessible description without the read-out
+    bool m_marketCapsOn = true;
     // The last reply's price series, rounded and as read (empty when not known).
     std::vector<double> m_priceX, m_priceRounded, m_priceValues;
     AutoRefreshIndicator *m_refreshIndicator = nullptr;

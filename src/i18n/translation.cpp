@@ -112,6 +112,8 @@ void TTranslateForm::buildWindow()
     RichEdit1->viewport()->setBackgroundRole(QPalette::Window);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    Label1->setBuddy(ComboBox1);
+    Label2->setBuddy(RichEdit1);
     grid->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(ComboBox1, 0, 1);
     grid->addWidget(Label2, 1, 0, Qt::AlignLeft | Qt::AlignTop);

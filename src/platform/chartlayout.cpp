@@ -1,12 +1,14 @@
 #include "chartlayout.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int SmallestLabelPixels = 7;
+// A strip lower than this shows no more than a smudge: it is hidden instead.
+constexpr int SmallestStrip = 24;
 constexpr int LargestMarker = 5;
 constexpr int SmallestMarker = 2;
 
@@ -21,20 +23,25 @@ int Widest(const std::vector<QString> &texts, const QFont &font)
 
 } // namespace
 
+QFont AxisLabelFont(const QFont &font)
+{
+    if (QFontInfo(font).pixelSize() >= SmallestChartTextPixels)
+        return font;
+    QFont larger = font;
+    larger.setPixelSize(SmallestChartTextPixels);
+    return larger;
+}
+
 AxisLabelFit FitAxisLabels(const std::vector<QString> &texts, const QFont &font, int bandWidth)
 {
-    const int band = std::max(0, bandWidth);
-    const int widest = Widest(texts, font);
-    if (widest <= band)
-        return { font, band };
-    QFont smaller = font;
-    const int basePixels = std::max(QFontMetrics(font).height() - 2, SmallestLabelPixels);
-    for (int pixels = basePixels; pixels >= SmallestLabelPixels; --pixels) {
-        smaller.setPixelSize(pixels);
-        if (Widest(texts, smaller) <= band)
-            return { smaller, band };
-    }
-    return { font, widest };
+    const QFont labelFont = AxisLabelFont(font);
+    return { labelFont, std::max({ 0, bandWidth, Widest(texts, labelFont) }) };
+}
+
+int MarketCapStripHeight(int panelHeight, int designHeight, int priceMinimum)
+{
+    const int room = std::min(designHeight, panelHeight - priceMinimum);
+    return room >= SmallestStrip ? room : 0;
 }
 
 int MarkerSize(double spacing)

@@ -11,10 +11,21 @@ struct AxisLabelFit
     int band = 0; ///< the band's width in pixels
 };
 
-/// The labels keep to a band of bandWidth pixels when they can: in the chart's font when they fit,
-/// else in a smaller size (down to 7 px) when that fits. When even that is too wide, the band grows
-/// to the widest label in the chart's font: a number is never cut.
+/// The smallest size of text on a chart, in pixels at scale 1.
+inline constexpr int SmallestChartTextPixels = 9;
+
+/// The font the value labels are drawn in: the chart's own (the window's) font, never below
+/// SmallestChartTextPixels.
+QFont AxisLabelFont(const QFont &font);
+
+/// The labels are drawn in AxisLabelFont(font) and keep to a band of bandWidth pixels when they fit;
+/// when one is wider, the band grows to the widest label: a number is never cut, nor shrunk.
 AxisLabelFit FitAxisLabels(const std::vector<QString> &texts, const QFont &font, int bandWidth);
+
+/// The height of the market-cap strip under the price chart in a chart panel panelHeight pixels high:
+/// its design height while the price chart keeps at least priceMinimum pixels, less when the panel is
+/// short, and 0 (hidden) when less than a usable strip would be left. The price chart keeps the rest.
+int MarketCapStripHeight(int panelHeight, int designHeight, int priceMinimum);
 
 /// The side of the square markers of a line whose points lie spacing pixels apart on average:
 /// 5 px while they stay apart, smaller as they close up, never below 2 px.

@@ -2,6 +2,8 @@
 
 #include <QHelpEvent>
 #include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolTip>
 #include <cmath>
 #include <numeric>
@@ -12,8 +14,10 @@ ChartView::ChartView(QWidget *parent)
     : QWidget(parent)
     , d(std::make_unique<Private>())
 {
+    installAccessibility();
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(60, 30);
     d->overlayLook = LightOverlayLook(font());
 }
@@ -114,8 +118,9 @@ void ChartView::dataChanged()
         d->minY = *lo;
         d->maxY = *hi;
     }
-    // A band between points of the old series would mark other points now.
+    // A band between points of the old series would mark other points now, and so would the keys' point.
     d->measureFirst = d->measureLast = -1;
+    endKeyPoint();
     d->layoutValid = d->pixelsValid = d->backdropValid = false;
     update();
 }
@@ -172,6 +177,12 @@ void ChartView::setMinimumLabelBand(int pixels)
         return;
     d->minimumBand = std::max(0, pixels);
     viewChanged();
+}
+
+QFont ChartView::axisLabelFont() const
+{
+    d->ensureLayout(*this);
+    return d->labelFont;
 }
 
 int ChartView::labelBandWidth() const
@@ -318,8 +329,10 @@ void ChartView::showToolTipNow()
         QToolTip::hideText();
         return;
     }
-    // Only over this chart: moves over a neighbouring chart may set the text, but show nothing here.
-    if (!d->hasPointer)
+    // Only over this chart, or at the point the keys chose: moves over a neighbouring chart may set the
+    // text, but show nothing here.
+    const int key = keyPoint();
+    if (!d->hasPointer && key < 0)
         return;
     // The read-out separates its lines with a lone carriage return
     QString text = d->toolTipText;
@@ -327,7 +340,8 @@ void ChartView::showToolTipNow()
     text.replace(u'\r', u'\n');
     if (!d->toolTipNote.isEmpty())
         text += u'\n' + d->toolTipNote;
-    QToolTip::showText(mapToGlobal(d->pointerPos), text, this);
+    const QPoint at = key >= 0 ? pointPosition(key).toPoint() : d->pointerPos;
+    QToolTip::showText(mapToGlobal(at), text, this);
 }
 
 bool ChartView::event(QEvent *event)
@@ -384,6 +398,15 @@ void ChartView::paintEvent(QPaintEvent *)
         d->reportedX0 = d->axisX0;
         d->reportedX1 = d->axisX1;
         emit xRangeChanged(d->axisX0, d->axisX1);
+    }
+
+    // The focus frame, when the focus came by keyboard (as the style draws it on other controls).
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.rect = rect().adjusted(1, 1, -1, -1);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
     }
 
     if (d->drag == Private::Drag::Zoom && d->moved) {

@@ -15,14 +15,16 @@
 /// (drag a rectangle from top-left to bottom-right; any other drag direction undoes it) and scroll
 /// (drag with the right button); the market-cap chart is a grey smoothed area with its minimum at zero.
 /// The value axis labels sit in a fixed band on the left; the title is bold in an opaque rounded box.
+/// It takes the focus and works by keyboard (see keyPoint()); a screen reader finds it as a chart named by
+/// its title, unless an accessible name is set, with the accessible description its owner sets.
 ///
 /// Points with a non-finite X or Y, or one beyond ±LargestDrawn, are not taken in: they could not be
 /// ordered or placed (the axis's span of 1e308 and -1e308 is no number); droppedPoints() counts them.
 /// With more points than pixel columns the line is drawn from each column's first, lowest, highest
 /// and last point, which looks the same and stays fast. Markers are drawn whenever they are on, as
 /// squares of 5 px down to 2 px as the points close up (MarkerSize); the hit test follows
-/// setPointsVisible() alone. Value labels are never cut: when they don't fit the band even in a
-/// smaller font, the band grows (FitAxisLabels) and labelBandChanged() tells charts that line up.
+/// setPointsVisible() alone. Value labels are never cut nor shrunk below the chart's font: when they
+/// don't fit the band, the band grows (FitAxisLabels) and labelBandChanged() tells charts that line up.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -135,6 +137,18 @@ public:
     std::optional<std::pair<int, int>> measured() const;
     void clearMeasure();
 
+    // Keyboard. With the focus, Left/Right move the read-out point along the series (PageUp/PageDown by a tenth
+    // of the points in view), Home/End to its ends; with Shift they measure from where the point was. + and -
+    // zoom around the point, 0 or Esc undo the zoom; the menu key (or Shift+F10) asks for the pop-up menu there.
+    // A zoomed view follows the point. The point ends when the pointer moves over the chart or the focus leaves.
+    /// The point the keys have chosen, or -1.
+    int keyPoint() const;
+    /// Chooses the read-out point as the keys do (-1: none) and tells keyPointChanged().
+    void setKeyPoint(int index);
+
+    /// The font the value labels are drawn in, as laid out.
+    QFont axisLabelFont() const;
+
     /// The tooltip shown while the pointer rests on the chart; off hides it.
     void setToolTipEnabled(bool on);
     void setToolTipText(const QString &text);
@@ -153,6 +167,8 @@ signals:
     void xRangeChanged(double x0, double x1);
     /// The pointer has left the chart.
     void pointerLeft();
+    /// The keys moved the read-out point to index, or ended it (-1).
+    void keyPointChanged(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -161,6 +177,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -170,6 +189,10 @@ private:
     void viewChanged();
     void lookChanged();
     void showToolTipNow();
+    void endKeyPoint();
+    QPoint keyMenuPosition() const;
+    /// A screen reader meets the chart as a chart named by its title (see accessibleName()); once per program.
+    static void installAccessibility();
 
     SeriesKind m_kind = SeriesKind::Line;
     std::vector<double> m_xs;

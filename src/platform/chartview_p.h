@@ -88,6 +88,8 @@ struct ChartView::Private
     bool moved = false;
     bool hasPointer = false;
     QPoint pointerPos;
+    int keyPoint = -1; // the read-out point chosen by the keys
+    int keyAnchor = -1; // where measuring by the keys started
 
     // Extent of the data
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -157,4 +159,9 @@ struct ChartView::Private
     double valueAtColumn(double column) const { return axisX0 + (column - plot.left()) / scaleX; }
     void paintReadingAids(const ChartView &view, QPainter &p) const;
     void measureTo(const ChartView &view, const QPoint &pos);
+    // Keyboard zoom: the time range around x scaled by factor, the values fitted to the points in it.
+    void zoomAround(const ChartView &view, double x, double factor);
+    void fitView(const ChartView &view, double x0, double x1);
+    /// Moves a zoomed view so that point i shows.
+    void bringIntoView(const ChartView &view, int i);
 };

@@ -97,7 +97,7 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         top = int(titleBox.bottom()) + 6;
     }
 
-    const QFont font = view.font();
+    const QFont font = AxisLabelFont(view.font());
     const QFontMetrics lfm(font);
     if (labelsVisible) {
         // Room for half a label above the top tick and below the bottom one
@@ -108,9 +108,9 @@ void ChartView::Private::ensureLayout(const ChartView &view)
     if (timeTicksMaker)
         bottom -= TimeAxisBandHeight(overlayLook.font);
 
-    // The band starts at its set width (or the width of the chart it lines up with) and grows only
-    // when a label would not fit even in a smaller font. The plot's height, and with it the ticks,
-    // can follow the band's width in 3D; a second round settles that.
+    // The band starts at its set width (or the width of the chart it lines up with) and grows when a
+    // label needs more. The plot's height, and with it the ticks, can follow the band's width in 3D;
+    // a second round settles that.
     int band = std::max(labelBand, minimumBand);
     AxisLabelFit fit { font, band };
     for (int round = 0; round < 3; ++round) {

@@ -58,6 +58,9 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     d->hasPointer = true;
     d->pointerPos = pos;
+    // The pointer takes over the read-out from the keys.
+    d->keyPoint = -1;
+    d->keyAnchor = -1;
     if (d->drag != Private::Drag::None) {
         if (!d->moved && (pos - d->pressPos).manhattanLength() >= kClickSlop)
             d->moved = true;

@@ -2,7 +2,6 @@
 
 #include "chartview_p.h"
 
-#include <QKeyEvent>
 
 using namespace ChartViewParts;
 
@@ -132,16 +131,6 @@ void ChartView::clearMeasure()
         return;
     d->measureFirst = d->measureLast = -1;
     update();
-}
-
-void ChartView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && d->measureFirst >= 0) {
-        clearMeasure();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ChartView::Private::measureTo(const ChartView &view, const QPoint &pos)

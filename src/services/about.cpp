@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@ const char *const AboutStyleSheet = R"(
 #Panel1, #PanelEgg { background: black; }
 QLabel { color: white; }
 #Label5 { color: #00ff00; }
+#Label5:focus { border: 1px dotted #00ff00; }
 QPushButton {
     color: white; background: #262a30; border: 1px solid #5d6673; border-radius: 3px; padding: 0 8px;
 }
@@ -138,6 +140,8 @@ void TAboutBox::buildWindow()
     Label5->setTextFormat(Qt::PlainText);
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setCursor(Qt::PointingHandCursor);
+    // The link by keyboard too: Tab reaches it, Enter or Space opens it.
+    Label5->setFocusPolicy(Qt::TabFocus);
     const int linkHeight = Label5->fontMetrics().height() + 4;
     Label5->setGeometry(0, Panel1->height() - linkHeight, Panel1->width(), linkHeight);
 
@@ -355,6 +359,13 @@ bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
         }
         if (watched == ImageEgg) {
             ImageEggDblClick();
+            return true;
+        }
+    }
+    if (watched == Label5 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Label5Click();
             return true;
         }
     }

@@ -7,6 +7,8 @@
 #include "platform/icons.h"
 #include "windowdrag.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -14,8 +16,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -24,6 +29,89 @@ namespace {
 
 constexpr int SideMargin = 10;
 const char *const CaptionName = "caption";
+
+// A verdict: chosen with a click, or from the keyboard with Space or Enter, the arrows going over to the other
+// one as in a group of radio buttons. A screen reader meets it as a radio button named by its caption.
+class VerdictPanel final : public QFrame
+{
+public:
+    explicit VerdictPanel(QWidget *parent)
+        : QFrame(parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    std::function<void()> choose;
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected)
+    {
+        if (m_selected == selected)
+            return;
+        m_selected = selected;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    QString caption() const { return findChild<QLabel *>(QLatin1String(CaptionName))->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.rect = contentsRect().adjusted(1, 1, -1, -1);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
+
+private:
+    bool m_selected = false;
+};
+
+class VerdictAccessible final : public QAccessibleWidget
+{
+public:
+    explicit VerdictAccessible(VerdictPanel *panel)
+        : QAccessibleWidget(panel, QAccessible::RadioButton)
+    { }
+    VerdictPanel *panel() const { return static_cast<VerdictPanel *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return panel()->caption();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = panel()->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && panel()->choose)
+            panel()->choose();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+const char *const VerdictProperty = "verdictPanel";
+
+QAccessibleInterface *VerdictAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QFrame") && object && object->property(VerdictProperty).toBool())
+        return new VerdictAccessible(static_cast<VerdictPanel *>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -47,9 +135,16 @@ TFeedbackForm::~TFeedbackForm()
         QApplication::restoreOverrideCursor();
 }
 
-QFrame *TFeedbackForm::verdictPanel(IconPicture *&image, const QString &picture, const QString &name)
+QFrame *TFeedbackForm::verdictPanel(IconPicture *&image, const QString &picture, const QString &name, Verdict verdict)
 {
-    auto *panel = new QFrame(Panel3);
+    static const bool accessible = [] {
+        QAccessible::installFactory(VerdictAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    auto *panel = new VerdictPanel(Panel3);
+    panel->setProperty(VerdictProperty, true);
+    panel->choose = [this, verdict] { choose(verdict); };
     panel->setObjectName(name);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
@@ -85,8 +180,9 @@ void TFeedbackForm::buildWindow()
     auto *verdicts = new QHBoxLayout(Panel3);
     verdicts->setContentsMargins(SideMargin, 6, SideMargin, 0);
     verdicts->setSpacing(6);
-    Panel4 = verdictPanel(Image1, QStringLiteral(":/pictures/like.svg"), QStringLiteral("Panel4"));
-    Panel5 = verdictPanel(Image2, QStringLiteral(":/pictures/dislike.svg"), QStringLiteral("Panel5"));
+    Panel4 = verdictPanel(Image1, QStringLiteral(":/pictures/like.svg"), QStringLiteral("Panel4"), Verdict::Like);
+    Panel5
+        = verdictPanel(Image2, QStringLiteral(":/pictures/dislike.svg"), QStringLiteral("Panel5"), Verdict::Dislike);
     verdicts->addWidget(Panel4, 1);
     verdicts->addWidget(Panel5, 1);
 
@@ -109,6 +205,7 @@ void TFeedbackForm::buildWindow()
     Memo1->setFont(PixelFont(13));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
+    Label2->setBuddy(Memo1);
     middle->addWidget(Label1);
     middle->addWidget(Label2);
     middle->addWidget(Memo1, 1);
@@ -209,6 +306,7 @@ void TFeedbackForm::showVerdictLook(QFrame *panel, bool selected)
     p.setColor(QPalette::WindowText, base.color(selected ? QPalette::HighlightedText : QPalette::WindowText));
     panel->setPalette(p);
     panel->setFrameShadow(selected ? QFrame::Sunken : QFrame::Raised);
+    static_cast<VerdictPanel *>(panel)->setSelected(selected);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -343,6 +441,27 @@ bool TFeedbackForm::eventFilter(QObject *watched, QEvent *event)
         else
             Image2Click();
         return true;
+    }
+    if ((watched == Panel4 || watched == Panel5) && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            choose(watched == Panel4 ? Verdict::Like : Verdict::Dislike);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            // Over to the other verdict, which is chosen as it takes the focus.
+            QFrame *other = watched == Panel4 ? Panel5 : Panel4;
+            other->setFocus(Qt::TabFocusReason);
+            choose(other == Panel4 ? Verdict::Like : Verdict::Dislike);
+            return true;
+        }
+        default:
+            break;
+        }
     }
     if (watched == BitBtn1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

@@ -74,7 +74,7 @@ protected:
 private:
     void FormCreate();
     void buildWindow();
-    QFrame *verdictPanel(IconPicture *&image, const QString &picture, const QString &name);
+    QFrame *verdictPanel(IconPicture *&image, const QString &picture, const QString &name, Verdict verdict);
     void choose(Verdict verdict);
     void showVerdictLook(QFrame *panel, bool selected);
     void limitMessage(int position, int added);

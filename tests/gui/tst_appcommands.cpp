@@ -373,6 +373,42 @@ private slots:
         QCOMPARE(ui(form).Chart2->plotRect().left(), ui(form).Chart1->plotRect().left());
     }
 
+    void priceChartKeepsPriorityWhenShort_data()
+    {
+        QTest::addColumn<int>("panel"); ///< the height asked for the charts' panel
+        QTest::addColumn<int>("strip"); ///< the market-cap strip's height then; 0: hidden
+        QTest::newRow("design size") << 333 << 57;
+        QTest::newRow("short: the strip gives way") << 190 << 40;
+        QTest::newRow("shorter: the strip hides") << 160 << 0;
+        QTest::newRow("shorter than the window may be") << 40 << 0;
+    }
+    void priceChartKeepsPriorityWhenShort()
+    {
+        QFETCH(int, panel);
+        QFETCH(int, strip);
+        auto form = f.makeForm(false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const int around = form->height() - ui(form).PanelCharts->height();
+        form->resize(400, around + panel);
+        const int shown = std::max(panel, 120);
+        QTRY_COMPARE(ui(form).PanelCharts->height(), shown);
+        // The price chart keeps room for its title and labels; the window can't be made shorter than that.
+        QTRY_COMPARE(ui(form).Chart1->height(), shown - strip);
+        QVERIFY(ui(form).Chart1->height() >= 120);
+        QCOMPARE(ui(form).Chart2->isVisible(), strip > 0);
+        if (strip > 0)
+            QCOMPARE(ui(form).Chart2->height(), strip);
+        QVERIFY(form->minimumSizeHint().height() <= around + 120);
+        // 400 px wide (a small screen, or 800 px at scale 2): the selection bar wraps, every control whole.
+        QTRY_COMPARE(form->width(), 400);
+        for (QWidget *control : std::initializer_list<QWidget *> { ui(form).ComboBox1, ui(form).Button1,
+                 ui(form).SpinEdit1, ui(form).ComboBox2, ui(form).ButtonRefresh }) {
+            QTRY_VERIFY2(form->rect().contains(QRect(control->mapTo(form.get(), QPoint()), control->size())),
+                control->objectName().toLatin1());
+        }
+    }
+
     void controlsFitTheirTexts()
     {
         // A desktop with a large font: the currency box shows "Bitcoin (Btc)" whole, the buttons their captions.

@@ -2,7 +2,9 @@
 // time axis, log scale, full precision, range presets, measuring, price alerts and the auto-refresh indicator.
 #include "appfixture.h"
 #include "chart/formatprice.h"
+#include "chart/chartsummary.h"
 #include "chart/fullprecision.h"
+#include "chart/hovertext.h"
 #include "chart/pricealerts.h"
 #include "platform/autorefreshindicator.h"
 #include "platform/chartview.h"
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -333,6 +336,61 @@ private slots:
         QTest::mouseRelease(ui(form).Chart1, Qt::LeftButton, {}, below);
         QVERIFY(ui(form).Chart1->isZoomed());
         QVERIFY(!ui(form).Chart1->measured());
+    }
+
+    void keysDriveTheReadOut()
+    {
+        // Tab from Refresh reaches the price chart; the keys move the read-out, its tooltip and crosshair follow,
+        // and a screen reader is told the point.
+        auto form = chartedForm();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ChartView *chart = ui(form).Chart1;
+        ui(form).ButtonRefresh->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui(form).ButtonRefresh, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), chart);
+
+        const auto readOut = [&](int i) {
+            return HoverText(chart->xValue(i), chart->yValue(i), QStringLiteral("USD"), LocaleFormats::enUS());
+        };
+        QTest::keyClick(chart, Qt::Key_End);
+        const int last = chart->count() - 1;
+        QCOMPARE(chart->keyPoint(), last);
+        QVERIFY(chart->toolTipEnabled());
+        QCOMPARE(chart->toolTipText(), readOut(last));
+        QVERIFY(chart->hasCrosshair() && ui(form).Chart2->hasCrosshair());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), readOut(last).replace(u'\r', u'\n'));
+
+        QTest::keyClick(chart, Qt::Key_Left);
+        QCOMPARE(chart->toolTipText(), readOut(last - 1));
+        QTRY_COMPARE(QToolTip::text(), readOut(last - 1).replace(u'\r', u'\n'));
+        QVERIFY(chart->accessibleDescription().endsWith(ReadOutDescription(readOut(last - 1))));
+
+        // + zooms around the point, Esc undoes it; the menu key opens the pop-up menu, its alert at the point's price.
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QVERIFY(chart->isZoomed());
+        QTest::keyClick(chart, Qt::Key_Escape);
+        QVERIFY(!chart->isZoomed());
+        QTest::keyClick(chart, Qt::Key_Menu);
+        QTRY_VERIFY(ui(form).PopupMenu1->isVisible());
+        ui(form).PopupMenu1->hide();
+        QAction *add = nullptr;
+        for (QAction *action : ui(form).PopupMenu1->actions())
+            add = action->objectName() == QLatin1String("AddAlert") ? action : add;
+        QVERIFY(add && add->isEnabled());
+        const int row = int(chart->pointPosition(last - 1).y());
+        QCOMPARE(add->text(),
+            QStringLiteral("Add Alert at ")
+                + FullPrecisionPrice(
+                    AlertPriceAt(chart->valueAtRow(row), chart->valuePerPixelAt(row)), LocaleFormats::enUS()));
+
+        // Esc ends the read-out: no crosshair, no tooltip, no point in the description.
+        QTest::keyClick(chart, Qt::Key_Escape);
+        QCOMPARE(chart->keyPoint(), -1);
+        QVERIFY(!chart->hasCrosshair());
+        QVERIFY(!chart->toolTipEnabled());
+        QVERIFY(!chart->accessibleDescription().contains(QLatin1String("Read-out")));
     }
 
     void alertAddedFromThePopUpMenuAndRemoved()

@@ -1,6 +1,7 @@
 #include "platform/chartlayout.h"
 #include "platform/chartview.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,6 +43,9 @@ private slots:
     void picturesShowTheLine();
     void labelsAreNeverCut_data();
     void labelsAreNeverCut();
+    void labelsKeepTheWindowFont_data();
+    void labelsKeepTheWindowFont();
+    void keysMoveTheReadOutAndZoom();
     void markerSize_data();
     void markerSize();
     void markersShowWheneverOn_data();
@@ -375,7 +379,8 @@ void TestChartView::labelsAreNeverCut_data()
     QTest::addColumn<double>("high");
     QTest::addColumn<QString>("widest"); ///< a label as long as the longest the axis shows
     QTest::addColumn<bool>("grows");
-    QTest::newRow("bitcoin in dollars keeps 30 px") << 31000.0 << 71000.0 << "70000" << false;
+    QTest::newRow("a few dollars keeps 30 px") << 1.0 << 9.0 << "8" << false;
+    QTest::newRow("bitcoin in dollars") << 31000.0 << 71000.0 << "70000" << true;
     QTest::newRow("bitcoin in lira") << 380000.0 << 1320000.0 << "1200000" << true;
     QTest::newRow("dogecoin in bitcoin") << 0.0000009 << 0.0000022 << "0.0000022" << true;
 }
@@ -413,6 +418,117 @@ void TestChartView::labelsAreNeverCut()
     QCOMPARE(below.labelBandWidth(), band);
     const AxisLabelFit fit = FitAxisLabels({ widest }, chart.font(), 30);
     QVERIFY(fit.band >= QFontMetrics(fit.font).horizontalAdvance(widest));
+}
+
+void TestChartView::labelsKeepTheWindowFont_data()
+{
+    QTest::addColumn<int>("fontPixels");
+    QTest::addColumn<int>("labelPixels");
+    QTest::newRow("a small desktop font: 9 px at least") << 8 << 9;
+    QTest::newRow("the usual font") << 12 << 12;
+    QTest::newRow("a large font") << 20 << 20;
+}
+
+void TestChartView::labelsKeepTheWindowFont()
+{
+    // Prices in bitcoin: labels such as "0.00085" never shrink; the band widens for them instead.
+    QFETCH(int, fontPixels);
+    QFETCH(int, labelPixels);
+    ChartView chart;
+    QFont font = chart.font();
+    font.setPixelSize(fontPixels);
+    chart.setFont(font);
+    chart.resize(712, 300);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 365; ++i) {
+        xs.push_back(1.7e12 + i * 86400000.0);
+        ys.push_back(0.00081 + 0.00016 * (0.5 + 0.5 * std::sin(i / 40.0)));
+    }
+    chart.setPoints(xs, ys);
+    chart.grab();
+    const QFont labels = chart.axisLabelFont();
+    QCOMPARE(QFontInfo(labels).pixelSize(), labelPixels);
+    QVERIFY(chart.labelBandWidth() >= QFontMetrics(labels).horizontalAdvance(QStringLiteral("0.00095")));
+}
+
+void TestChartView::keysMoveTheReadOutAndZoom()
+{
+    QWidget window;
+    auto *before = new QWidget(&window);
+    before->setFocusPolicy(Qt::StrongFocus);
+    auto *chart = new ChartView(&window);
+    chart->setGeometry(0, 20, 400, 300);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 20; ++i) {
+        xs.push_back(i * 10.0);
+        ys.push_back(100 + 20 * std::sin(i / 3.0));
+    }
+    chart->setPoints(xs, ys);
+    chart->setMeasureLabeller([](int, int) { return MeasureLabel(); });
+    window.resize(400, 320);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy told(chart, &ChartView::keyPointChanged);
+    QSignalSpy menu(chart, &ChartView::contextMenuWanted);
+
+    // Tab reaches the chart; the first arrow starts at the latest point, then the arrows walk the series.
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), chart);
+    QTest::keyClick(chart, Qt::Key_Left);
+    QCOMPARE(chart->keyPoint(), 19);
+    QTest::keyClick(chart, Qt::Key_Left);
+    QTest::keyClick(chart, Qt::Key_Left);
+    QCOMPARE(chart->keyPoint(), 17);
+    QTest::keyClick(chart, Qt::Key_Right);
+    QCOMPARE(chart->keyPoint(), 18);
+    QTest::keyClick(chart, Qt::Key_Home);
+    QCOMPARE(chart->keyPoint(), 0);
+    QTest::keyClick(chart, Qt::Key_Left);
+    QCOMPARE(chart->keyPoint(), 0);
+    QTest::keyClick(chart, Qt::Key_End);
+    QCOMPARE(chart->keyPoint(), 19);
+    QCOMPARE(told.last().at(0).toInt(), 19);
+
+    // Shift measures from where the point was.
+    QTest::keyClick(chart, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(chart, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(chart->measured(), std::make_optional(std::make_pair(17, 19)));
+    QTest::keyClick(chart, Qt::Key_Escape);
+    QCOMPARE(chart->measured(), std::nullopt);
+
+    // + zooms in around the point: it stays in view, the first points leave it; the view follows the keys.
+    QTest::keyClick(chart, Qt::Key_Plus);
+    QTest::keyClick(chart, Qt::Key_Plus);
+    QVERIFY(chart->isZoomed());
+    QVERIFY(chart->plotRect().contains(chart->pointPosition(17).toPoint()));
+    QVERIFY(chart->pointPosition(0).x() < chart->plotRect().left());
+    QTest::keyClick(chart, Qt::Key_Home);
+    QVERIFY(chart->plotRect().contains(chart->pointPosition(0).toPoint()));
+    QVERIFY(chart->pointPosition(19).x() > chart->plotRect().right());
+    QTest::keyClick(chart, Qt::Key_Minus);
+    QTest::keyClick(chart, Qt::Key_Minus);
+    QVERIFY(!chart->isZoomed());
+    QTest::keyClick(chart, Qt::Key_Plus);
+    QTest::keyClick(chart, Qt::Key_0);
+    QVERIFY(!chart->isZoomed());
+    QTest::keyClick(chart, Qt::Key_Plus);
+    QTest::keyClick(chart, Qt::Key_Escape);
+    QVERIFY(!chart->isZoomed());
+
+    // The menu key opens the pop-up menu at the point.
+    QTest::keyClick(chart, Qt::Key_Menu);
+    QCOMPARE(menu.size(), 1);
+    QCOMPARE(menu[0][0].toPoint(), chart->mapToGlobal(chart->pointPosition(0).toPoint()));
+
+    // Esc with nothing zoomed ends the read-out; so does leaving the chart.
+    QTest::keyClick(chart, Qt::Key_Escape);
+    QCOMPARE(chart->keyPoint(), -1);
+    QCOMPARE(told.last().at(0).toInt(), -1);
+    QTest::keyClick(chart, Qt::Key_End);
+    QTest::keyClick(chart, Qt::Key_Tab);
+    QVERIFY(!chart->hasFocus());
+    QCOMPARE(chart->keyPoint(), -1);
 }
 
 void TestChartView::markerSize_data()

@@ -6,6 +6,7 @@
 #include "support/samplereplies.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <latch>
 
 namespace {
 
@@ -60,6 +63,8 @@ private slots:
     void failedSaveKeepsThePickerOpen();
     void emptyCatalogueKeepsTheFavorites();
     void downloadRunsOnAWorker();
+    void typedIntoWhileAndAfterTheDownload();
+    void tabLeavesTheList();
     void closingCancelsTheDownload();
     void closesWithoutSaving_data();
     void closesWithoutSaving();
@@ -444,7 +449,8 @@ void TestCoinForm::downloadRunsOnAWorker()
     QTRY_VERIFY_WITH_TIMEOUT(form->isBusy(), 3000);
     for (const char *name : { "Button1", "Button4", "Button2" })
         QVERIFY2(!button(form, name)->isEnabled(), name);
-    QVERIFY(!form->findChild<QLineEdit *>("SearchBox1")->isEnabled());
+    // Typing goes on in the search box meanwhile.
+    QVERIFY(form->findChild<QLineEdit *>("SearchBox1")->isEnabled());
     QVERIFY(!list(form)->isEnabled());
     QVERIFY(button(form, "Button3")->isEnabled());
     QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
@@ -455,6 +461,77 @@ void TestCoinForm::downloadRunsOnAWorker()
     QVERIFY(button(form, "Button2")->isEnabled());
     QVERIFY(form->findChild<QLineEdit *>("SearchBox1")->isEnabled());
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestCoinForm::typedIntoWhileAndAfterTheDownload()
+{
+    // The list comes when the test lets it: the picker stays busy until then.
+    struct Gate
+    {
+        std::latch latch { 1 };
+        std::atomic<bool> opened { false };
+        void open()
+        {
+            if (!opened.exchange(true))
+                latch.count_down();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    // However the test ends, the server's thread is let go before the server is stopped.
+    const std::unique_ptr<Gate, void (*)(Gate *)> openAtEnd(gate.get(), [](Gate *g) { g->open(); });
+    const QList<SampleReplies::Coin> coins
+        = { { "bitcoin", "btc", "Bitcoin" }, { "solana", "sol", "Solana" }, { "tether", "usdt", "Tether" } };
+    m_server->setHandler([gate, coins](const FakeServer::Request &request) -> std::optional<FakeServer::Reply> {
+        if (request.path != CoinListPath)
+            return std::nullopt;
+        gate->latch.wait();
+        return Ok(SampleReplies::coinListJson(coins));
+    });
+    TFormCoins *form = open();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    auto *search = form->findChild<QLineEdit *>("SearchBox1");
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 1 && form->isBusy(), 5000);
+
+    // Keys typed while the list downloads go to the search box, and search the list once it has come.
+    QCOMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(QApplication::focusWidget(), "so");
+    gate->open();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(QApplication::focusWidget(), "l");
+    QCOMPARE(search->text(), "sol");
+    QCOMPARE(form->statusText(), "1 coin");
+
+    // "Update List" pressed from the keyboard: its focus comes back to it once the list is in, not to "Cancel".
+    QPushButton *update = button(form, "Button1");
+    update->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(update, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 2 && !form->isBusy(), 10000);
+    QCOMPARE(QApplication::focusWidget(), update);
+    // An update shows the whole list, whatever the search box holds.
+    QCOMPARE(form->statusText(), "3 coins");
+    QCOMPARE(search->text(), "sol");
+}
+
+void TestCoinForm::tabLeavesTheList()
+{
+    m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(SampleReplies::demoCoinRecords())));
+    TFormCoins *form = open();
+    QVERIFY(waitForRead(form));
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTableView *view = list(form);
+    view->setFocus(Qt::TabFocusReason);
+    view->selectRow(0);
+    // The arrows move inside the list; Tab goes on to "OK" in one step, Shift+Tab back to the search box.
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->currentIndex().row(), 1);
+    QCOMPARE(QApplication::focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button(form, "Button2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->findChild<QLineEdit *>("SearchBox1"));
 }
 
 void TestCoinForm::closingCancelsTheDownload()

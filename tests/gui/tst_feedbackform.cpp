@@ -4,6 +4,7 @@
 #include "support/fakemaker.h"
 #include "support/fakeserver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
@@ -41,6 +42,7 @@ private slots:
     void cleanup();
     void textsGoThroughTheLookup();
     void verdictPanelsSwitch();
+    void verdictsByKeyboard();
     void emptyMessageSendsNothing_data();
     void emptyMessageSendsNothing();
     void invalidEmailIsRefused();
@@ -147,6 +149,45 @@ void TestFeedbackForm::verdictPanelsSwitch()
 
     QTest::mouseClick(form->Panel5, Qt::LeftButton);
     QCOMPARE(form->verdict(), Verdict::Dislike);
+}
+
+void TestFeedbackForm::verdictsByKeyboard()
+{
+    // Tab reaches the verdicts; Space chooses one, the arrows go over to the other one and choose it.
+    TFeedbackForm *form = open();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QCOMPARE(QApplication::focusWidget(), form->Memo1);
+    QList<QWidget *> stops;
+    for (int i = 0; i < 6 && !stops.contains(QApplication::focusWidget()); ++i) {
+        stops.append(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(stops,
+        QList<QWidget *>({ form->Memo1, form->Edit1, form->BitBtn1, form->Panel4, form->Panel5 }));
+    QCOMPARE(QApplication::focusWidget(), form->Memo1);
+
+    QTest::keyClick(form->Memo1, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->Panel5);
+    QCOMPARE(form->verdict(), Verdict::None);
+    QTest::keyClick(form->Panel5, Qt::Key_Space);
+    QCOMPARE(form->verdict(), Verdict::Dislike);
+    QTest::keyClick(form->Panel5, Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), form->Panel4);
+    QCOMPARE(form->verdict(), Verdict::Like);
+    QCOMPARE(form->Panel4->palette().color(QPalette::Window), form->palette().color(QPalette::Highlight));
+    QTest::keyClick(form->Panel4, Qt::Key_Right);
+    QCOMPARE(form->verdict(), Verdict::Dislike);
+    QTest::keyClick(form->Panel5, Qt::Key_Backtab);
+    QTest::keyClick(form->Panel4, Qt::Key_Return);
+    QCOMPARE(form->verdict(), Verdict::Like);
+    // A screen reader hears radio buttons named by their captions, the chosen one checked.
+    QAccessibleInterface *like = QAccessible::queryAccessibleInterface(form->Panel4);
+    QVERIFY(like);
+    QCOMPARE(like->role(), QAccessible::RadioButton);
+    QCOMPARE(like->text(QAccessible::Name), "I like it!");
+    QVERIFY(like->state().checked);
+    QVERIFY(!QAccessible::queryAccessibleInterface(form->Panel5)->state().checked);
 }
 
 void TestFeedbackForm::emptyMessageSendsNothing_data()
