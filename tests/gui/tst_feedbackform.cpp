@@ -415,7 +415,8 @@ void TestFeedbackForm::bigTextIntoAnEmptyBoxIsCut()
     form->BitBtn1Click();
     QTRY_COMPARE(m_maker->feedbackPosts().size(), 1);
     const QString sent = m_maker->feedbackPosts()[0].value(3).second;
-    QVERIFY2(sent.size() <= 10000 + 9999 / 24 + 1, qPrintable(QString::number(sent.size())));
+    // Each line of at least 24 characters has its line break sent as CR LF.
+    QVERIFY2(sent.size() <= 10000 + 10000 / 24, qPrintable(QString::number(sent.size())));
     QVERIFY(sent.endsWith(big.left(10000).trimmed().replace(u'\n', QLatin1String("\r\n"))));
 }
 

@@ -150,14 +150,15 @@ FakeServer::FakeServer(int port)
 {
     d->server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, res, req.body); });
     // The body is read here, not by httplib, which would refuse a form of more than 8 KiB on its own.
-    d->server.Post(".*", [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &read) {
-        std::string body;
-        read([&](const char *data, size_t length) {
-            body.append(data, length);
-            return true;
+    d->server.Post(
+        ".*", [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &read) {
+            std::string body;
+            read([&](const char *data, size_t length) {
+                body.append(data, length);
+                return true;
+            });
+            d->handle(req, res, body);
         });
-        d->handle(req, res, body);
-    });
     d->server.set_payload_max_length(MaxRequestBody);
     // One request per connection: no idle keep-alive connection can hold up stop().
     d->server.set_keep_alive_max_count(1);

@@ -370,7 +370,8 @@ void TestChartStore::lockedFileIsLeftAlone()
         QVERIFY(query.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         QVERIFY2(query.exec(QStringLiteral("DELETE FROM catalogue")), qPrintable(query.lastError().text()));
 
-        // More rounds than set-aside files are kept.
+        // The program's own wait, then more rounds than set-aside files are kept.
+        QVERIFY(!ChartStore(dir.path()).putChart(keyFor(2), replyFor(2), FetchedAt));
         for (int round = 0; round <= ChartStore::KeptSetAside; ++round) {
             QVERIFY(!store.chart(keyFor(1)));
             QVERIFY(!store.putChart(keyFor(2), replyFor(2), FetchedAt));

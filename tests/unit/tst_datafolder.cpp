@@ -101,7 +101,8 @@ void TestDataFolder::leftoverCheckFileIsNoHindrance()
     QVERIFY(QDir().mkpath(exe));
     WriteAll(exe + QStringLiteral("/chk.tmp"), "someone else's");
     QVERIFY(IsFolderWritable(exe));
-    QCOMPARE(ChooseDataFolder(exe, sub(QStringLiteral("config")), QStringLiteral("QUORVEL"), QStringLiteral("Pricelume")),
+    QCOMPARE(
+        ChooseDataFolder(exe, sub(QStringLiteral("config")), QStringLiteral("QUORVEL"), QStringLiteral("Pricelume")),
         exe + u'/');
     QVERIFY(!QFileInfo::exists(sub(QStringLiteral("config"))));
     QFile file(exe + QStringLiteral("/chk.tmp"));
@@ -260,8 +261,8 @@ void TestDataFolder::installedCopyKeepsNothingBesideItself()
 
     const QString folder = sub(exe);
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QDir().mkpath(sub(installed ? QStringLiteral("usr/share/pricelume/Languages")
-                                        : QStringLiteral("opt/share/other"))));
+    QVERIFY(QDir().mkpath(
+        sub(installed ? QStringLiteral("usr/share/pricelume/Languages") : QStringLiteral("opt/share/other"))));
     if (!writable)
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const QString config = sub(QStringLiteral("home/.config"));
@@ -393,8 +394,9 @@ void TestDataFolder::unusableDemoKeyIsNamed_data()
     QTest::newRow("a blank inside") << api << "CG-s3cret more" << start + "it holds a blank or a control character.";
     QTest::newRow("not ASCII") << api << "CG-s3cret-ä" << start + "it holds a character that is not ASCII.";
     QTest::newRow("too long") << api << "CG-s3cret" + QString(120, u'x') << start + "it is longer than 128 characters.";
-    QTest::newRow("plain http elsewhere") << "http://api.coingecko.test"
-                                          << "CG-s3cret" << start + "it goes only to a CoinGecko API address with https.";
+    QTest::newRow("plain http elsewhere")
+        << "http://api.coingecko.test"
+        << "CG-s3cret" << start + "it goes only to a CoinGecko API address with https.";
 }
 
 void TestDataFolder::unusableDemoKeyIsNamed()
