@@ -77,12 +77,11 @@ void TestBashCompletion::offers_data()
     QTest::newRow("commands") << QStringList { "pricelume-cli", "" }
                               << Sorted({ "chart", "coins", "--help", "--version" });
     QTest::newRow("a command begun") << QStringList { "pricelume-cli", "co" } << QStringList { "coins" };
-    QTest::newRow("chart's options") << QStringList { "pricelume-cli", "chart", "--" }
-                                     << OptionsOf(ChartCommandHelp());
+    QTest::newRow("chart's options") << QStringList { "pricelume-cli", "chart", "--" } << OptionsOf(ChartCommandHelp());
     QTest::newRow("coins' options") << QStringList { "pricelume-cli", "coins", "--search", "btc", "--" }
                                     << OptionsOf(CoinsCommandHelp());
-    QTest::newRow("every quote currency") << QStringList { "pricelume-cli", "chart", "bitcoin", "--vs", "" }
-                                          << Sorted(codes);
+    QTest::newRow("every quote currency")
+        << QStringList { "pricelume-cli", "chart", "bitcoin", "--vs", "" } << Sorted(codes);
     QTest::newRow("a currency begun") << QStringList { "pricelume-cli", "chart", "--vs", "b" }
                                       << QStringList { "bnb", "btc" };
     QTest::newRow("days take a number") << QStringList { "pricelume-cli", "chart", "--days", "" } << QStringList();
