@@ -199,7 +199,9 @@ void TestFaultMatrix::faults_data()
     };
     const char *refused = "Could not connect to 127\\.0\\.0\\.1 port \\d+: Connection refused";
     const char *unknown = "(Could not resolve host: nohost\\.invalid|Resolving timed out.*)";
-    const char *formDeadline = "The server sent too slowly \\(no complete reply within 3 s\\)";
+    // A form post waits up to its 3 s limit for the connection and for each part of the reply, and 6 s in all.
+    const char *formRead = "Read timed out after 3000 ms";
+    const char *formDeadline = "The server sent too slowly \\(no complete reply within 6 s\\)";
     const QList<Row> rows = {
         { "refused", Fault::Refused, refused, refused, refused, 1000, 1000 },
         { "unresolvable host", Fault::UnknownHost, unknown, unknown, unknown, 1000, 3000 },
@@ -208,14 +210,14 @@ void TestFaultMatrix::faults_data()
             "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 1000 ms",
             "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 3000 ms", 1000, 3000 },
         { "accepted and silent", Fault::Silent, "Read timed out after 1000 ms", "Read timed out after 1000 ms",
-            formDeadline, 1000, 3000 },
+            formRead, 1000, 3000 },
         { "headers then a stalled body", Fault::StalledBody, "Read timed out after 1000 ms",
-            "Read timed out after 1000 ms", formDeadline, 1000, 3000 },
+            "Read timed out after 1000 ms", formRead, 1000, 3000 },
         { "trickle", Fault::Trickle, "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)",
-            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 3000 },
+            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 6000 },
         { "steady but endless", Fault::SteadyButEndless,
             "The server sent too slowly \\(no complete reply within 6 s\\)",
-            "The server sent too slowly \\(no complete reply within 6 s\\)", formDeadline, 6000, 3000 },
+            "The server sent too slowly \\(no complete reply within 6 s\\)", formDeadline, 6000, 6000 },
         { "429", Fault::RateLimit, "HTTP/1\\.1 429 Too Many Requests", "HTTP/1\\.1 429 Too Many Requests",
             "HTTP/1\\.1 429 Too Many Requests", 0, 0 },
         { "429 in HTTP/2 form", Fault::RateLimitOverHttp2, "HTTP/1\\.1 429 Too Many Requests",
