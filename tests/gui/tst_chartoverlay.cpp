@@ -8,6 +8,7 @@
 #include "platform/autorefreshindicator.h"
 #include "platform/chartoverlay.h"
 #include "platform/chartview.h"
+#include "platform/infobar.h"
 #include "platform/localeformats.h"
 
 #include <QDateTime>
@@ -130,6 +131,7 @@ private slots:
     void indicatorToolTip_data();
     void indicatorToolTip();
     void indicatorShowsOnlyWhileOn();
+    void infoBarWrapsRatherThanCuts();
     void sampleSheets();
     void indicatorSheets();
 };
@@ -513,6 +515,32 @@ void TestChartOverlay::indicatorShowsOnlyWhileOn()
     QTRY_COMPARE(updated->geometry(), updatedOff); // off, it takes no room
     QCOMPARE(updated->text(), QStringLiteral("Last updated: 11/14/2023 10:13:20 PM"));
     QCOMPARE(credit->text(), QStringLiteral("Data provided by CoinGecko"));
+}
+
+void TestChartOverlay::infoBarWrapsRatherThanCuts()
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *bar = new InfoBar(&window);
+    column->addWidget(bar);
+    column->addWidget(new QWidget(&window), 1);
+    window.resize(160, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(bar->isHidden());
+
+    // In a narrow window the text wraps over several lines, and the bar grows to show them all.
+    bar->setText(QStringLiteral("CoinGecko's rate limit: next try in 0:45 · The free API gives at most 365 days"));
+    QVERIFY(bar->isVisible());
+    const QLabel *text = bar->findChild<QLabel *>(QStringLiteral("InfoText"));
+    QVERIFY(text);
+    QCOMPARE(text->textFormat(), Qt::PlainText);
+    QTRY_VERIFY(text->width() > 0 && text->width() < 160);
+    QVERIFY(text->heightForWidth(text->width()) >= 3 * text->fontMetrics().lineSpacing());
+    QTRY_VERIFY(text->height() >= text->heightForWidth(text->width()));
+
+    bar->setText(QString());
+    QVERIFY(bar->isHidden());
 }
 
 // ------------------------------------------------------------------------------------------- sheets
