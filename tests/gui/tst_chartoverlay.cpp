@@ -120,6 +120,7 @@ private slots:
     void crosshairRingIsAroundThePoint();
     void timeLabelsStayInsideAndApart_data();
     void timeLabelsStayInsideAndApart();
+    void timeAxisCaptionLeftOfThePlot();
     void logLabelsSitInTheBand();
     void alertTagsStayInsideThePlot_data();
     void alertTagsStayInsideThePlot();
@@ -262,6 +263,31 @@ void TestChartOverlay::timeLabelsStayInsideAndApart()
 }
 
 // ------------------------------------------------------------------------------------------ value axis
+
+void TestChartOverlay::timeAxisCaptionLeftOfThePlot()
+{
+    // The zone of the axis's times on the labels' line, in the room left of the plot, whole.
+    const ChartOverlayLook look = DarkOverlayLook(labelFont());
+    const int bandTop = kPlot.bottom() + 1, bandBottom = kPlot.bottom() + TimeAxisBandHeight(look.font);
+    QImage image = blank();
+    {
+        QPainter p(&image);
+        PaintTimeAxisCaption(p, kPlot, QStringLiteral("UTC"), look);
+    }
+    const auto runs = inkRuns(image, bandTop + 3, bandBottom, 4);
+    QCOMPARE(int(runs.size()), 1);
+    QVERIFY(runs[0].first > 0 && runs[0].second < kPlot.left());
+    QCOMPARE(countNear(image, QRect(0, 0, image.width(), bandTop + 2), kBackground, 0), image.width() * (bandTop + 2));
+
+    // No room for it: left out rather than cut.
+    const QRect narrow(10, kPlot.top(), kPlot.width(), kPlot.height());
+    QImage none = blank();
+    {
+        QPainter p(&none);
+        PaintTimeAxisCaption(p, narrow, QStringLiteral("UTC"), look);
+    }
+    QCOMPARE(countNear(none, none.rect(), kBackground, 0), none.width() * none.height());
+}
 
 void TestChartOverlay::logLabelsSitInTheBand()
 {
