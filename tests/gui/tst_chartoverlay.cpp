@@ -8,6 +8,7 @@
 #include "platform/autorefreshindicator.h"
 #include "platform/chartoverlay.h"
 #include "platform/chartview.h"
+#include "platform/infobar.h"
 #include "platform/localeformats.h"
 
 #include <QDateTime>
@@ -119,6 +120,7 @@ private slots:
     void crosshairRingIsAroundThePoint();
     void timeLabelsStayInsideAndApart_data();
     void timeLabelsStayInsideAndApart();
+    void timeAxisCaptionLeftOfThePlot();
     void logLabelsSitInTheBand();
     void alertTagsStayInsideThePlot_data();
     void alertTagsStayInsideThePlot();
@@ -130,6 +132,7 @@ private slots:
     void indicatorToolTip_data();
     void indicatorToolTip();
     void indicatorShowsOnlyWhileOn();
+    void infoBarWrapsRatherThanCuts();
     void sampleSheets();
     void indicatorSheets();
 };
@@ -260,6 +263,31 @@ void TestChartOverlay::timeLabelsStayInsideAndApart()
 }
 
 // ------------------------------------------------------------------------------------------ value axis
+
+void TestChartOverlay::timeAxisCaptionLeftOfThePlot()
+{
+    // The zone of the axis's times on the labels' line, in the room left of the plot, whole.
+    const ChartOverlayLook look = DarkOverlayLook(labelFont());
+    const int bandTop = kPlot.bottom() + 1, bandBottom = kPlot.bottom() + TimeAxisBandHeight(look.font);
+    QImage image = blank();
+    {
+        QPainter p(&image);
+        PaintTimeAxisCaption(p, kPlot, QStringLiteral("UTC"), look);
+    }
+    const auto runs = inkRuns(image, bandTop + 3, bandBottom, 4);
+    QCOMPARE(int(runs.size()), 1);
+    QVERIFY(runs[0].first > 0 && runs[0].second < kPlot.left());
+    QCOMPARE(countNear(image, QRect(0, 0, image.width(), bandTop + 2), kBackground, 0), image.width() * (bandTop + 2));
+
+    // No room for it: left out rather than cut.
+    const QRect narrow(10, kPlot.top(), kPlot.width(), kPlot.height());
+    QImage none = blank();
+    {
+        QPainter p(&none);
+        PaintTimeAxisCaption(p, narrow, QStringLiteral("UTC"), look);
+    }
+    QCOMPARE(countNear(none, none.rect(), kBackground, 0), none.width() * none.height());
+}
 
 void TestChartOverlay::logLabelsSitInTheBand()
 {
@@ -513,6 +541,32 @@ void TestChartOverlay::indicatorShowsOnlyWhileOn()
     QTRY_COMPARE(updated->geometry(), updatedOff); // off, it takes no room
     QCOMPARE(updated->text(), QStringLiteral("Last updated: 11/14/2023 10:13:20 PM"));
     QCOMPARE(credit->text(), QStringLiteral("Data provided by CoinGecko"));
+}
+
+void TestChartOverlay::infoBarWrapsRatherThanCuts()
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *bar = new InfoBar(&window);
+    column->addWidget(bar);
+    column->addWidget(new QWidget(&window), 1);
+    window.resize(160, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(bar->isHidden());
+
+    // In a narrow window the text wraps over several lines, and the bar grows to show them all.
+    bar->setText(QStringLiteral("CoinGecko's rate limit: next try in 0:45 · The free API gives at most 365 days"));
+    QVERIFY(bar->isVisible());
+    const QLabel *text = bar->findChild<QLabel *>(QStringLiteral("InfoText"));
+    QVERIFY(text);
+    QCOMPARE(text->textFormat(), Qt::PlainText);
+    QTRY_VERIFY(text->width() > 0 && text->width() < 160);
+    QVERIFY(text->heightForWidth(text->width()) >= 3 * text->fontMetrics().lineSpacing());
+    QTRY_VERIFY(text->height() >= text->heightForWidth(text->width()));
+
+    bar->setText(QString());
+    QVERIFY(bar->isHidden());
 }
 
 // ------------------------------------------------------------------------------------------- sheets

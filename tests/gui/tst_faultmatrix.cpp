@@ -217,7 +217,9 @@ void TestFaultMatrix::faults_data()
     };
     const char *refused = "Could not connect to 127\\.0\\.0\\.1 port \\d+: Connection refused";
     const char *unknown = "(Could not resolve host: nohost\\.invalid|Resolving timed out.*)";
-    const char *formDeadline = "The server sent too slowly \\(no complete reply within 3 s\\)";
+    // A form post waits up to its 3 s limit for the connection and for each part of the reply, and 6 s in all.
+    const char *formRead = "Read timed out after 3000 ms";
+    const char *formDeadline = "The server sent too slowly \\(no complete reply within 6 s\\)";
     // The status line's tooltip counts down CoinGecko's wait (60 s when it gave none that can be).
     const char *rateLimitedChart = "HTTP/1\\.1 429 Too Many Requests \\| CoinGecko asked to wait: the next automatic "
                                    "refresh in (1:00|0:5\\d)\\.";
@@ -229,14 +231,14 @@ void TestFaultMatrix::faults_data()
             "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 1000 ms",
             "Could not connect to 127\\.0\\.0\\.1 port \\d+: timed out after 3000 ms", 1000, 3000 },
         { "accepted and silent", Fault::Silent, "Read timed out after 1000 ms", "Read timed out after 1000 ms",
-            formDeadline, 1000, 3000 },
+            formRead, 1000, 3000 },
         { "headers then a stalled body", Fault::StalledBody, "Read timed out after 1000 ms",
-            "Read timed out after 1000 ms", formDeadline, 1000, 3000 },
+            "Read timed out after 1000 ms", formRead, 1000, 3000 },
         { "trickle", Fault::Trickle, "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)",
-            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 3000 },
+            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 6000 },
         { "steady but endless", Fault::SteadyButEndless,
             "The server sent too slowly \\(no complete reply within 6 s\\)",
-            "The server sent too slowly \\(no complete reply within 6 s\\)", formDeadline, 6000, 3000 },
+            "The server sent too slowly \\(no complete reply within 6 s\\)", formDeadline, 6000, 6000 },
         { "429", Fault::RateLimit, rateLimitedChart, "HTTP/1\\.1 429 Too Many Requests",
             "HTTP/1\\.1 429 Too Many Requests", 0, 0 },
         { "429 in HTTP/2 form", Fault::RateLimitOverHttp2, rateLimitedChart, "HTTP/1\\.1 429 Too Many Requests",
@@ -249,7 +251,7 @@ void TestFaultMatrix::faults_data()
             "The reply was cut off", 0, 0 },
         { "a header trickled", Fault::TrickledHeader,
             "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)",
-            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 3000 },
+            "The server sent too slowly \\(less than 512 bytes a second for 1\\.5 s\\)", formDeadline, 3000, 6000 },
         { "401 with the 10012 range body", Fault::RangeTooLong, "HTTP/1\\.1 401 Unauthorized",
             "HTTP/1\\.1 401 Unauthorized", "HTTP/1\\.1 401 Unauthorized", 0, 0 },
         { "500", Fault::ServerError, "HTTP/1\\.1 500 Internal Server Error", "HTTP/1\\.1 500 Internal Server Error",

@@ -110,14 +110,14 @@ void TestPostForm::timeLimits_data()
     // With a time limit of 1.5 s: the connection and each wait for the reply within it, the whole exchange
     // within twice it. The message tells which limit ended an exchange.
     QTest::addColumn<int>("delayMs"); // before the headers
-    QTest::addColumn<int>("trickleMs"); // before each of the body's 8 pieces
+    QTest::addColumn<int>("trickleMs"); // before each of the 6 pieces of its 12 bytes
     QTest::addColumn<bool>("stall");
     QTest::addColumn<QString>("failure"); // empty: the reply arrives
     QTest::newRow("prompt") << 0 << 0 << false << QString();
-    QTest::newRow("slow but working, longer than the limit in all") << 1000 << 100 << false << QString();
+    QTest::newRow("slow but working, longer than the limit in all") << 1000 << 150 << false << QString();
     QTest::newRow("stalled") << 0 << 0 << true << "Read timed out after 1500 ms";
     QTest::newRow("trickling past twice the limit")
-        << 0 << 500 << false << "The server sent too slowly (no complete reply within 3 s)";
+        << 0 << 700 << false << "The server sent too slowly (no complete reply within 3 s)";
 }
 
 void TestPostForm::timeLimits()
