@@ -143,6 +143,7 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     const QIcon findIcon = ProgramIcon(QStringLiteral("search"));
     if (!findIcon.isNull()) {
         QAction *search = m_searchBox->addAction(findIcon, QLineEdit::TrailingPosition);
+        search->setText(QStringLiteral("Search"));
         connect(search, &QAction::triggered, this, &TFormCoins::SearchBox1InvokeSearch);
     }
 

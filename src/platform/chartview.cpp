@@ -2,8 +2,6 @@
 
 #include <QHelpEvent>
 #include <QPaintEvent>
-#include <QStyle>
-#include <QStyleOption>
 #include <QToolTip>
 #include <numeric>
 
@@ -377,13 +375,13 @@ void ChartView::paintEvent(QPaintEvent *)
         emit xRangeChanged(d->axisX0, d->axisX1);
     }
 
-    // The focus frame, when the focus came by keyboard (as the style draws it on other controls).
+    // The focus frame, when the focus came by keyboard (as styles show it on other controls): an outline in
+    // the highlight colour that leaves the chart's own colours as they are.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.rect = rect().adjusted(1, 1, -1, -1);
-        frame.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 
     if (d->drag == Private::Drag::Zoom && d->moved) {
