@@ -7,8 +7,8 @@
 #include "platform/dialogs.h"
 #include "platform/icons.h"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
