@@ -1,5 +1,6 @@
 #include "chartview_p.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QToolTip>
@@ -129,6 +130,11 @@ void ChartView::setTitle(const QString &text)
         return;
     m_title = text;
     viewChanged();
+    // A screen reader knows the chart by its title (unless it has a name of its own): tell it the new one.
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void ChartView::setTitleVisible(bool visible)
