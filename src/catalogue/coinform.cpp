@@ -143,6 +143,7 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     const QIcon findIcon = ProgramIcon(QStringLiteral("search"));
     if (!findIcon.isNull()) {
         QAction *search = m_searchBox->addAction(findIcon, QLineEdit::TrailingPosition);
+        search->setText(QStringLiteral("Search"));
         connect(search, &QAction::triggered, this, &TFormCoins::SearchBox1InvokeSearch);
     }
 
@@ -268,8 +269,8 @@ void TFormCoins::setBusy(bool busy)
     }
     // While the list downloads, the search box and "Cancel" (which closes the window and so cancels it) are
     // usable: typing goes on in the search box, and searches the new list once it has come.
-    for (QWidget *control : { static_cast<QWidget *>(m_button1), static_cast<QWidget *>(m_button4),
-             static_cast<QWidget *>(m_listView) })
+    for (QWidget *control :
+        { static_cast<QWidget *>(m_button1), static_cast<QWidget *>(m_button4), static_cast<QWidget *>(m_listView) })
         control->setEnabled(!busy);
     if (busy) {
         setCursor(Qt::BusyCursor);

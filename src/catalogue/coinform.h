@@ -4,9 +4,9 @@
 #include "platform/localeformats.h"
 #include "platform/textlookup.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>

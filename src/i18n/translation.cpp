@@ -8,6 +8,7 @@
 #include "platform/icons.h"
 #include "platform/messagetext.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -173,6 +174,7 @@ void TTranslateForm::FormCreate()
     const TextLookup &lookup = m_context.lookup;
     setWindowTitle(lookup(QStringLiteral("Language")));
     Label1->setText(lookup(QStringLiteral("User Interface Language:")));
+    ComboBox1->view()->setAccessibleName(Label1->text());
     Label2->setText(lookup(QStringLiteral("Translated by:")));
     Button1->setText(lookup(QStringLiteral("OK")));
     Label3->setText(QStringLiteral("<a href=\"translation\">%1</a>")

@@ -1,9 +1,8 @@
 #include "chartview_p.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QPaintEvent>
-#include <QStyle>
-#include <QStyleOption>
 #include <QToolTip>
 #include <cmath>
 #include <numeric>
@@ -145,6 +144,11 @@ void ChartView::setTitle(const QString &text)
         return;
     m_title = text;
     viewChanged();
+    // A screen reader knows the chart by its title (unless it has a name of its own): tell it the new one.
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void ChartView::setTitleVisible(bool visible)
@@ -400,13 +404,13 @@ void ChartView::paintEvent(QPaintEvent *)
         emit xRangeChanged(d->axisX0, d->axisX1);
     }
 
-    // The focus frame, when the focus came by keyboard (as the style draws it on other controls).
+    // The focus frame, when the focus came by keyboard (as styles show it on other controls): an outline in
+    // the highlight colour that leaves the chart's own colours as they are.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.rect = rect().adjusted(1, 1, -1, -1);
-        frame.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 
     if (d->drag == Private::Drag::Zoom && d->moved) {

@@ -128,7 +128,8 @@ void ChartView::keyPressEvent(QKeyEvent *event)
         if (current < 0) {
             // The first step starts at the latest point in view: the price the title tells.
             d->ensureLayout(*this);
-            target = std::clamp(int(std::upper_bound(m_xs.begin(), m_xs.end(), d->axisX1) - m_xs.begin()) - 1, 0, n - 1);
+            target
+                = std::clamp(int(std::upper_bound(m_xs.begin(), m_xs.end(), d->axisX1) - m_xs.begin()) - 1, 0, n - 1);
             break;
         }
         int step = 1;

@@ -2,7 +2,6 @@
 
 #include "chartview_p.h"
 
-
 using namespace ChartViewParts;
 
 namespace {

@@ -181,8 +181,7 @@ void TFeedbackForm::buildWindow()
     verdicts->setContentsMargins(SideMargin, 6, SideMargin, 0);
     verdicts->setSpacing(6);
     Panel4 = verdictPanel(Image1, QStringLiteral(":/pictures/like.svg"), QStringLiteral("Panel4"), Verdict::Like);
-    Panel5
-        = verdictPanel(Image2, QStringLiteral(":/pictures/dislike.svg"), QStringLiteral("Panel5"), Verdict::Dislike);
+    Panel5 = verdictPanel(Image2, QStringLiteral(":/pictures/dislike.svg"), QStringLiteral("Panel5"), Verdict::Dislike);
     verdicts->addWidget(Panel4, 1);
     verdicts->addWidget(Panel5, 1);
 

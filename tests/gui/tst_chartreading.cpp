@@ -1,8 +1,8 @@
 // The main window's options for reading the chart, driven through their menu items as a user does: crosshair,
 // time axis, log scale, full precision, range presets, measuring, price alerts and the auto-refresh indicator.
 #include "appfixture.h"
-#include "chart/formatprice.h"
 #include "chart/chartsummary.h"
+#include "chart/formatprice.h"
 #include "chart/fullprecision.h"
 #include "chart/hovertext.h"
 #include "chart/pricealerts.h"

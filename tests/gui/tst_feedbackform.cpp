@@ -163,8 +163,7 @@ void TestFeedbackForm::verdictsByKeyboard()
         stops.append(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(stops,
-        QList<QWidget *>({ form->Memo1, form->Edit1, form->BitBtn1, form->Panel4, form->Panel5 }));
+    QCOMPARE(stops, QList<QWidget *>({ form->Memo1, form->Edit1, form->BitBtn1, form->Panel4, form->Panel5 }));
     QCOMPARE(QApplication::focusWidget(), form->Memo1);
 
     QTest::keyClick(form->Memo1, Qt::Key_Backtab);
