@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(label->text(), status);
         QCOMPARE(label->textFormat(), Qt::PlainText);
         // The stale chart's tooltip names the failure as it came, too.
-        QVERIFY2(ShownToolTip(label->toolTip()).endsWith(QStringLiteral(" failed: HTTP/1.1 599 ") + reason),
+        QVERIFY2(ShownToolTip(label->toolTip()).contains(QStringLiteral(" failed: HTTP/1.1 599 ") + reason + u'\n'),
             qPrintable(label->toolTip()));
     }
 

@@ -360,11 +360,12 @@ private slots:
         QCOMPARE(chart->toolTipText(), readOut(last));
         QVERIFY(chart->hasCrosshair() && ui(form).Chart2->hasCrosshair());
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), readOut(last).replace(u'\r', u'\n'));
+        // The shown tooltip adds the line that names the zone of its time.
+        QCOMPARE(QToolTip::text(), readOut(last).replace(u'\r', u'\n') + QStringLiteral("\nTime in UTC"));
 
         QTest::keyClick(chart, Qt::Key_Left);
         QCOMPARE(chart->toolTipText(), readOut(last - 1));
-        QTRY_COMPARE(QToolTip::text(), readOut(last - 1).replace(u'\r', u'\n'));
+        QTRY_COMPARE(QToolTip::text(), readOut(last - 1).replace(u'\r', u'\n') + QStringLiteral("\nTime in UTC"));
         QVERIFY(chart->accessibleDescription().endsWith(ReadOutDescription(readOut(last - 1))));
 
         // + zooms around the point, Esc undoes it; the menu key opens the pop-up menu, its alert at the point's price.

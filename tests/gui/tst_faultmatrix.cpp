@@ -5,6 +5,7 @@
 #include "appfixture.h"
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinlistdownload.h"
+#include "chart/refreshstate.h"
 #include "platform/httpclient.h"
 #include "support/rawserver.h"
 #include "support/tlsserver.h"
@@ -390,7 +391,15 @@ QString TestFaultMatrix::runChart(const QString &base, bool expectBox)
     const QLabel *status = ui(form).Label5;
     if (status->textFormat() != Qt::PlainText && Qt::mightBeRichText(status->text()))
         return QStringLiteral("<shown as markup> ") + status->text();
-    return status->text() + (status->toolTip().isEmpty() ? QString() : QStringLiteral(" | ") + status->toolTip());
+    // The tooltip's last line says which zone the status line's times are in; the outcome is what it adds.
+    QString tip = status->toolTip();
+    const QString zoneNote = LocalTimeNote(QDateTime::currentDateTimeUtc());
+    if (!tip.endsWith(zoneNote) && !tip.endsWith(zoneNote + QStringLiteral("</p>")))
+        return QStringLiteral("<no zone note> ") + tip;
+    tip.remove(zoneNote);
+    if (tip.endsWith(u'\n'))
+        tip.chop(1);
+    return status->text() + (tip.isEmpty() ? QString() : QStringLiteral(" | ") + tip);
 }
 
 QString TestFaultMatrix::runCatalogue(const QString &base)
