@@ -73,10 +73,14 @@ void TAppForm::openStores()
     m_endpoints = Endpoints::load(m_dataFolder);
     m_settings = std::make_unique<Settings>(m_dataFolder + QStringLiteral("settings.ini"));
     m_settings->open();
-    m_settings->setWriteFailure([this](const QString &path, const QString &reason) {
-        Dialogs::message(this, QMessageBox::Critical, m_version.productName,
-            QStringLiteral("Cannot write %1: %2").arg(path, reason));
-    });
+    m_settings->setWriteFailure(
+        [this](const QString &path, const QString &reason) { reportWriteFailure(path, reason); });
+}
+
+void TAppForm::reportWriteFailure(const QString &path, const QString &reason)
+{
+    Dialogs::message(this, QMessageBox::Critical, m_version.productName,
+        QStringLiteral("Cannot write %1: %2").arg(path, reason));
 }
 
 // ---------------------------------------------------------------------------------------------------

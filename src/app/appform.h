@@ -147,6 +147,8 @@ protected:
 private:
     /// The version, the data folder, the endpoints and the settings, before any control is made.
     void openStores();
+    /// A file of ours that couldn't be written: a box with its path and the system's reason.
+    void reportWriteFailure(const QString &path, const QString &reason);
     void buildWindow();
     void buildSelectionBar(QWidget *PanelTop);
     void buildMenus();

@@ -317,6 +317,7 @@ void TAppForm::buildMenus()
     context.updateStoreFolder = m_options.updateStoreFolder;
     context.locale = m_locale;
     context.openUrl = LinkOpener(m_options.openUrl, this, m_version.productName);
+    context.writeFailure = [this](const QString &path, const QString &reason) { reportWriteFailure(path, reason); };
     m_services = new MakerServices(std::move(context), services, this);
 
     // F10 opens the menu bar at its first menu.

@@ -91,12 +91,17 @@ void MakerServices::TimerCheckerTimer()
 void MakerServices::UpdateNotifications1Click()
 {
     // The stored value says where the switch stands, so a direct call acts as a click does; the new
-    // value counts from the next start.
+    // value counts from the next start. The mark follows the file: a failed write leaves both as they
+    // were and is reported.
     if (!m_updateStore)
         return;
-    m_showUpdate = !m_showUpdate;
+    QString error;
+    const bool written = m_updateStore->writeShowUpdate(m_showUpdate ? 0 : 1, &error);
+    if (written)
+        m_showUpdate = !m_showUpdate;
     UpdateNotifications1->setChecked(m_showUpdate);
-    m_updateStore->writeShowUpdate(m_showUpdate ? 1 : 0);
+    if (!written && m_context.writeFailure)
+        m_context.writeFailure(m_updateStore->filePath(), error);
 }
 
 void MakerServices::SendFeedback1Click()

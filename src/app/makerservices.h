@@ -26,6 +26,8 @@ struct MakerServicesContext
     QString updateStoreFolder; ///< the folder of update.ini; empty: config folder, company, product
     LocaleFormats locale;
     std::function<void(const QUrl &url)> openUrl;
+    /// Reports a file that couldn't be written and the system's reason, as for the settings.
+    std::function<void(const QString &path, const QString &reason)> writeFailure;
 };
 
 /// The maker's services seen from the main window: the online help, the update check with its notice

@@ -39,10 +39,16 @@ bool UpdateStore::writeCount(const QString &date, int count)
     return QDir().mkpath(m_folder) && ini.flush();
 }
 
-bool UpdateStore::writeShowUpdate(int value)
+bool UpdateStore::writeShowUpdate(int value, QString *error)
 {
     IniFile ini(m_path);
     ini.load();
     ini.writeInteger(Section, ShowUpdateKey, value);
-    return QDir().mkpath(m_folder) && ini.flush();
+    // A folder that can't be made shows in the write's own reason.
+    QDir().mkpath(m_folder);
+    if (ini.flush())
+        return true;
+    if (error)
+        *error = ini.errorString();
+    return false;
 }

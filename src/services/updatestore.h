@@ -19,7 +19,8 @@ public:
     UpdateStoreValues read() const;
     /// False when the file couldn't be written.
     bool writeCount(const QString &date, int count);
-    bool writeShowUpdate(int value);
+    /// False when the file couldn't be written, with *error holding the system's reason.
+    bool writeShowUpdate(int value, QString *error = nullptr);
 
 private:
     QString m_folder;

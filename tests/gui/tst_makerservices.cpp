@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -98,6 +100,33 @@ private slots:
         services->UpdateNotifications1Click();
         QVERIFY(ui(form).UpdateNotifications1->isChecked());
         QCOMPARE(storedShowUpdate(), "1");
+    }
+
+    // update.ini can't be written (a folder stands in its place): the mark keeps showing the stored
+    // value, the next click tries the same change again, and the reason is on screen.
+    void failedSwitchWriteKeepsTheMarkAndSaysWhy()
+    {
+        auto form = f.makeForm(false);
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).UpdateNotifications1->isEnabled(), 10000);
+        QVERIFY(ui(form).UpdateNotifications1->isChecked());
+        const QString path = f.folder + "update.ini";
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        for (int click = 0; click < 2; ++click) {
+            Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+            ui(form).UpdateNotifications1->trigger();
+            QVERIFY(ui(form).UpdateNotifications1->isChecked());
+            const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].text.startsWith("Cannot write " + path + ": "), qPrintable(shown[0].text));
+            QVERIFY2(shown[0].text.size() > QString("Cannot write " + path + ": ").size(), qPrintable(shown[0].text));
+        }
+        // Once the file can be written, the click stores the change it meant.
+        QVERIFY(QDir(path).removeRecursively());
+        ui(form).UpdateNotifications1->trigger();
+        QVERIFY(!ui(form).UpdateNotifications1->isChecked());
+        QCOMPARE(storedShowUpdate(), "0");
+        QVERIFY(Dialogs::takeShown().isEmpty());
     }
 
     void sameVersionShowsNothing()
