@@ -8,7 +8,7 @@ set -eu
 
 packages="build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
-libcurl4-openssl-dev libssl-dev zlib1g-dev libsimdjson-dev libcpp-httplib-dev libbenchmark-dev libxcb1-dev
+libcurl4-openssl-dev libssl-dev zlib1g-dev libsimdjson-dev libcpp-httplib-dev libsqlite3-dev libbenchmark-dev libxcb1-dev
 locales ca-certificates fonts-dejavu-core hicolor-icon-theme
 xvfb xauth imagemagick xdotool dbus-daemon
 clang libclang-rt-14-dev

@@ -56,6 +56,8 @@ struct AppStartOptions
     bool startUpdateCheck = true; ///< run the update check timer
     /// The limits of each chart download; tests shorten them.
     HttpOptions chartHttp;
+    /// The time the chart side reads (CoinGecko's waits, the status line); null: the system clock.
+    std::function<QDateTime()> clock;
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.

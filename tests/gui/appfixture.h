@@ -124,6 +124,7 @@ struct AppFixture
     bool linksOpen = true; ///< what the desktop's opener answers
     int uiLanguageId = 1033; ///< the desktop's language; the language files are in folder + "Languages"
     bool updateCheck = false; ///< run the update check (against the same fake server)
+    std::function<QDateTime()> clock; ///< the chart side's clock; null: the system clock
 
     void setUp()
     {
@@ -133,6 +134,7 @@ struct AppFixture
         pointAt(server->baseUrl());
         quits = 0;
         updateCheck = false;
+        clock = {};
         started.clear();
         startedArguments.clear();
         opened.clear();
@@ -180,6 +182,7 @@ struct AppFixture
         // update.ini goes to the temporary folder, never to the user's own config folder.
         options.updateStoreFolder = folder;
         options.startUpdateCheck = updateCheck;
+        options.clock = clock;
         return std::make_unique<TAppForm>(options);
     }
 

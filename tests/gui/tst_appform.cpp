@@ -299,8 +299,8 @@ private slots:
         ui(form).SpinEdit1->setValue(30); // another request: identical ones would share one download
         form->ButtonRefreshClick();
         QTRY_VERIFY_WITH_TIMEOUT(f.server->requestCount(ChartPath) >= 2, 3000);
+        QCOMPARE(form->runningFetches(), 2);
         form.reset(); // joins both threads; must neither hang nor crash
-        QVERIFY(true);
     }
 
     void coinCurrencyAndDaysChangesRefresh()
@@ -413,8 +413,10 @@ private slots:
         QVERIFY(form->SaveFavorites(QString(), QString(), QString()));
         QCOMPARE(ui(form).ComboBox1->count(), 0);
         QCOMPARE(f.storedValue(QStringLiteral("FavoriteIds")), QString());
-        // Nothing to chart: no request, the query keeps its coin.
-        QTest::qWait(100);
+        // Nothing to chart: no request, none started (a refresh starts its fetch at once) and no timer
+        // that would start one later; the query keeps its coin.
+        QVERIFY(!ui(form).TimerStart->isActive());
+        QVERIFY(!ui(form).TimerRefresh->isActive());
         QCOMPARE(f.server->requests().size(), 0);
         QCOMPARE(form->coinId(), QStringLiteral("bitcoin"));
         QCOMPARE(form->runningFetches(), 0);

@@ -12,7 +12,6 @@
 #include "support/samplereplies.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,8 +21,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#include <mutex>
 
 namespace {
 
@@ -203,18 +200,12 @@ private slots:
         QVERIFY(!ChartStore(f.folder).chart(FirstQuery));
     }
 
+    // Automatic refreshes ask nothing until the seconds CoinGecko gave have passed on the clock the
+    // window is given; then they go on.
     void rateLimitHoldsAutomaticRefreshes()
     {
-        // Times of the requests, as the server saw them.
-        std::mutex mutex;
-        QList<qint64> seen;
-        QElapsedTimer clock;
-        clock.start();
-        f.server->setHandler([&](const FakeServer::Request &) -> std::optional<FakeServer::Reply> {
-            std::lock_guard lock(mutex);
-            seen.append(clock.elapsed());
-            return std::nullopt;
-        });
+        QDateTime now(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC);
+        f.clock = [&now] { return now; };
         f.server->setReplySequence(ChartPath, { rateLimited("3"), ok(ChartReplyJson({ { 1765000000000, 7 } })) });
         f.writeSettings("AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
         auto form = f.makeForm(false);
@@ -223,13 +214,17 @@ private slots:
             status(form.get())->text() == QStringLiteral("Connection Error! HTTP/1.1 429 Too Many Requests"), 10000);
         QVERIFY2(status(form.get())
                      ->toolTip()
-                     .contains(QStringLiteral("CoinGecko asked to wait: the next automatic refresh in 0:0")),
+                     .contains(QStringLiteral("CoinGecko asked to wait: the next automatic refresh in 0:03")),
             qPrintable(status(form.get())->toolTip()));
-        QTRY_VERIFY_WITH_TIMEOUT(chart(form.get(), "Chart1")->count() == 1, 15000);
-        std::lock_guard lock(mutex);
-        QVERIFY(seen.size() >= 2);
-        // Ticks came every second, but none asked before the three seconds CoinGecko gave had passed.
-        QVERIFY2(seen[1] - seen[0] >= 2900, qPrintable(QString::number(seen[1] - seen[0])));
+        QTimer *ticks = ui(form).TimerRefresh;
+        for (int second = 1; second <= 2; ++second) {
+            now = now.addSecs(1);
+            QVERIFY(QMetaObject::invokeMethod(ticks, "timeout"));
+        }
+        QCOMPARE(f.server->requestCount(ChartPath), 1);
+        // The seconds have passed: the next tick (or the end of the countdown) asks again.
+        now = now.addSecs(1);
+        QTRY_VERIFY_WITH_TIMEOUT(chart(form.get(), "Chart1")->count() == 1, 10000);
     }
 
     // The wait after a 429 counts down on screen, by the clock the controller is given: in the bar above
@@ -283,12 +278,17 @@ private slots:
     {
         f.server->setReplySequence(ChartPath, { rateLimited({}), ok(ChartReplyJson({ { 1765000000000, 7 } })) });
         f.writeSettings("AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
+        QDateTime now(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC);
+        f.clock = [&now] { return now; };
         auto form = f.makeForm(false);
         QTRY_VERIFY_WITH_TIMEOUT(status(form.get())->text().startsWith(QStringLiteral("Connection Error! ")), 10000);
         // Without a Retry-After the wait is a minute: the one-second ticks ask nothing meanwhile.
-        QVERIFY(status(form.get())->toolTip().contains(QStringLiteral("next automatic refresh in 1:00"))
-            || status(form.get())->toolTip().contains(QStringLiteral("next automatic refresh in 0:5")));
-        QTest::qWait(2500);
+        QVERIFY2(status(form.get())->toolTip().contains(QStringLiteral("next automatic refresh in 1:00")),
+            qPrintable(status(form.get())->toolTip()));
+        for (int second = 1; second <= 3; ++second) {
+            now = now.addSecs(1);
+            QVERIFY(QMetaObject::invokeMethod(ui(form).TimerRefresh, "timeout"));
+        }
         QCOMPARE(f.server->requestCount(ChartPath), 1);
         refresh(form.get());
         QTRY_VERIFY_WITH_TIMEOUT(chart(form.get(), "Chart1")->count() == 1, 10000);

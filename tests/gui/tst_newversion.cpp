@@ -153,8 +153,10 @@ void TestNewVersion::closesItselfAfterElevenSeconds()
     QCOMPARE(notice->TimerClose->interval(), 1000);
     for (int second = 1; second <= 10; ++second)
         notice->TimerCloseTimer();
-    QTest::qWait(150);
+    // Ten seconds in it still counts: shown, in place, not closing.
+    QVERIFY(notice->TimerClose->isActive());
     QVERIFY(notice->isVisible());
+    QCOMPARE(notice->geometry(), notice->shownGeometry());
     notice->TimerCloseTimer();
     QVERIFY(!notice->TimerClose->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);

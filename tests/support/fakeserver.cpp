@@ -34,6 +34,7 @@ struct FakeServer::Private
     std::thread thread;
     int port = 0;
     std::atomic<bool> stopping { false };
+    std::atomic<int> stalled { 0 };
 
     mutable std::mutex mutex;
     QMap<QString, QList<Reply>> replies;
@@ -123,8 +124,12 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
         if (body->size() < total)
             body->resize(total, ' ');
         res.set_content_provider(total, contentType, [this, body](size_t offset, size_t, httplib::DataSink &sink) {
-            if (offset == 0)
-                return sink.write(body->data(), body->size() / 2);
+            if (offset == 0) {
+                const bool written = sink.write(body->data(), body->size() / 2);
+                if (written)
+                    ++stalled;
+                return written;
+            }
             pause(120000);
             return false;
         });
@@ -220,6 +225,11 @@ QList<FakeServer::Request> FakeServer::requests() const
 {
     std::lock_guard lock(d->mutex);
     return d->requests;
+}
+
+int FakeServer::stalledReplies() const
+{
+    return d->stalled;
 }
 
 int FakeServer::requestCount(const QString &path) const

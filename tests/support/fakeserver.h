@@ -62,6 +62,8 @@ public:
 
     QList<Request> requests() const;
     int requestCount(const QString &path) const;
+    /// Stalled replies (Reply::stall) that have sent the first half of their body and wait.
+    int stalledReplies() const;
     /// Polls until the path has been asked count times; for tests only.
     bool waitForRequests(const QString &path, int count, int timeoutMs) const;
 

@@ -16,7 +16,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <semaphore>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +27,35 @@
 Q_DECLARE_METATYPE(ChartQueryKey)
 
 namespace {
+
+// SQLite's default file system with one change: a connection that is refused a lock and waits for it
+// (the busy time-out sleeps between tries) first releases the semaphore that is set, so a test can
+// let its own lock go exactly when a caller has met it.
+std::atomic<std::binary_semaphore *> LockMet = nullptr;
+int (*RealSleep)(sqlite3_vfs *, int) = nullptr;
+
+int SleepAndTell(sqlite3_vfs *vfs, int microseconds)
+{
+    if (std::binary_semaphore *met = LockMet.exchange(nullptr))
+        met->release();
+    return RealSleep(vfs, microseconds);
+}
+
+bool UseTellingFileSystem()
+{
+    static sqlite3_vfs telling;
+    static const bool registered = [] {
+        sqlite3_vfs *real = sqlite3_vfs_find(nullptr);
+        if (!real)
+            return false;
+        telling = *real;
+        telling.zName = "pricelume-telling";
+        RealSleep = real->xSleep;
+        telling.xSleep = SleepAndTell;
+        return sqlite3_vfs_register(&telling, 1) == SQLITE_OK;
+    }();
+    return registered;
+}
 
 const QDateTime FetchedAt = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7, 250), Qt::UTC);
 
@@ -394,10 +426,13 @@ void TestChartStore::lockedFileIsLeftAlone()
 
 void TestChartStore::shortLockIsWaitedFor()
 {
+    QVERIFY(UseTellingFileSystem());
     QTemporaryDir dir;
     ChartStore store(dir.path(), 20000);
     storeOne(store);
     std::atomic<bool> locked = false;
+    std::binary_semaphore met(0);
+    bool waitedFor = false;
     std::thread holder([&] {
         {
             auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("brief"));
@@ -407,8 +442,11 @@ void TestChartStore::shortLockIsWaitedFor()
             query.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
             query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
             query.exec(QStringLiteral("DELETE FROM catalogue"));
+            LockMet = &met;
             locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The lock goes once the store has met it and waits (bounded, so a fault can't hang the test).
+            waitedFor = met.try_acquire_for(std::chrono::seconds(15));
+            LockMet = nullptr;
             query.exec(QStringLiteral("ROLLBACK"));
             query.finish();
             db.close();
@@ -419,6 +457,7 @@ void TestChartStore::shortLockIsWaitedFor()
         std::this_thread::yield();
     const bool written = store.putChart(keyFor(2), replyFor(2), FetchedAt);
     holder.join();
+    QVERIFY(waitedFor);
     QVERIFY(written);
     QVERIFY(holdsReplyFor(store.chart(keyFor(1)), 1));
     QVERIFY(holdsReplyFor(store.chart(keyFor(2)), 2));

@@ -222,7 +222,7 @@ void TestHttpClient::cancelStopsAStalledTransferPromptly()
     auto result = std::async(
         std::launch::async, [&] { return failureOf([&] { HttpClient::get(server.baseUrl() + "/stall", options); }); });
     QVERIFY(server.waitForRequests("/stall", 1, 5000));
-    QTest::qWait(200); // let the transfer reach the stalled body
+    QTRY_COMPARE_WITH_TIMEOUT(server.stalledReplies(), 1, 5000); // the transfer is in the stalled body
     QElapsedTimer timer;
     timer.start();
     cancel = true;
