@@ -16,6 +16,7 @@
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
 #include "platform/linkopener.h"
+#include "platform/messagetext.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -79,8 +80,7 @@ void TAppForm::openStores()
 
 void TAppForm::reportWriteFailure(const QString &path, const QString &reason)
 {
-    Dialogs::message(this, QMessageBox::Critical, m_version.productName,
-        QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    Dialogs::message(this, QMessageBox::Critical, m_version.productName, WriteFailureText(path, reason));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -169,30 +169,6 @@ ChartGradient MarketCapChartGradient()
     return { QColor(50, 50, 50), QColor(), QColor(50, 50, 50) };
 }
 
-namespace {
-
-double Luminance(const QColor &c)
-{
-    auto channel = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const QColor rgb = c.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
-}
-
-QColor Mix(const QColor &a, const QColor &b, double t)
-{
-    const QColor x = a.toRgb(), y = b.toRgb();
-    return QColor::fromRgbF(float(x.redF() + (y.redF() - x.redF()) * t),
-        float(x.greenF() + (y.greenF() - x.greenF()) * t), float(x.blueF() + (y.blueF() - x.blueF()) * t));
-}
-
-} // namespace
-
-double ContrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor ReadableGreyedText(const QPalette &palette)
 {
     constexpr double Wanted = 3.0;
@@ -205,11 +181,11 @@ QColor ReadableGreyedText(const QPalette &palette)
     double low = 0, high = 1;
     for (int i = 0; i < 20; ++i) {
         const double t = (low + high) / 2;
-        (ContrastRatio(Mix(greyed, text, t), window) >= Wanted ? high : low) = t;
+        (ContrastRatio(MixColours(greyed, text, t), window) >= Wanted ? high : low) = t;
     }
     // Rounded to 8-bit channels, as it is drawn, the colour must still reach it.
     for (double t = high;; t = std::min(1.0, t + 0.01)) {
-        const QColor chosen(Mix(greyed, text, t).rgb());
+        const QColor chosen(MixColours(greyed, text, t).rgb());
         if (ContrastRatio(chosen, window) >= Wanted || t >= 1)
             return chosen;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/colourmaths.h"
+
 #include <QColor>
 
 class QApplication;
@@ -36,9 +38,6 @@ struct ChartGradient
 ChartGradient PriceChartGradient();
 /// The market-cap chart's background: one even dark grey.
 ChartGradient MarketCapChartGradient();
-
-/// The contrast ratio of two colours as WCAG defines it: 1 (the same) to 21 (black on white).
-double ContrastRatio(const QColor &a, const QColor &b);
 
 /// The colour of greyed-out text (a disabled label) on the palette's window colour: the palette's own
 /// when it stands out from the window at 3:1 or better, else the closest colour towards the normal

@@ -12,8 +12,8 @@
 #include "platform/chartlayout.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
-#include "platform/messagetext.h"
 #include "platform/infobar.h"
+#include "platform/messagetext.h"
 #include "platform/savefile.h"
 #include "platform/savelocation.h"
 
@@ -343,9 +343,7 @@ void ChartController::applyReply(const ChartReply &reply, const QString &text, s
         if (!reply.hasMarketCaps || reply.marketCapsComplete) {
             m_chart1->setLeftAxisLabelSize(AxisLabelBand);
             m_chart2->setLeftAxisLabelSize(AxisLabelBand);
-            const QDateTime now = this->now().toLocalTime();
-            m_label5->setText(QStringLiteral("Last updated: ") + m_options.locale.formatShortDate(now.date()) + u' '
-                + m_options.locale.formatLongTime(now.time()) + droppedNote());
+            m_label5->setText(LastUpdatedText(now(), m_options.locale) + droppedNote());
             m_label4->setText(QStringLiteral("Data provided by CoinGecko"));
         }
     }
@@ -495,15 +493,15 @@ void ChartController::showTitle()
 {
     if (m_titlePrice.isEmpty())
         return;
-    bool ok = false;
-    const double price = m_titlePrice.toDouble(&ok);
-    if (m_fullPrecision && ok) {
-        m_titlePriceShown = FullPrecisionPrice(price, m_options.locale);
-        m_chart1->setTitle(m_titleCoin + QStringLiteral(": ") + m_titlePriceShown + u' ' + m_titleCurrency);
-    } else {
-        m_titlePriceShown = ok ? FormatPrice(price, m_options.locale) : QString();
-        m_chart1->setTitle(ChartTitle(m_titleCoin, m_titlePrice, m_titleCurrency, m_options.locale));
+    const std::optional<double> price = LastPriceValue(m_titlePrice);
+    if (!price) {
+        m_titlePriceShown.clear();
+        m_chart1->setTitle(QString());
+        return;
     }
+    m_titlePriceShown
+        = m_fullPrecision ? FullPrecisionPrice(*price, m_options.locale) : FormatPrice(*price, m_options.locale);
+    m_chart1->setTitle(ChartTitleText(m_titleCoin, m_titlePriceShown, m_titleCurrency));
 }
 
 void ChartController::setOverlayLook(const ChartOverlayLook &look)
@@ -637,8 +635,7 @@ void ChartController::SaveasCSV1Click()
 
 void ChartController::showWriteError(const QString &path, const QString &reason)
 {
-    Dialogs::message(m_window, QMessageBox::Critical, m_options.productName,
-        QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    Dialogs::message(m_window, QMessageBox::Critical, m_options.productName, WriteFailureText(path, reason));
 }
 
 void ChartController::writePicture(const QImage &image, const QString &path, const char *format, int quality)

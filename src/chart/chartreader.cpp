@@ -575,10 +575,19 @@ ChartReply ReadChartReply(const QString &text)
 QString ChartTitle(
     const QString &coinText, const QString &lastPriceText, const QString &currencyText, const LocaleFormats &locale)
 {
-    if (lastPriceText.isEmpty())
-        return {};
+    const std::optional<double> price = LastPriceValue(lastPriceText);
+    return price ? ChartTitleText(coinText, FormatPrice(*price, locale), currencyText) : QString();
+}
+
+std::optional<double> LastPriceValue(const QString &lastPriceText)
+{
     double value = 0;
-    if (!readNumber(lastPriceText.toStdString(), value))
-        return {};
-    return coinText + QStringLiteral(": ") + FormatPrice(value, locale) + u' ' + currencyText;
+    if (lastPriceText.isEmpty() || !readNumber(lastPriceText.toStdString(), value))
+        return std::nullopt;
+    return value;
+}
+
+QString ChartTitleText(const QString &coinText, const QString &priceShown, const QString &currencyText)
+{
+    return coinText + QStringLiteral(": ") + priceShown + u' ' + currencyText;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct LocaleFormats;
@@ -59,6 +60,13 @@ private:
 /// A reply read once, by a reader of its own.
 ChartReply ReadChartReply(const QByteArray &utf8);
 ChartReply ReadChartReply(const QString &text);
+
+/// The last price as a number, read by the grammar of the reply's numbers; nullopt when lastPriceText is
+/// empty or no number.
+std::optional<double> LastPriceValue(const QString &lastPriceText);
+
+/// The price chart's title from the price as shown: "Bitcoin (btc): 43012.52 USD".
+QString ChartTitleText(const QString &coinText, const QString &priceShown, const QString &currencyText);
 
 /// The price chart's title, e.g. "Bitcoin (btc): 43012.52 USD"; "" when lastPriceText is empty or no number.
 QString ChartTitle(

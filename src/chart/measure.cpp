@@ -62,19 +62,6 @@ MeasureFigures Measure(MeasurePoint a, MeasurePoint b, std::span<const double> x
     return f;
 }
 
-int NearestPointIndex(std::span<const double> xs, double time)
-{
-    if (xs.empty())
-        return -1;
-    const auto it = std::lower_bound(xs.begin(), xs.end(), time);
-    if (it == xs.begin())
-        return 0;
-    if (it == xs.end())
-        return int(xs.size() - 1);
-    const auto before = it - 1;
-    return int((time - *before <= *it - time ? before : it) - xs.begin());
-}
-
 MeasureTexts MeasureTextsFor(const MeasureFigures &figures, const LocaleFormats &locale)
 {
     MeasureTexts t;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/nearestpoint.h"
+
 #include <QString>
 #include <optional>
 #include <span>
@@ -30,10 +32,6 @@ struct MeasureFigures
 /// xs holds the series' times in ascending order and ys its prices (as the chart keeps them); the points inside
 /// are found by binary search and scanned once. Non-finite prices are passed over.
 MeasureFigures Measure(MeasurePoint a, MeasurePoint b, std::span<const double> xs, std::span<const double> ys);
-
-/// The index of the series point whose time is nearest to `time` (the earlier one on a tie), by binary
-/// search in the ascending xs; -1 when xs is empty. The ends of a drag snap to points with it.
-int NearestPointIndex(std::span<const double> xs, double time);
 
 /// The band label's figures as texts: the dates as the read-out writes them (UTC), prices and the change as
 /// FullPrecisionPrice writes them, the change with a sign ("+1,234.56", "-0.00012"), the per cent with two

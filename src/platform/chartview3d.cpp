@@ -12,10 +12,10 @@ void ChartView::Private::paintWalls(const ChartView &view, QPainter &p) const
     // Back wall a shade lighter, floor a shade darker, left wall between them
     const QColor base = backgroundAt(view, plot.center().y());
     const bool dark = isDark(base);
-    const QColor wall = dark ? mix(base, Qt::white, 0.07) : mix(base, Qt::black, 0.03);
-    const QColor side = dark ? mix(base, Qt::white, 0.04) : mix(base, Qt::black, 0.07);
-    const QColor floor = dark ? mix(base, Qt::black, 0.35) : mix(base, Qt::black, 0.12);
-    const QColor edge = dark ? mix(base, Qt::white, 0.18) : mix(base, Qt::black, 0.22);
+    const QColor wall = dark ? MixColours(base, Qt::white, 0.07) : MixColours(base, Qt::black, 0.03);
+    const QColor side = dark ? MixColours(base, Qt::white, 0.04) : MixColours(base, Qt::black, 0.07);
+    const QColor floor = dark ? MixColours(base, Qt::black, 0.35) : MixColours(base, Qt::black, 0.12);
+    const QColor edge = dark ? MixColours(base, Qt::white, 0.18) : MixColours(base, Qt::black, 0.22);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(edge, 1));
     p.setBrush(wall);

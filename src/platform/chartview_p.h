@@ -4,6 +4,7 @@
 
 #include "chartlayout.h"
 #include "chartview.h"
+#include "colourmaths.h"
 
 #include <QColor>
 #include <QFont>
@@ -33,12 +34,6 @@ inline int toPixel(double v)
     if (std::isnan(v))
         return 0;
     return int(std::lround(std::clamp(v, -kPixelLimit, kPixelLimit)));
-}
-
-inline QColor mix(const QColor &a, const QColor &b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-        float(a.greenF() + (b.greenF() - a.greenF()) * t), float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
 inline QColor scaled(const QColor &c, double f)

@@ -27,8 +27,9 @@ QColor ChartView::Private::backgroundAt(const ChartView &view, double y) const
         return view.palette().color(QPalette::Base);
     const double t = view.height() > 1 ? std::clamp(y / (view.height() - 1), 0.0, 1.0) : 0.0;
     if (!gradientMiddle.isValid())
-        return mix(gradientStart, gradientEnd, t);
-    return t < 0.5 ? mix(gradientStart, gradientMiddle, t * 2) : mix(gradientMiddle, gradientEnd, t * 2 - 1);
+        return MixColours(gradientStart, gradientEnd, t);
+    return t < 0.5 ? MixColours(gradientStart, gradientMiddle, t * 2)
+                   : MixColours(gradientMiddle, gradientEnd, t * 2 - 1);
 }
 
 QLinearGradient ChartView::Private::lineGradient(const QColor &topColor, const QColor &bottomColor) const

@@ -1,26 +1,9 @@
 // The reading aids over the chart: crosshair, time axis, another value scale, alert lines and the measuring band.
 
 #include "chartview_p.h"
+#include "nearestpoint.h"
 
 using namespace ChartViewParts;
-
-namespace {
-
-// The index of the point whose time is nearest to x (the earlier on a tie); -1 for no points.
-int nearestIndex(const std::vector<double> &xs, double x)
-{
-    if (xs.empty())
-        return -1;
-    const auto at = std::lower_bound(xs.begin(), xs.end(), x);
-    if (at == xs.begin())
-        return 0;
-    if (at == xs.end())
-        return int(xs.size()) - 1;
-    const auto before = at - 1;
-    return int((x - *before <= *at - x ? before : at) - xs.begin());
-}
-
-} // namespace
 
 void ChartView::setOverlayLook(const ChartOverlayLook &look)
 {
@@ -135,8 +118,8 @@ void ChartView::clearMeasure()
 void ChartView::Private::measureTo(const ChartView &view, const QPoint &pos)
 {
     ensureLayout(view);
-    const int a = nearestIndex(view.m_xs, valueAtColumn(pressPos.x()));
-    const int b = nearestIndex(view.m_xs, valueAtColumn(pos.x()));
+    const int a = NearestPointIndex(view.m_xs, valueAtColumn(pressPos.x()));
+    const int b = NearestPointIndex(view.m_xs, valueAtColumn(pos.x()));
     if (a < 0 || !measureLabeller)
         return;
     const int from = std::min(a, b), to = std::max(a, b);

@@ -20,3 +20,6 @@ QString MessageBoxText(const QString &text, const MessageTextLimits &limits = {}
 /// phrase "<img src=...>" would load a picture), so text with a "<" or "&" in it is escaped, its line
 /// breaks kept; any other text is returned unchanged.
 QString PlainToolTip(const QString &text);
+
+/// "Cannot write PATH: REASON", the box shown when a file of ours can't be written.
+QString WriteFailureText(const QString &path, const QString &reason);

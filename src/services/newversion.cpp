@@ -1,6 +1,7 @@
 #include "newversion.h"
 
 #include "picture.h"
+#include "platform/colourmaths.h"
 #include "platform/icons.h"
 #include "platform/messagetext.h"
 #include "postform.h"
@@ -24,18 +25,6 @@ namespace {
 constexpr int ScreenGap = 5;
 constexpr int ButtonSize = 22;
 constexpr int IconBox = 60;
-
-double RelativeLuminance(const QColor &c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double Contrast(const QColor &a, const QColor &b)
-{
-    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 } // namespace
 
@@ -206,7 +195,8 @@ QColor TNewVer::hoverColor() const
     const QColor background = palette().color(QPalette::Button);
     const QColor highlight = palette().color(QPalette::Highlight);
     const QColor link = palette().color(QPalette::Link);
-    return Contrast(highlight, background) >= 3.0 || Contrast(highlight, background) >= Contrast(link, background)
+    return ContrastRatio(highlight, background) >= 3.0
+            || ContrastRatio(highlight, background) >= ContrastRatio(link, background)
         ? highlight
         : link;
 }

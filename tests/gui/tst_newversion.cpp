@@ -10,22 +10,6 @@
 #include <QToolButton>
 #include <cmath>
 
-namespace {
-
-double Luminance(const QColor &c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double Contrast(const QColor &a, const QColor &b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 class TestNewVersion : public QObject
 {
     Q_OBJECT
@@ -222,8 +206,8 @@ void TestNewVersion::hoverColourReadsInBothLooks()
     QApplication::sendEvent(notice->Label2, &enter);
     const QColor hover = notice->Label2->palette().color(QPalette::WindowText);
     QVERIFY(hover != text);
-    QVERIFY2(Contrast(hover, background) >= 3.0, qPrintable(QString::number(Contrast(hover, background))));
-    QVERIFY(Contrast(text, background) >= 3.0);
+    QVERIFY2(ContrastRatio(hover, background) >= 3.0, qPrintable(QString::number(ContrastRatio(hover, background))));
+    QVERIFY(ContrastRatio(text, background) >= 3.0);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(notice->Label2, &leave);
