@@ -74,14 +74,3 @@ MeasureLabel MeasureLabelFor(
     label.direction = figures.change > 0 ? 1 : figures.change < 0 ? -1 : 0;
     return label;
 }
-
-QString RangeRefusalText(int httpStatus, const QString &daysText)
-{
-    bool ok = false;
-    const qlonglong days = daysText.toLongLong(&ok);
-    if (httpStatus != 401 || !ok || days <= 365)
-        return {};
-    return QStringLiteral("CoinGecko's free public API gives at most 365 days of history (%1 days were asked for). "
-                          "Choose 365 days or fewer.")
-        .arg(days);
-}

@@ -21,7 +21,3 @@ TimeTicksMaker TimeTicksIn(const LocaleFormats &locale);
 /// The measuring box's texts for the points first..last of a series (Measure, MeasureTextsFor).
 MeasureLabel MeasureLabelFor(
     std::span<const double> xs, std::span<const double> ys, int first, int last, const LocaleFormats &locale);
-
-/// The plain-words explanation for the status line's tooltip when CoinGecko refused a range beyond the
-/// 365 days its public API gives (HTTP 401 for more days); empty for any other refusal.
-QString RangeRefusalText(int httpStatus, const QString &daysText);

@@ -90,3 +90,14 @@ QString LocalTimeNote(const QDateTime &now)
     }
     return QStringLiteral("The status line's times are local time (%1); the chart's are UTC.").arg(zone);
 }
+
+QString RangeRefusalText(int httpStatus, const QString &daysText)
+{
+    bool ok = false;
+    const qlonglong days = daysText.toLongLong(&ok);
+    if (httpStatus != 401 || !ok || days <= 365)
+        return {};
+    return QStringLiteral("CoinGecko's free public API gives at most 365 days of history (%1 days were asked for). "
+                          "Choose 365 days or fewer.")
+        .arg(days);
+}

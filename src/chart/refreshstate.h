@@ -70,3 +70,7 @@ QString ChartNoticeText(const ChartFreshness &freshness, const RefreshBackoff &b
 /// The status line's note on its times, which are local while the chart's are UTC: "The status line's
 /// times are local time (UTC+01:00); the chart's are UTC." for the local zone at `now`.
 QString LocalTimeNote(const QDateTime &now);
+
+/// The plain-words explanation for the status line's tooltip when CoinGecko refused a range beyond the
+/// 365 days its public API gives (HTTP 401 for more days); empty for any other refusal.
+QString RangeRefusalText(int httpStatus, const QString &daysText);

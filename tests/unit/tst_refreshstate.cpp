@@ -15,6 +15,8 @@ private slots:
     void notice();
     void localTimeNote_data();
     void localTimeNote();
+    void rangeRefusal_data();
+    void rangeRefusal();
 };
 
 namespace {
@@ -121,6 +123,32 @@ void TestRefreshState::localTimeNote()
     const QString note = LocalTimeNote(Now);
     qputenv("TZ", "UTC");
     QCOMPARE(note, QStringLiteral("The status line's times are local time (%1); the chart's are UTC.").arg(shown));
+}
+
+// Only CoinGecko's 401 for more than the free 365 days is explained; every other refusal keeps its own words.
+void TestRefreshState::rangeRefusal_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("expected");
+    const QString explained = QStringLiteral("CoinGecko's free public API gives at most 365 days of history (%1 days "
+                                             "were asked for). Choose 365 days or fewer.");
+    QTest::newRow("one day beyond") << 401 << "366" << explained.arg(366);
+    QTest::newRow("far beyond") << 401 << "100000" << explained.arg(100000);
+    QTest::newRow("the free range itself") << 401 << "365" << QString();
+    QTest::newRow("within it") << 401 << "30" << QString();
+    QTest::newRow("another status") << 429 << "366" << QString();
+    QTest::newRow("not a number") << 401 << "max" << QString();
+    QTest::newRow("beyond any integer") << 401 << "99999999999999999999" << QString();
+    QTest::newRow("empty") << 401 << "" << QString();
+}
+
+void TestRefreshState::rangeRefusal()
+{
+    QFETCH(int, status);
+    QFETCH(QString, days);
+    QFETCH(QString, expected);
+    QCOMPARE(RangeRefusalText(status, days), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRefreshState)
