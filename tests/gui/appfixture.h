@@ -11,6 +11,7 @@
 #include "support/fakeserver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -110,6 +111,16 @@ inline AppWindow ui(const QObject *form)
 inline AppWindow ui(const std::unique_ptr<TAppForm> &form)
 {
     return AppWindow(*form);
+}
+
+/// The shown top-level window of type T, if one is open.
+template <typename T> T *OpenWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<T *>(w); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
 }
 
 struct AppFixture

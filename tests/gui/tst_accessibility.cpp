@@ -39,15 +39,6 @@ QStringList Unnamed(QWidget *window)
     return unnamed;
 }
 
-template <typename T> T *OpenWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<T *>(w); window && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestAccessibility : public QObject

@@ -19,15 +19,6 @@ namespace {
 
 const QString CheckPath = QStringLiteral("/php/check2.php");
 
-template <typename T> T *OpenWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<T *>(w); window && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The main window's side of the maker services: the update check and its menu item, and the
