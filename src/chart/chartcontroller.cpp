@@ -284,10 +284,11 @@ void ChartController::freshnessChanged()
         tip = tip.isEmpty() ? m_refusal : m_refusal + u'\n' + tip;
     tip = (tip.isEmpty() ? QString() : tip + u'\n') + LocalTimeNote(now);
     const QString shownTip = m_label5->toolTip();
-    m_label5->setToolTip(PlainToolTip(tip));
+    const QString newTip = PlainToolTip(tip);
+    m_label5->setToolTip(newTip);
     // A tooltip open on the status line follows: its countdown ticks while it is read.
-    if (QToolTip::isVisible() && !shownTip.isEmpty() && QToolTip::text() == shownTip && tip != shownTip)
-        QToolTip::showText(QCursor::pos(), m_label5->toolTip(), m_label5);
+    if (QToolTip::isVisible() && !shownTip.isEmpty() && QToolTip::text() == shownTip && newTip != shownTip)
+        QToolTip::showText(QCursor::pos(), newTip, m_label5);
     showNotice();
     if (m_backoff.holdsBack(now))
         m_countdown->start();
@@ -304,7 +305,7 @@ void ChartController::setEnteredDays(int days)
 void ChartController::showNotice()
 {
     m_infoBar->setText(ChartNoticeText(
-        m_freshness, m_backoff, m_enteredDays > 365 || !m_refusal.isEmpty(), m_offline, now(), m_options.locale));
+        m_freshness, m_backoff, m_enteredDays > FreeApiMaxDays || !m_refusal.isEmpty(), m_offline, now(), m_options.locale));
 }
 
 void ChartController::countdownTick()

@@ -95,7 +95,7 @@ QString RangeRefusalText(int httpStatus, const QString &daysText)
 {
     bool ok = false;
     const qlonglong days = daysText.toLongLong(&ok);
-    if (httpStatus != 401 || !ok || days <= 365)
+    if (httpStatus != 401 || !ok || days <= FreeApiMaxDays)
         return {};
     return QStringLiteral("CoinGecko's free public API gives at most 365 days of history (%1 days were asked for). "
                           "Choose 365 days or fewer.")

@@ -59,6 +59,9 @@ QString RefreshToolTip(
 /// "Last updated: " and the time in the user's formats, local time: the status line after a good reply.
 QString LastUpdatedText(const QDateTime &fetched, const LocaleFormats &locale);
 
+/// The most days of history CoinGecko's free public API gives.
+constexpr int FreeApiMaxDays = 365;
+
 /// Why the chart is not what was asked for, beside the status line's "Connection Error! ...", in plain
 /// words: each part that holds, joined by " · ". "CoinGecko's rate limit: next try in 0:45" while a 429's
 /// wait lasts; "The free API gives at most 365 days" when more days are asked for (beyondFreeRange); and
