@@ -2,7 +2,7 @@
 // the chart's own label font, and the log axis's ticks and its mapping of 100,000 prices.
 #include "chart/logaxis.h"
 #include "chart/timeaxis.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <QApplication>
 #include <QFont>

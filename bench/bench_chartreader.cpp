@@ -1,7 +1,7 @@
 // Reading a 100,000-point market-chart reply, beside a bare simdjson parse of the same bytes.
 #include "chart/chartreader.h"
 #include "chart/formatprice.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 #include "ratioreporter.h"
 #include "support/samplereplies.h"
 

@@ -2,8 +2,8 @@
 // and reading it back at start-up, beside keeping the reply's raw text instead (which start-up would then
 // have to read again). The store lives in a temporary folder on the same disk as the data folder.
 
-#include "chart/chartstore.h"
-#include "chart/storedreply.h"
+#include "store/chartstore.h"
+#include "store/storedreply.h"
 #include "support/samplereplies.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 #include "chart/chartreading.h"
 #include "chart/logaxis.h"
 #include "chart/timeaxis.h"
-#include "platform/chartoverlay.h"
-#include "platform/chartview.h"
-#include "platform/localeformats.h"
+#include "chart/view/chartoverlay.h"
+#include "chart/view/chartview.h"
+#include "core/localeformats.h"
 #include "ratioreporter.h"
 
 #include <QApplication>

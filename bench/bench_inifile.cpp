@@ -1,6 +1,6 @@
 // Reading INI documents of many keys: the time per key must stay flat as the count grows (a settings.ini
 // of 100,000 keys reads in well under a second), and a bare line split of the same bytes beside it.
-#include "platform/inifile.h"
+#include "core/inifile.h"
 
 #include <benchmark/benchmark.h>
 

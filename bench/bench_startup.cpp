@@ -8,8 +8,8 @@
 
 #include "app/appform.h"
 #include "chart/chartreader.h"
-#include "chart/chartstore.h"
-#include "platform/chartview.h"
+#include "chart/view/chartview.h"
+#include "store/chartstore.h"
 #include "support/samplereplies.h"
 
 #include <QApplication>

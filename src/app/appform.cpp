@@ -10,13 +10,13 @@
 #include "catalogue/coinform.h"
 #include "chart/chartcontroller.h"
 #include "chart/chartquery.h"
+#include "chart/view/chartview.h"
+#include "core/messagetext.h"
 #include "i18n/languagefolder.h"
 #include "i18n/languagestate.h"
 #include "i18n/translation.h"
-#include "platform/chartview.h"
-#include "platform/dialogs.h"
-#include "platform/linkopener.h"
-#include "platform/messagetext.h"
+#include "widgets/dialogs.h"
+#include "widgets/linkopener.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/endpoints.h"
 #include "app/settings.h"
 #include "app/versioninfo.h"
 #include "chart/chartquery.h"
+#include "coingecko/endpoints.h"
+#include "core/localeformats.h"
+#include "core/textlookup.h"
 #include "i18n/uilanguage.h"
-#include "platform/httpclient.h"
-#include "platform/localeformats.h"
-#include "platform/textlookup.h"
+#include "net/httpclient.h"
 
 #include <QMainWindow>
 #include <QPointer>

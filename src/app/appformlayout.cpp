@@ -7,11 +7,11 @@
 #include "app/makerservices.h"
 #include "app/themeswitch.h"
 #include "chart/chartcontroller.h"
-#include "platform/chartview.h"
-#include "platform/dropdownlist.h"
-#include "platform/icons.h"
-#include "platform/infobar.h"
-#include "platform/linkopener.h"
+#include "chart/view/chartview.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/icons.h"
+#include "widgets/infobar.h"
+#include "widgets/linkopener.h"
 
 #include <QAbstractItemView>
 #include <QAction>

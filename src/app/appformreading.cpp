@@ -6,8 +6,8 @@
 #include "app/windowkeeper.h"
 #include "chart/chartcontroller.h"
 #include "chart/pricealerts.h"
-#include "platform/chartview.h"
-#include "platform/desktopnotification.h"
+#include "chart/view/chartview.h"
+#include "desktop/desktopnotification.h"
 
 #include <QLabel>
 #include <QMenu>

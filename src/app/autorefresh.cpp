@@ -2,7 +2,7 @@
 
 #include "app/settings.h"
 #include "chart/chartcontroller.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QAction>
 #include <QTimer>

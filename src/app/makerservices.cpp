@@ -1,7 +1,7 @@
 #include "makerservices.h"
 
 #include "app/datafolder.h"
-#include "platform/osdescription.h"
+#include "desktop/osdescription.h"
 #include "services/about.h"
 #include "services/check.h"
 #include "services/feedback.h"

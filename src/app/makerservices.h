@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/versioninfo.h"
-#include "platform/localeformats.h"
-#include "platform/textlookup.h"
+#include "core/localeformats.h"
+#include "core/textlookup.h"
 
 #include <QObject>
 #include <QString>

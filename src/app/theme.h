@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/colourmaths.h"
+#include "widgets/colourmaths.h"
 
 #include <QColor>
 

@@ -3,8 +3,8 @@
 #include "app/settings.h"
 #include "app/theme.h"
 #include "chart/chartcontroller.h"
-#include "platform/chartview.h"
-#include "platform/systemtheme.h"
+#include "chart/view/chartview.h"
+#include "desktop/systemtheme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/placement.h"
 #include "app/settings.h"
-#include "platform/icons.h"
-#include "platform/windowstacking.h"
+#include "desktop/windowstacking.h"
+#include "widgets/icons.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "coincatalogue.h"
 
-#include "platform/httpclient.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
+#include "net/httpclient.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "coinexport.h"
 
-#include "platform/savefile.h"
+#include "core/savefile.h"
 
 #include "coincatalogue.h"
 

@@ -1,12 +1,12 @@
 #include "coinform.h"
 
-#include "platform/icons.h"
+#include "widgets/icons.h"
 
 #include "coincatalogue.h"
 #include "coinexport.h"
 #include "coinlistdownload.h"
 #include "coinlistmodel.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "coinlistdownload.h"
-#include "platform/localeformats.h"
-#include "platform/textlookup.h"
+#include "core/localeformats.h"
+#include "core/textlookup.h"
 
 #include <QPointer>
 #include <QString>

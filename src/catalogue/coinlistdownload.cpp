@@ -1,6 +1,6 @@
 #include "coinlistdownload.h"
 
-#include "platform/workerfailure.h"
+#include "net/workerfailure.h"
 
 CoinListDownload::CoinListDownload(
     QObject *context, const QString &url, std::function<void(const Result &)> finished, HttpOptions options)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/httpclient.h"
-#include "platform/ownedworker.h"
+#include "core/ownedworker.h"
+#include "net/httpclient.h"
 
 #include <QByteArray>
 #include <QString>

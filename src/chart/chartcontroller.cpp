@@ -8,14 +8,14 @@
 #include "chart/getapi.h"
 #include "chart/hovertext.h"
 #include "chart/pricecsv.h"
-#include "platform/autorefreshindicator.h"
-#include "platform/chartlayout.h"
-#include "platform/chartview.h"
-#include "platform/dialogs.h"
-#include "platform/infobar.h"
-#include "platform/messagetext.h"
-#include "platform/savefile.h"
-#include "platform/savelocation.h"
+#include "chart/view/autorefreshindicator.h"
+#include "chart/view/chartlayout.h"
+#include "chart/view/chartview.h"
+#include "core/messagetext.h"
+#include "core/savefile.h"
+#include "core/savelocation.h"
+#include "widgets/dialogs.h"
+#include "widgets/infobar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -304,8 +304,8 @@ void ChartController::setEnteredDays(int days)
 
 void ChartController::showNotice()
 {
-    m_infoBar->setText(ChartNoticeText(
-        m_freshness, m_backoff, m_enteredDays > FreeApiMaxDays || !m_refusal.isEmpty(), m_offline, now(), m_options.locale));
+    m_infoBar->setText(ChartNoticeText(m_freshness, m_backoff, m_enteredDays > FreeApiMaxDays || !m_refusal.isEmpty(),
+        m_offline, now(), m_options.locale));
 }
 
 void ChartController::countdownTick()

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "chart/chartreader.h"
-#include "chart/chartstore.h"
 #include "chart/pricealerts.h"
 #include "chart/refreshstate.h"
-#include "platform/httpclient.h"
-#include "platform/localeformats.h"
-#include "platform/requestcoalescer.h"
-#include "platform/textlookup.h"
+#include "core/localeformats.h"
+#include "core/textlookup.h"
+#include "net/httpclient.h"
+#include "net/requestcoalescer.h"
+#include "store/chartstore.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "chartreader.h"
 
+#include "core/localeformats.h"
 #include "formatprice.h"
-#include "platform/localeformats.h"
 
 #include <simdjson.h>
 

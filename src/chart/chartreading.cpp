@@ -3,7 +3,7 @@
 #include "chart/logaxis.h"
 #include "chart/measure.h"
 #include "chart/timeaxis.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/chartoverlay.h"
-#include "platform/valuescale.h"
+#include "chart/view/chartoverlay.h"
+#include "chart/view/valuescale.h"
 
 #include <QString>
 #include <span>

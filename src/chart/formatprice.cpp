@@ -1,7 +1,7 @@
 #include "formatprice.h"
 #include "decimaldigits.h"
 
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <charconv>
 #include <cmath>

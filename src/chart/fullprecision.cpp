@@ -1,8 +1,8 @@
 #include "fullprecision.h"
 
+#include "core/localeformats.h"
 #include "decimaldigits.h"
 #include "formatprice.h"
-#include "platform/localeformats.h"
 #include "timestamptotext.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "getapi.h"
 
-#include "platform/workerfailure.h"
+#include "net/workerfailure.h"
 
 TGetAPI::TGetAPI(QObject *context, Steps steps, HttpOptions options, std::unique_ptr<ChartReader> reader)
     : m_steps(std::move(steps))

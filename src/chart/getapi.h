@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chartreader.h"
-#include "platform/httpclient.h"
-#include "platform/ownedworker.h"
+#include "core/ownedworker.h"
+#include "net/httpclient.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "hovertext.h"
 
+#include "core/localeformats.h"
 #include "formatprice.h"
-#include "platform/localeformats.h"
 #include "timestamptotext.h"
 
 QString FormatThousands2(double value, const LocaleFormats &locale)

@@ -1,8 +1,8 @@
 #include "measure.h"
 
+#include "core/localeformats.h"
 #include "formatprice.h"
 #include "fullprecision.h"
-#include "platform/localeformats.h"
 #include "timestamptotext.h"
 
 #include <algorithm>

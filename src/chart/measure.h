@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/nearestpoint.h"
+#include "nearestpoint.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "pricealerts.h"
 
-#include "platform/inifile.h"
+#include "core/inifile.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #include "pricecsv.h"
 #include "decimaldigits.h"
 
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 #include "timestamptotext.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "refreshstate.h"
 
-#include "platform/localeformats.h"
-#include "platform/retryafter.h"
+#include "core/localeformats.h"
+#include "net/retryafter.h"
 
 #include <cstdlib>
 

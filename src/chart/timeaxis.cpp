@@ -1,6 +1,6 @@
 #include "timeaxis.h"
 
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/axistick.h"
+#include "axistick.h"
 
 #include <QString>
 #include <QtGlobal>

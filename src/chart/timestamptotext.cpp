@@ -1,6 +1,6 @@
 #include "timestamptotext.h"
 
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 #include "pricecsv.h"
 
 #include <QDate>

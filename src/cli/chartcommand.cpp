@@ -3,12 +3,12 @@
 #include "app/settings.h"
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
-#include "chart/chartstore.h"
 #include "chart/getapi.h"
 #include "chart/pricecsv.h"
-#include "platform/httpclient.h"
-#include "platform/localeformats.h"
-#include "platform/messagetext.h"
+#include "core/localeformats.h"
+#include "core/messagetext.h"
+#include "net/httpclient.h"
+#include "store/chartstore.h"
 
 #include <QDateTime>
 #include <QFile>

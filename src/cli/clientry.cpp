@@ -1,8 +1,8 @@
 #include "app/datafolder.h"
-#include "app/endpoints.h"
 #include "app/programhelp.h"
 #include "app/versioninfo.h"
 #include "chartcommand.h"
+#include "coingecko/endpoints.h"
 #include "coinscommand.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinexport.h"
-#include "platform/httpclient.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
+#include "net/httpclient.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,8 +1,8 @@
 #include "languagefiles.h"
 
-#include "platform/inifile.h"
-#include "platform/utf8.h"
-#include "platform/windows1252.h"
+#include "core/inifile.h"
+#include "core/utf8.h"
+#include "core/windows1252.h"
 
 #include <QStringDecoder>
 

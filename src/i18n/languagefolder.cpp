@@ -1,7 +1,7 @@
 #include "languagefolder.h"
 
+#include "core/inifile.h"
 #include "i18n/languagestate.h"
-#include "platform/inifile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "languagestate.h"
 
+#include "core/inifile.h"
 #include "i18n/languagefiles.h"
-#include "platform/inifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "restartscript.h"
 
-#include "platform/savefile.h"
+#include "core/savefile.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
 #include "translation.h"
 
+#include "core/messagetext.h"
 #include "i18n/languagefiles.h"
 #include "i18n/languageflags.h"
 #include "i18n/languagestate.h"
 #include "i18n/restartscript.h"
-#include "platform/dialogs.h"
-#include "platform/icons.h"
-#include "platform/messagetext.h"
+#include "widgets/dialogs.h"
+#include "widgets/icons.h"
 
 #include <QAbstractItemView>
 #include <QAction>

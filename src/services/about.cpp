@@ -1,11 +1,11 @@
 #include "about.h"
 
+#include "core/messagetext.h"
 #include "licensefile.h"
 #include "picture.h"
-#include "platform/dialogs.h"
-#include "platform/icons.h"
-#include "platform/messagetext.h"
 #include "postform.h"
+#include "widgets/dialogs.h"
+#include "widgets/icons.h"
 #include "windowdrag.h"
 
 #include <QElapsedTimer>

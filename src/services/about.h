@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/textlookup.h"
 #include "matriximage.h"
 #include "matrixrain.h"
-#include "platform/textlookup.h"
 
 #include <QDialog>
 #include <QUrl>

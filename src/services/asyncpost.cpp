@@ -1,6 +1,6 @@
 #include "asyncpost.h"
 
-#include "platform/httpclient.h"
+#include "net/httpclient.h"
 
 AsyncPost::AsyncPost(QObject *context, QString url, FormFields fields, int timeLimitMs, Done done)
     : m_handOver(context)

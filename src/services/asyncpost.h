@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mainthread.h"
+#include "core/mainthread.h"
 #include "postform.h"
 
 #include <QString>

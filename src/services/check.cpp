@@ -1,6 +1,6 @@
 #include "check.h"
 
-#include "platform/httpclient.h"
+#include "net/httpclient.h"
 #include "updatestore.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 #include "updatecheck.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #include "feedback.h"
 
 #include "asyncpost.h"
+#include "net/httpclient.h"
 #include "picture.h"
-#include "platform/dialogs.h"
-#include "platform/httpclient.h"
-#include "platform/icons.h"
+#include "widgets/dialogs.h"
+#include "widgets/icons.h"
 #include "windowdrag.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/textlookup.h"
 #include "feedbackrules.h"
-#include "platform/textlookup.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "newversion.h"
 
+#include "core/messagetext.h"
 #include "picture.h"
-#include "platform/colourmaths.h"
-#include "platform/icons.h"
-#include "platform/messagetext.h"
 #include "postform.h"
+#include "widgets/colourmaths.h"
+#include "widgets/icons.h"
 #include "windowdrag.h"
 
 #include <QCloseEvent>

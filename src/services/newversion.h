@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/textlookup.h"
+#include "core/textlookup.h"
 
 #include <QPointer>
 #include <QUrl>

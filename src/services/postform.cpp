@@ -1,6 +1,6 @@
 #include "postform.h"
 
-#include "platform/httpclient.h"
+#include "net/httpclient.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "updatecheck.h"
 
-#include "platform/inifile.h"
+#include "core/inifile.h"
 
 namespace {
 

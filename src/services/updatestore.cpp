@@ -1,6 +1,6 @@
 #include "updatestore.h"
 
-#include "platform/inifile.h"
+#include "core/inifile.h"
 
 #include <QDir>
 

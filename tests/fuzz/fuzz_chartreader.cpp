@@ -4,10 +4,10 @@
 
 #include "chart/chartreader.h"
 #include "chart/pricecsv.h"
+#include "core/localeformats.h"
+#include "core/utf8.h"
 #include "fuzzcheck.h"
-#include "platform/httpclient.h"
-#include "platform/localeformats.h"
-#include "platform/utf8.h"
+#include "net/httpclient.h"
 
 #include <cstring>
 #include <string>

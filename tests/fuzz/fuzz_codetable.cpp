@@ -1,9 +1,9 @@
 // The code table "LanguageCodes.csv": no crash, its encodings read as their byte-order mark says
 // (Windows-1252 without one), and each language id finds the file that a plain scan finds.
 
+#include "core/inifile.h"
 #include "fuzzcheck.h"
 #include "i18n/languagefiles.h"
-#include "platform/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

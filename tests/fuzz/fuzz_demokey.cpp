@@ -2,7 +2,7 @@
 // host and port; and no key that could add a header passes.
 
 #include "fuzzcheck.h"
-#include "platform/demokey.h"
+#include "net/demokey.h"
 
 #include <QUrl>
 

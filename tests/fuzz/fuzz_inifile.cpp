@@ -1,9 +1,9 @@
 // The INI reader behind settings.ini, endpoints.ini and the update store: no crash, and a document read
 // from any bytes is saved and read back identical (and saved again byte for byte the same).
 
+#include "core/inifile.h"
+#include "core/utf8.h"
 #include "fuzzcheck.h"
-#include "platform/inifile.h"
-#include "platform/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

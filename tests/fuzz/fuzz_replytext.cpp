@@ -2,9 +2,9 @@
 // own, the Windows-1252 fallback character by character, and the CR LF line joining against a plain
 // rewrite. The first byte picks a declared character set for decodeDeclared().
 
+#include "core/utf8.h"
 #include "fuzzcheck.h"
-#include "platform/httpclient.h"
-#include "platform/utf8.h"
+#include "net/httpclient.h"
 
 namespace {
 

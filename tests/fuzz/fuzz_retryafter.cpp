@@ -2,7 +2,7 @@
 // and a value that reads as a date or a number is read alike against any now.
 
 #include "fuzzcheck.h"
-#include "platform/retryafter.h"
+#include "net/retryafter.h"
 
 #include <QDateTime>
 

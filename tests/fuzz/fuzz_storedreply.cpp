@@ -1,8 +1,8 @@
 // The store's form of a chart reply: any bytes decode to nothing or to a storable reply that is stored
 // and read again alike; and any reply the reader makes that may be stored comes back to the last bit.
 
-#include "chart/storedreply.h"
 #include "fuzzcheck.h"
+#include "store/storedreply.h"
 
 #include <cstring>
 

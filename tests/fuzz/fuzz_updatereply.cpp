@@ -2,9 +2,9 @@
 // counted, the new version and its address, the notice) as a plain reading of the reply's first four
 // lines gives it. The first input byte chooses the stored values and whether the post fails.
 
+#include "core/inifile.h"
 #include "fuzzcheck.h"
-#include "platform/httpclient.h"
-#include "platform/inifile.h"
+#include "net/httpclient.h"
 #include "services/updatecheck.h"
 
 #include <limits>

@@ -4,11 +4,11 @@
 // Exit, restarts and opened links are recorded instead of carried out.
 
 #include "app/appform.h"
-#include "platform/chartview.h"
-#include "platform/dialogs.h"
-#include "platform/inifile.h"
-#include "platform/systemtheme.h"
+#include "chart/view/chartview.h"
+#include "core/inifile.h"
+#include "desktop/systemtheme.h"
 #include "support/fakeserver.h"
+#include "widgets/dialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "platform/dialogs.h"
 #include "services/about.h"
 #include "services/picture.h"
 #include "services/windowdrag.h"
 #include "support/testfiles.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QDir>

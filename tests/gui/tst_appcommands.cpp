@@ -7,13 +7,13 @@
 #include "app/theme.h"
 #include "appfixture.h"
 #include "chart/formatprice.h"
-#include "platform/chartview.h"
-#include "platform/dialogs.h"
-#include "platform/inifile.h"
-#include "platform/systemtheme.h"
-#include "platform/windowstacking.h"
+#include "chart/view/chartview.h"
+#include "core/inifile.h"
+#include "desktop/systemtheme.h"
+#include "desktop/windowstacking.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
+#include "widgets/dialogs.h"
 
 #include <QAction>
 #include <QApplication>

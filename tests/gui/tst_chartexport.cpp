@@ -1,7 +1,7 @@
 // The hover read-out and the File menu's exports of the main window.
 
 #include "appfixture.h"
-#include "platform/chartview.h"
+#include "chart/view/chartview.h"
 #include "support/testfiles.h"
 
 #include <QAction>

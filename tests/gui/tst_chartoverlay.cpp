@@ -5,11 +5,11 @@
 #include "app/theme.h"
 #include "chart/logaxis.h"
 #include "chart/timeaxis.h"
-#include "platform/autorefreshindicator.h"
-#include "platform/chartoverlay.h"
-#include "platform/chartview.h"
-#include "platform/infobar.h"
-#include "platform/localeformats.h"
+#include "chart/view/autorefreshindicator.h"
+#include "chart/view/chartoverlay.h"
+#include "chart/view/chartview.h"
+#include "core/localeformats.h"
+#include "widgets/infobar.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,8 +6,8 @@
 // of the differing pixels are saved beside the test's working folder (the paths are printed).
 #include "app/theme.h"
 #include "chart/chartreader.h"
-#include "platform/chartview.h"
-#include "platform/localeformats.h"
+#include "chart/view/chartview.h"
+#include "core/localeformats.h"
 
 #include <QDir>
 #include <QFile>

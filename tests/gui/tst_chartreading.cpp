@@ -6,9 +6,9 @@
 #include "chart/fullprecision.h"
 #include "chart/hovertext.h"
 #include "chart/pricealerts.h"
-#include "platform/autorefreshindicator.h"
-#include "platform/chartview.h"
-#include "platform/infobar.h"
+#include "chart/view/autorefreshindicator.h"
+#include "chart/view/chartview.h"
+#include "widgets/infobar.h"
 
 #include <QLabel>
 #include <QMenu>

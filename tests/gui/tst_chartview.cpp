@@ -1,5 +1,5 @@
-#include "platform/chartlayout.h"
-#include "platform/chartview.h"
+#include "chart/view/chartlayout.h"
+#include "chart/view/chartview.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinform.h"
-#include "platform/dialogs.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
+#include "widgets/dialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

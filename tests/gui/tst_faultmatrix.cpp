@@ -6,7 +6,7 @@
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinlistdownload.h"
 #include "chart/refreshstate.h"
-#include "platform/httpclient.h"
+#include "net/httpclient.h"
 #include "support/rawserver.h"
 #include "support/tlsserver.h"
 

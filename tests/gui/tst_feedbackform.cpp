@@ -1,8 +1,8 @@
-#include "platform/dialogs.h"
 #include "services/feedback.h"
 #include "services/picture.h"
 #include "support/fakemaker.h"
 #include "support/fakeserver.h"
+#include "widgets/dialogs.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,13 +3,13 @@
 
 #include "appfixture.h"
 #include "chart/chartcontroller.h"
-#include "chart/chartstore.h"
 #include "chart/formatprice.h"
 #include "chart/refreshstate.h"
-#include "platform/chartview.h"
-#include "platform/infobar.h"
+#include "chart/view/chartview.h"
+#include "store/chartstore.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
+#include "widgets/infobar.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "app/theme.h"
 #include "appfixture.h"
-#include "platform/chartview.h"
-#include "platform/dropdownlist.h"
-#include "platform/icons.h"
+#include "chart/view/chartview.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/icons.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

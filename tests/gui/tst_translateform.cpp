@@ -2,14 +2,14 @@
 // language: chosen at start-up, used by the message boxes, kept by the window and restarted into.
 
 #include "appfixture.h"
+#include "core/inifile.h"
 #include "i18n/languagestate.h"
 #include "i18n/restartscript.h"
 #include "i18n/translation.h"
-#include "platform/dialogs.h"
-#include "platform/inifile.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
 #include "support/testfiles.h"
+#include "widgets/dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

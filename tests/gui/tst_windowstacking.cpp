@@ -1,4 +1,4 @@
-#include "platform/windowstacking.h"
+#include "desktop/windowstacking.h"
 
 #include <QApplication>
 #include <QGuiApplication>

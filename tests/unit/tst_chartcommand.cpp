@@ -1,6 +1,6 @@
-#include "chart/chartstore.h"
 #include "cli/chartcommand.h"
 #include "cli/coinscommand.h"
+#include "store/chartstore.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
 

@@ -1,6 +1,6 @@
 #include "chart/chartreader.h"
-#include "platform/httpclient.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
+#include "net/httpclient.h"
 
 #include <QtTest>
 

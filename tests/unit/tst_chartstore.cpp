@@ -3,9 +3,9 @@
 // folder that can't be written and a full disk store nothing; threads and a second program read and write
 // at once.
 
-#include "chart/chartstore.h"
-#include "chart/storedreply.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
+#include "store/chartstore.h"
+#include "store/storedreply.h"
 #include "support/samplereplies.h"
 #include "support/testfiles.h"
 

@@ -1,7 +1,7 @@
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinexport.h"
 #include "cli/coinscommand.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
 

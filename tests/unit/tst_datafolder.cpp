@@ -1,6 +1,6 @@
 #include "app/datafolder.h"
-#include "app/endpoints.h"
 #include "app/versioninfo.h"
+#include "coingecko/endpoints.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The desktop notification over D-Bus, against a fake notification service on a private session bus.
-#include "platform/desktopnotification.h"
+#include "desktop/desktopnotification.h"
 #include "support/privatebus.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
 #include "chart/fullprecision.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "app/versioninfo.h"
-#include "platform/httpclient.h"
+#include "net/httpclient.h"
 #include "support/fakeserver.h"
 #include "support/rawserver.h"
 

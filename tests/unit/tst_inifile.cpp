@@ -1,4 +1,4 @@
-#include "platform/inifile.h"
+#include "core/inifile.h"
 #include "support/testfiles.h"
 
 #include <QDir>

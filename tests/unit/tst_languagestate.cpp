@@ -1,7 +1,7 @@
+#include "core/inifile.h"
 #include "i18n/languagefiles.h"
 #include "i18n/languagefolder.h"
 #include "i18n/languagestate.h"
-#include "platform/inifile.h"
 #include "support/testfiles.h"
 
 #include <QDir>

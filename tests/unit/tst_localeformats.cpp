@@ -1,4 +1,4 @@
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,5 +1,5 @@
 #include "chart/measure.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // What a message box shows of a text: all of it when it fits, else its start and how much was left out.
 
-#include "platform/messagetext.h"
+#include "core/messagetext.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "platform/osdescription.h"
+#include "desktop/osdescription.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/httpclient.h"
+#include "net/httpclient.h"
 #include "services/feedbackrules.h"
 #include "services/postform.h"
 #include "support/fakeserver.h"

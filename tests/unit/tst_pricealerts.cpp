@@ -1,7 +1,7 @@
 #include "chart/fullprecision.h"
 #include "chart/pricealerts.h"
-#include "platform/inifile.h"
-#include "platform/localeformats.h"
+#include "core/inifile.h"
+#include "core/localeformats.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Identical requests in flight share one download: one result or one error for all, a cancel of one
 // caller leaves the others' download alone, and only when every caller has gone is it cancelled.
 
-#include "platform/httpclient.h"
-#include "platform/requestcoalescer.h"
+#include "net/httpclient.h"
+#include "net/requestcoalescer.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The wait that a Retry-After header asks for: seconds or an HTTP date in any of its three forms,
 // 60 s when absent, unreadable or negative, nothing for the past, at most a day.
 
-#include "platform/retryafter.h"
+#include "net/retryafter.h"
 
 #include <QtTest>
 

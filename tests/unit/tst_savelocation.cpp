@@ -1,4 +1,4 @@
-#include "platform/savelocation.h"
+#include "core/savelocation.h"
 
 #include <QTemporaryDir>
 #include <QTest>

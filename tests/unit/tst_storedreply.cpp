@@ -1,7 +1,7 @@
 // The store's form of a market-chart reply: what a fresh reply gives, it gives again to the last bit,
 // and bytes that are not such a reply read as nothing.
 
-#include "chart/storedreply.h"
+#include "store/storedreply.h"
 #include "support/samplereplies.h"
 
 #include <QtTest>

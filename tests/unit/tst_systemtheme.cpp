@@ -1,4 +1,4 @@
-#include "platform/systemtheme.h"
+#include "desktop/systemtheme.h"
 #include "support/privatebus.h"
 
 #include <QDBusConnection>

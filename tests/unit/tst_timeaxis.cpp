@@ -1,5 +1,5 @@
 #include "chart/timeaxis.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <QDateTime>
 #include <QtTest>

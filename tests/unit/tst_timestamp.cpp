@@ -1,7 +1,7 @@
 #include "chart/hovertext.h"
 #include "chart/pricecsv.h"
 #include "chart/timestamptotext.h"
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 
 #include <QtTest>
 

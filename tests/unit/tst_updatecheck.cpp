@@ -1,4 +1,4 @@
-#include "platform/localeformats.h"
+#include "core/localeformats.h"
 #include "services/check.h"
 #include "services/updatecheck.h"
 #include "services/updatestore.h"

@@ -1,7 +1,7 @@
 #include "dialogs.h"
 
-#include "messagetext.h"
-#include "savelocation.h"
+#include "core/messagetext.h"
+#include "core/savelocation.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The texts of HTTP: status lines, form bodies, and reply bodies decoded to text.
 
+#include "core/utf8.h"
+#include "core/windows1252.h"
 #include "httpclient.h"
-#include "utf8.h"
-#include "windows1252.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -4,7 +4,7 @@
 
 #include "chartlayout.h"
 #include "chartview.h"
-#include "colourmaths.h"
+#include "widgets/colourmaths.h"
 
 #include <QColor>
 #include <QFont>

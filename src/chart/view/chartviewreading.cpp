@@ -1,7 +1,7 @@
 // The reading aids over the chart: crosshair, time axis, another value scale, alert lines and the measuring band.
 
+#include "chart/nearestpoint.h"
 #include "chartview_p.h"
-#include "nearestpoint.h"
 
 using namespace ChartViewParts;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "axistick.h"
+#include "chart/axistick.h"
 
 #include <QChar>
 #include <functional>

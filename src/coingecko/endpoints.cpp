@@ -1,7 +1,7 @@
 #include "endpoints.h"
 
-#include "platform/demokey.h"
-#include "platform/inifile.h"
+#include "core/inifile.h"
+#include "net/demokey.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chartreader.h"
+#include "chart/chartreader.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/httpclient.h"
+#include "net/httpclient.h"
 
 #include <QString>
 
