@@ -9,12 +9,14 @@
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinform.h"
 #include "chart/chartcontroller.h"
+#include "chart/chartexports.h"
 #include "chart/chartquery.h"
 #include "chart/view/chartview.h"
 #include "core/messagetext.h"
 #include "i18n/languagefolder.h"
 #include "i18n/languagestate.h"
 #include "i18n/translation.h"
+#include "store/chartstore.h"
 #include "widgets/dialogs.h"
 #include "widgets/linkopener.h"
 
@@ -41,7 +43,6 @@ constexpr int DesignClientHeight = 401;
 TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
     : QMainWindow(parent)
     , m_options(std::move(options))
-    , m_locale(m_options.locale)
     , m_language(std::make_shared<LanguageState>())
     , m_catalogue(std::make_unique<CoinCatalogue>())
 {
@@ -61,8 +62,11 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
 }
 
 // The components are children: the chart side cancels and joins its fetches as it goes, the maker's
-// services an update check under way.
-TAppForm::~TAppForm() = default;
+// services an update check under way. The chart side goes first, while the store it was lent is still here.
+TAppForm::~TAppForm()
+{
+    delete m_chart;
+}
 
 void TAppForm::openStores()
 {
@@ -91,9 +95,10 @@ void TAppForm::FormCreate()
     setWindowTitle(m_version.captionText);
     m_chart->setApiBase(m_endpoints.coinGeckoApi);
     m_chart->setHttpOptions(m_endpoints.coinGeckoOptions(m_options.chartHttp));
-    m_chart->setStore(std::make_unique<ChartStore>(m_dataFolder));
+    m_store = std::make_unique<ChartStore>(m_dataFolder);
+    m_chart->setStore(m_store.get());
     m_chart->setProductName(m_version.productName);
-    m_chart->setCaption(m_version.captionText);
+    m_chart->display().setCaption(m_version.captionText);
 
     m_keeper = new WindowKeeper(*this, *m_settings);
     m_keeper->setCaption(m_version.captionText);
@@ -191,9 +196,9 @@ void TAppForm::applyStoredOptions()
         StayonTop1->setChecked(true);
         m_keeper->setStayOnTop(true);
     }
-    restoreSwitch(SettingKey::View3D, N3DChart1, &ChartController::setView3D);
-    restoreSwitch(SettingKey::Points, Points1, &ChartController::setPointsVisible);
-    restoreSwitch(SettingKey::MarketCapitalization, MarketCapitalization1, &ChartController::setMarketCapsVisible);
+    restoreSwitch(SettingKey::View3D, N3DChart1, &ChartDisplay::setView3D);
+    restoreSwitch(SettingKey::Points, Points1, &ChartDisplay::setPointsVisible);
+    restoreSwitch(SettingKey::MarketCapitalization, MarketCapitalization1, &ChartDisplay::setMarketCapsVisible);
     m_autoRefresh->restore();
     applyReadingOptions();
 }
@@ -219,14 +224,14 @@ void TAppForm::ComboBox1Degisti()
 {
     const int index = ComboBox1->currentIndex();
     if (index >= 0 && index < m_favorites.ids.size())
-        m_chart->setCoinId(m_favorites.ids[index]);
+        m_chart->setCoin(m_favorites.ids[index], ComboBox1->currentText());
 }
 
 void TAppForm::ComboBox2Degisti()
 {
     const int index = ComboBox2->currentIndex();
     if (index >= 0 && index < Currencies().size())
-        m_chart->setVsCurrency(Currencies()[index].code);
+        m_chart->setCurrency(Currencies()[index].code, ComboBox2->currentText());
 }
 
 void TAppForm::SpinEdit1Degisti()
@@ -285,11 +290,11 @@ int TAppForm::runningFetches() const
 // ---------------------------------------------------------------------------------------------------
 // View commands
 
-void TAppForm::restoreSwitch(SettingKey key, QAction *item, void (ChartController::*apply)(bool))
+void TAppForm::restoreSwitch(SettingKey key, QAction *item, void (ChartDisplay::*apply)(bool))
 {
     const bool on = m_settings->isOn(key);
     item->setChecked(on);
-    (m_chart->*apply)(on);
+    (m_chart->display().*apply)(on);
 }
 
 bool TAppForm::turnOver(SettingKey key, QAction *item)
@@ -305,24 +310,24 @@ bool TAppForm::turnOver(SettingKey key, QAction *item)
 void TAppForm::N3DChart1Click()
 {
     const bool on = turnOver(SettingKey::View3D, N3DChart1);
-    m_chart->setView3D(on);
+    m_chart->display().setView3D(on);
 }
 
 void TAppForm::Points1Click()
 {
     const bool on = turnOver(SettingKey::Points, Points1);
-    m_chart->setPointsVisible(on);
+    m_chart->display().setPointsVisible(on);
 }
 
 void TAppForm::MarketCapitalization1Click()
 {
     const bool on = turnOver(SettingKey::MarketCapitalization, MarketCapitalization1);
-    m_chart->setMarketCapsVisible(on);
+    m_chart->display().setMarketCapsVisible(on);
 }
 
 void TAppForm::ResetZoom1Click()
 {
-    m_chart->ResetZoom1Click();
+    m_chart->display().resetZoom();
 }
 
 void TAppForm::ResetZoom2Click()
@@ -349,7 +354,7 @@ void TAppForm::ResettoDefaults1Click()
         return;
     m_keeper->stopSavingPlacement();
     QFile::remove(m_settings->filePath());
-    m_chart->store()->remove();
+    m_store->remove();
     m_options.startDetached(QCoreApplication::applicationFilePath(), {});
     m_options.quit();
 }
@@ -372,10 +377,10 @@ void TAppForm::Coins1Click()
         return;
     }
     m_coinForm = new TFormCoins(
-        *m_catalogue, m_endpoints.coinGeckoApi, [this] { return m_favorites.ids; }, m_locale, this);
+        *m_catalogue, m_endpoints.coinGeckoApi, [this] { return m_favorites.ids; }, m_options.locale, this);
     m_coinForm->setTextLookup(m_lookup);
     m_coinForm->setHttpOptions(m_endpoints.coinGeckoOptions());
-    ChartStore *store = m_chart->store();
+    ChartStore *store = m_store.get();
     m_coinForm->setKeeping(
         { [store](const QString &text) { store->putCatalogue(text, QDateTime::currentDateTimeUtc()); },
             [store]() -> std::optional<QString> {
@@ -436,8 +441,7 @@ void TAppForm::Language1Click()
 
 bool TAppForm::SetLanguageFile(const QString &Filename)
 {
-    StoreLanguageChoice(m_settings->document(), Filename);
-    return m_settings->write();
+    return m_settings->storeTogether([&](Settings &settings) { StoreLanguageChoice(settings.document(), Filename); });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -445,22 +449,22 @@ bool TAppForm::SetLanguageFile(const QString &Filename)
 
 void TAppForm::Chart1MouseMove(const QPoint &pos)
 {
-    m_chart->Chart1MouseMove(pos);
+    m_chart->display().Chart1MouseMove(pos);
 }
 
 void TAppForm::SaveasCSV1Click()
 {
-    m_chart->SaveasCSV1Click();
+    m_chart->exports().SaveasCSV1Click();
 }
 
 void TAppForm::SaveasBMP1Click()
 {
-    m_chart->SaveasBMP1Click();
+    m_chart->exports().SaveasBMP1Click();
 }
 
 void TAppForm::SaveasJPEG1Click()
 {
-    m_chart->SaveasJPEG1Click();
+    m_chart->exports().SaveasJPEG1Click();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 
 class AutoRefresh;
 class ChartController;
+class ChartDisplay;
+class ChartStore;
 class ChartView;
 class CoinCatalogue;
 class LanguageState;
@@ -158,7 +160,7 @@ private:
     void applyStoredOptions();
     void refreshAfterChange();
     /// A switch at start-up: its mark and its effect on the charts from the stored state; nothing is written.
-    void restoreSwitch(SettingKey key, QAction *item, void (ChartController::*apply)(bool));
+    void restoreSwitch(SettingKey key, QAction *item, void (ChartDisplay::*apply)(bool));
     /// Turns a switch of the menus over: the setting and the item's mark, and writes the file.
     bool turnOver(SettingKey key, QAction *item);
     /// The reading options' menu items, their stored state and the alerts' store.
@@ -172,7 +174,8 @@ private:
     QString m_dataFolder;
     Endpoints m_endpoints;
     std::unique_ptr<Settings> m_settings;
-    LocaleFormats m_locale;
+    /// cache.sqlite, lent to the chart side and the picker; it outlives the chart side's fetches.
+    std::unique_ptr<ChartStore> m_store;
 
     QString FavoriteIds, FavoriteNames, FavoriteSymbols;
     FavoriteLists m_favorites;
@@ -195,7 +198,6 @@ private:
     QSpinBox *SpinEdit1 = nullptr;
     QComboBox *ComboBox2 = nullptr;
     QPushButton *ButtonRefresh = nullptr;
-    QLabel *Label5 = nullptr;
     ChartView *Chart1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QTimer *TimerStart = nullptr;

@@ -116,17 +116,14 @@ void TAppForm::buildWindow()
     chartOptions.http = m_options.chartHttp;
     if (m_options.clock)
         chartOptions.clock = m_options.clock;
-    chartOptions.locale = m_locale;
+    chartOptions.locale = m_options.locale;
     m_chart = new ChartController(this, chartOptions);
     connect(m_chart, &ChartController::fetchFinished, this, [this] { ButtonRefresh->setEnabled(true); });
-    connect(ComboBox1, &QComboBox::currentTextChanged, m_chart, &ChartController::setCoinText);
-    connect(ComboBox2, &QComboBox::currentTextChanged, m_chart, &ChartController::setCurrencyText);
-    m_chart->setCurrencyText(ComboBox2->currentText());
     // More days than the free API gives are explained as soon as they are typed.
-    connect(SpinEdit1, &QSpinBox::valueChanged, m_chart, &ChartController::setEnteredDays);
-    m_chart->setEnteredDays(SpinEdit1->value());
+    ChartDisplay *display = &m_chart->display();
+    connect(SpinEdit1, &QSpinBox::valueChanged, display, &ChartDisplay::setEnteredDays);
+    display->setEnteredDays(SpinEdit1->value());
     Chart1 = m_chart->priceChart();
-    Label5 = m_chart->statusLabel();
 
     column->addWidget(PanelTop);
     column->addWidget(m_chart->infoBar());
@@ -141,10 +138,10 @@ void TAppForm::buildWindow()
     ResetZoom1->setObjectName(QStringLiteral("ResetZoom1"));
     connect(ResetZoom1, &QAction::triggered, this, &TAppForm::ResetZoom1Click);
     PopupMenu1->addSeparator();
-    PopupMenu1->addAction(m_chart->addAlertAction());
-    PopupMenu1->addAction(m_chart->removeAlertsAction());
+    PopupMenu1->addAction(m_chart->alerts().addAction());
+    PopupMenu1->addAction(m_chart->alerts().removeAction());
     connect(Chart1, &ChartView::contextMenuWanted, this, [this](const QPoint &globalPos) {
-        m_chart->prepareAlertActions(globalPos);
+        m_chart->alerts().prepareActions(globalPos);
         PopupMenu1->popup(globalPos);
     });
 
@@ -274,7 +271,9 @@ void TAppForm::buildMenus()
     View1->addSeparator();
     QMenu *heme1 = View1->addMenu(ProgramIcon(QStringLiteral("brightness")), QStringLiteral("Theme"));
     heme1->setObjectName(QStringLiteral("heme1"));
-    m_theme = new ThemeSwitch(heme1, *m_settings, *m_chart, this);
+    m_theme = new ThemeSwitch(heme1, *m_settings, this);
+    // The charts restyle themselves in each look.
+    connect(m_theme, &ThemeSwitch::chartStyleChanged, &m_chart->display(), &ChartDisplay::restyle);
     View1->addSeparator();
     N3DChart1 = checkable(item(View1, "N3DChart1", QStringLiteral("3D Chart"), &TAppForm::N3DChart1Click), false);
     Points1 = checkable(item(View1, "Points1", QStringLiteral("Chart Points"), &TAppForm::Points1Click), true);
@@ -290,7 +289,8 @@ void TAppForm::buildMenus()
     Settings1->addSeparator();
     m_autoRefresh = new AutoRefresh(
         checkable(item(Settings1, "AutoRefreshChart1", QStringLiteral("Auto-Refresh Chart"), nullptr), false),
-        *m_settings, *m_chart, [this] { TimerRefreshTimer(); }, this);
+        *m_settings, *m_chart, this);
+    connect(m_autoRefresh, &AutoRefresh::refreshDue, this, &TAppForm::TimerRefreshTimer);
     MinimizeToSystemTray1
         = checkable(item(Settings1, "MinimizeToSystemTray1", QStringLiteral("Minimize To System Tray"),
                         &TAppForm::MinimizeToSystemTray1Click),
@@ -317,7 +317,7 @@ void TAppForm::buildMenus()
     context.makerSite = m_endpoints.makerSite;
     context.dataFolder = m_dataFolder;
     context.updateStoreFolder = m_options.updateStoreFolder;
-    context.locale = m_locale;
+    context.locale = m_options.locale;
     context.openUrl = LinkOpener(m_options.openUrl, this, m_version.productName);
     context.writeFailure = [this](const QString &path, const QString &reason) { reportWriteFailure(path, reason); };
     m_services = new MakerServices(std::move(context), services, this);

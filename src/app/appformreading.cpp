@@ -44,12 +44,12 @@ void TAppForm::buildReadingMenus(QMenu *View1)
 
 void TAppForm::applyReadingOptions()
 {
-    restoreSwitch(SettingKey::Crosshair, Crosshair1, &ChartController::setCrosshairOn);
-    restoreSwitch(SettingKey::TimeAxis, TimeAxis1, &ChartController::setTimeAxisOn);
-    restoreSwitch(SettingKey::LogarithmicScale, LogarithmicScale1, &ChartController::setLogScaleOn);
-    restoreSwitch(SettingKey::FullPrecisionPrices, FullPrecisionPrices1, &ChartController::setFullPrecisionOn);
+    restoreSwitch(SettingKey::Crosshair, Crosshair1, &ChartDisplay::setCrosshairOn);
+    restoreSwitch(SettingKey::TimeAxis, TimeAxis1, &ChartDisplay::setTimeAxisOn);
+    restoreSwitch(SettingKey::LogarithmicScale, LogarithmicScale1, &ChartDisplay::setLogScaleOn);
+    restoreSwitch(SettingKey::FullPrecisionPrices, FullPrecisionPrices1, &ChartDisplay::setFullPrecisionOn);
 
-    ChartController::AlertKeeping keeping;
+    ChartAlerts::Keeping keeping;
     keeping.load = [this](const QString &coinId, const QString &currencyCode) {
         return LoadPriceAlerts(m_settings->document(), coinId, currencyCode);
     };
@@ -57,28 +57,28 @@ void TAppForm::applyReadingOptions()
         return m_settings->storeTogether(
             [&](Settings &settings) { StorePriceAlerts(settings.document(), coinId, currencyCode, alerts); });
     };
-    m_chart->setAlertKeeping(std::move(keeping));
+    m_chart->alerts().setKeeping(std::move(keeping));
     m_chart->setNotifier([this](const QString &title, const QString &text) { notifyAlert(title, text); });
 }
 
 void TAppForm::Crosshair1Click()
 {
-    m_chart->setCrosshairOn(turnOver(SettingKey::Crosshair, Crosshair1));
+    m_chart->display().setCrosshairOn(turnOver(SettingKey::Crosshair, Crosshair1));
 }
 
 void TAppForm::TimeAxis1Click()
 {
-    m_chart->setTimeAxisOn(turnOver(SettingKey::TimeAxis, TimeAxis1));
+    m_chart->display().setTimeAxisOn(turnOver(SettingKey::TimeAxis, TimeAxis1));
 }
 
 void TAppForm::LogarithmicScale1Click()
 {
-    m_chart->setLogScaleOn(turnOver(SettingKey::LogarithmicScale, LogarithmicScale1));
+    m_chart->display().setLogScaleOn(turnOver(SettingKey::LogarithmicScale, LogarithmicScale1));
 }
 
 void TAppForm::FullPrecisionPrices1Click()
 {
-    m_chart->setFullPrecisionOn(turnOver(SettingKey::FullPrecisionPrices, FullPrecisionPrices1));
+    m_chart->display().setFullPrecisionOn(turnOver(SettingKey::FullPrecisionPrices, FullPrecisionPrices1));
 }
 
 void TAppForm::RangeClick(int days)
@@ -94,5 +94,6 @@ void TAppForm::notifyAlert(const QString &title, const QString &text)
         TrayIcon1->showMessage(title, text);
         return;
     }
-    ShowDesktopNotification(m_version.productName, title, text, this, [this, text] { Label5->setText(text); });
+    ShowDesktopNotification(
+        m_version.productName, title, text, this, [this, text] { m_chart->display().showStatusText(text); });
 }

@@ -10,12 +10,10 @@
 
 #include <climits>
 
-AutoRefresh::AutoRefresh(
-    QAction *item, Settings &settings, ChartController &chart, std::function<void()> refresh, QWidget *window)
+AutoRefresh::AutoRefresh(QAction *item, Settings &settings, ChartController &chart, QWidget *window)
     : QObject(window)
     , m_settings(settings)
     , m_chart(chart)
-    , m_refresh(std::move(refresh))
     , m_window(window)
     , AutoRefreshChart1(item)
 {
@@ -27,7 +25,7 @@ AutoRefresh::AutoRefresh(
     // When CoinGecko's wait ends, one refresh runs and the interval goes on from there.
     connect(&m_chart, &ChartController::autoRefreshFreed, this, [this] {
         if (TimerRefresh->isActive()) {
-            m_refresh();
+            emit refreshDue();
             TimerRefresh->start();
         }
     });
@@ -36,7 +34,7 @@ AutoRefresh::AutoRefresh(
 void AutoRefresh::tick()
 {
     if (!m_chart.holdsAutoRefresh())
-        m_refresh();
+        emit refreshDue();
 }
 
 void AutoRefresh::restore()
@@ -58,7 +56,7 @@ void AutoRefresh::setInterval(qint64 seconds)
 void AutoRefresh::start()
 {
     TimerRefresh->start();
-    m_chart.setAutoRefreshShown(true, TimerRefresh->interval() / 1000);
+    m_chart.display().setAutoRefreshShown(true, TimerRefresh->interval() / 1000);
 }
 
 void AutoRefresh::AutoRefreshChart1Click()
@@ -67,7 +65,7 @@ void AutoRefresh::AutoRefreshChart1Click()
     if (m_settings.isOn(SettingKey::AutoRefresh)) {
         AutoRefreshChart1->setChecked(false);
         TimerRefresh->stop();
-        m_chart.setAutoRefreshShown(false, 0);
+        m_chart.display().setAutoRefreshShown(false, 0);
         m_settings.storeOn(SettingKey::AutoRefresh, false);
         return;
     }

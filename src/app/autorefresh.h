@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 
 class ChartController;
 class QAction;
@@ -16,14 +15,17 @@ class AutoRefresh final : public QObject
     Q_OBJECT
 
 public:
-    /// refresh is the refresh an automatic tick starts; item is the menu's switch.
-    AutoRefresh(
-        QAction *item, Settings &settings, ChartController &chart, std::function<void()> refresh, QWidget *window);
+    /// item is the menu's switch.
+    AutoRefresh(QAction *item, Settings &settings, ChartController &chart, QWidget *window);
 
     /// The stored choice at start-up: on, at the stored interval, or off. Nothing is written.
     void restore();
 
     void AutoRefreshChart1Click();
+
+signals:
+    /// An automatic refresh is due.
+    void refreshDue();
 
 private:
     void setInterval(qint64 seconds);
@@ -32,7 +34,6 @@ private:
 
     Settings &m_settings;
     ChartController &m_chart;
-    std::function<void()> m_refresh;
     QWidget *m_window;
     QAction *AutoRefreshChart1;
     QTimer *TimerRefresh;

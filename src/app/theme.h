@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/chartdisplay.h"
 #include "widgets/colourmaths.h"
 
 #include <QColor>
@@ -38,6 +39,9 @@ struct ChartGradient
 ChartGradient PriceChartGradient();
 /// The market-cap chart's background: one even dark grey.
 ChartGradient MarketCapChartGradient();
+
+/// The charts' colours in a look; palette is the application's in that look (for the greyed credit).
+ChartStyle ChartStyleFor(bool dark, const QPalette &palette);
 
 /// The colour of greyed-out text (a disabled label) on the palette's window colour: the palette's own
 /// when it stands out from the window at 3:1 or better, else the closest colour towards the normal

@@ -2,19 +2,15 @@
 
 #include "app/settings.h"
 #include "app/theme.h"
-#include "chart/chartcontroller.h"
-#include "chart/view/chartview.h"
 #include "desktop/systemtheme.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
 
-ThemeSwitch::ThemeSwitch(QMenu *themeMenu, Settings &settings, ChartController &chart, QObject *parent)
+ThemeSwitch::ThemeSwitch(QMenu *themeMenu, Settings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_chart(chart)
 {
     auto item = [this, themeMenu](const char *name, const QString &caption, void (ThemeSwitch::*handler)(), bool on) {
         QAction *action = themeMenu->addAction(caption);
@@ -82,22 +78,7 @@ void ThemeSwitch::applyLook(bool dark)
         ApplyDarkLook(*qApp);
     else
         ApplyLightLook(*qApp);
-    // The gradients' colours are the same in both looks; only whether they show changes.
-    const ChartLook look = ChartLookFor(dark);
-    const ChartGradient price = PriceChartGradient();
-    const ChartGradient cap = MarketCapChartGradient();
-    ChartView *Chart1 = m_chart.priceChart();
-    ChartView *Chart2 = m_chart.marketCapChart();
-    Chart1->setBackgroundGradient(look.gradient, price.start, price.middle, price.end);
-    Chart2->setBackgroundGradient(look.gradient, cap.start, cap.middle, cap.end);
-    Chart1->setAxisLabelColor(look.labelColor);
-    Chart2->setAxisLabelColor(look.labelColor);
-    Chart1->setLineGradient(look.lineStart, look.lineEnd);
-    m_chart.setOverlayLook(dark ? DarkOverlayLook(Chart1->font()) : LightOverlayLook(Chart1->font()));
-    // The credit stays greyed, but readable on the status bar in both looks.
-    QPalette credit;
-    credit.setColor(QPalette::Disabled, QPalette::WindowText, ReadableGreyedText(QApplication::palette()));
-    m_chart.creditLabel()->setPalette(credit);
+    emit chartStyleChanged(ChartStyleFor(dark, QApplication::palette()));
 }
 
 void ThemeSwitch::Dark1Click()

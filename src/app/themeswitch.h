@@ -1,21 +1,22 @@
 #pragma once
 
+#include "chart/chartdisplay.h"
+
 #include <QObject>
 
-class ChartController;
 class QAction;
 class QMenu;
 class Settings;
 
-/// The View menu's Theme: the Automatic, Dark and Light items, the look they give the application and
-/// the charts, and the stored choice.
+/// The View menu's Theme: the Automatic, Dark and Light items, the look they give the application (and,
+/// through chartStyleChanged, the charts), and the stored choice.
 class ThemeSwitch final : public QObject
 {
     Q_OBJECT
 
 public:
     /// Adds the three items to themeMenu; the design carries the check on "Dark" until restore().
-    ThemeSwitch(QMenu *themeMenu, Settings &settings, ChartController &chart, QObject *parent);
+    ThemeSwitch(QMenu *themeMenu, Settings &settings, QObject *parent);
 
     /// The stored choice at start-up: a stored "Dark", "Light" or "Auto" sets its check mark; any other
     /// value gives the light look and leaves the marks as designed; no key means automatic. Nothing is
@@ -29,13 +30,16 @@ public:
     void DarkModYap();
     void LightModYap();
 
+signals:
+    /// A look was applied: the charts' colours in it.
+    void chartStyleChanged(const ChartStyle &style);
+
 private:
     void mark(QAction *checked);
     void applyTheme(bool dark);
     void applyLook(bool dark);
 
     Settings &m_settings;
-    ChartController &m_chart;
     QAction *Automatic1;
     QAction *Dark1;
     QAction *Light1;

@@ -1,50 +1,35 @@
 #pragma once
 
+#include "chart/chartalerts.h"
+#include "chart/chartdisplay.h"
+#include "chart/chartquery.h"
 #include "chart/chartreader.h"
-#include "chart/pricealerts.h"
-#include "chart/refreshstate.h"
 #include "core/localeformats.h"
 #include "core/textlookup.h"
 #include "net/httpclient.h"
-#include "net/requestcoalescer.h"
-#include "store/chartstore.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <vector>
 
-class AutoRefreshIndicator;
-class InfoBar;
+class ChartExports;
+class ChartFetches;
+class ChartStore;
 class ChartView;
-class QAction;
-struct ChartOverlayLook;
-class QImage;
+class InfoBar;
 class QLabel;
-class QPoint;
-class QTimer;
 class QWidget;
-class TGetAPI;
 
-/// The chart side of the main window: the chart query (coin, currency, days), the fetches and the
-/// reader they share, applying a reply to the two charts and the status line, the hover read-out and
-/// the three chart exports. It owns the chart panel and the status line; the window places them, feeds
-/// the selection in and reacts to fetchFinished().
+/// The chart side of the main window: it holds the chart query (coin, currency, days) and puts its parts
+/// together: the fetches and the wait after a 429 (ChartFetches), what is shown and the status line
+/// (ChartDisplay), the price alerts (ChartAlerts) and the exports (ChartExports). The window places the
+/// panels, feeds the selection in and reacts to fetchFinished().
 ///
-/// A reply reaches the views only through applyReply(), and a failed download only through
-/// showConnectionError(): both can be called for replies that come from elsewhere than a fetch.
-///
-/// With a local store (setStore), every reply that reads well is kept there by its fetch's worker, and
-/// a query the charts don't show yet is shown from the store at once when a fetch for it starts, with
-/// "Last updated: " and the stored download time. While the data shown is older than the last failed
-/// refresh, the charts are drawn muted and the status line's tooltip says why. After a "429 Too Many
-/// Requests" automatic refreshes wait as long as the reply's Retry-After asks (holdsAutoRefresh), with a
-/// countdown in the tooltip. The information bar (infoBar) says the reasons without hovering: the wait,
-/// the free API's range and since when the chart is old. Fetches of the same address at the same time
-/// share one download.
+/// With a local store (setStore, lent by the application), every reply that reads well is kept there by
+/// its fetch's worker, and a query the charts don't show yet is shown from the store at once when a fetch
+/// for it starts, with "Last updated: " and the stored download time.
 class ChartController final : public QObject
 {
     Q_OBJECT
@@ -66,41 +51,31 @@ public:
     /// Cancels every fetch under way and waits for its thread: none outlives the controller.
     ~ChartController() override;
 
-    QWidget *chartsPanel() const { return m_panelCharts; }
-    QWidget *statusPanel() const { return m_panelStatus; }
-    /// The slim bar above the charts that says, beside the status line's error, why the chart is not what
-    /// was asked for (ChartNoticeText); hidden while all is well.
-    InfoBar *infoBar() const { return m_infoBar; }
-    ChartView *priceChart() const { return m_chart1; }
-    ChartView *marketCapChart() const { return m_chart2; }
-    QLabel *statusLabel() const { return m_label5; }
-    QLabel *creditLabel() const { return m_label4; }
+    ChartDisplay &display() const { return *m_display; }
+    ChartAlerts &alerts() const { return *m_alerts; }
+    ChartExports &exports() const { return *m_exports; }
+    QWidget *chartsPanel() const { return m_display->chartsPanel(); }
+    QWidget *statusPanel() const { return m_display->statusPanel(); }
+    InfoBar *infoBar() const { return m_display->infoBar(); }
+    ChartView *priceChart() const { return m_display->priceChart(); }
+    QLabel *statusLabel() const { return m_display->statusLabel(); }
 
-    void setTextLookup(TextLookup lookup) { m_lookup = std::move(lookup); }
-    void setApiBase(const QString &apiBase) { m_options.apiBase = apiBase; }
-    void setHttpOptions(const HttpOptions &options) { m_options.http = options; }
-    /// The local store the controller keeps replies in and shows them from (null: none). It lives as long
-    /// as the controller, so that no fetch outlives it.
-    void setStore(std::unique_ptr<ChartStore> store) { m_store = std::move(store); }
-    ChartStore *store() const { return m_store.get(); }
-    void setProductName(const QString &name) { m_options.productName = name; }
-    /// The initial title, until a reply names the coin and its price.
-    void setCaption(const QString &caption);
+    void setTextLookup(TextLookup lookup) { m_display->setTextLookup(std::move(lookup)); }
+    void setApiBase(const QString &apiBase);
+    void setHttpOptions(const HttpOptions &options);
+    /// The local store the controller keeps replies in and shows them from (null: none). Its owner keeps
+    /// it until the controller is gone, so that no fetch outlives it.
+    void setStore(ChartStore *store);
+    void setProductName(const QString &name);
 
-    // The query.
-    void setCoinId(const QString &id) { CoinId = id; }
-    void setVsCurrency(const QString &code) { VsCurrency = code; }
+    // The query: each the id or code and the text the selection bar shows for it (the title and the
+    // read-out name them so).
+    void setCoin(const QString &id, const QString &text);
+    void setCurrency(const QString &code, const QString &text);
     void setDaysText(const QString &days) { DaysText = days; }
     QString coinId() const { return CoinId; }
     QString vsCurrency() const { return VsCurrency; }
     QString daysText() const { return DaysText; }
-    /// The days as the days box shows them while they are typed, before any refresh: more than the free
-    /// API gives is explained at once.
-    void setEnteredDays(int days);
-    /// What the selection bar shows for the coin and the currency, as it changes: the title and the
-    /// read-out name them so.
-    void setCoinText(const QString &text) { m_coinText = text; }
-    void setCurrencyText(const QString &text) { m_currencyText = text; }
 
     /// Starts a fetch of the query as it is when the fetch asks for its address; first shows the query's
     /// stored reply, when there is one and the charts show another query.
@@ -109,64 +84,11 @@ public:
     /// Shows the stored reply of the query as it is now, unless the charts show that query already.
     /// True when it showed one.
     bool showStored();
-
     /// True while CoinGecko's wait after a 429 has not passed: an automatic refresh is skipped.
     bool holdsAutoRefresh() const;
-    /// True while the data shown is older than the last failed refresh.
-    bool isStale() const { return m_freshness.isStale(); }
 
-    /// Shows a reply: the charts, the title and the status line as far as the reply reads; an unusable
-    /// reply opens the ERROR box. done runs once the reply is shown (when an error box closes, for one).
-    void applyReply(const ChartReply &reply, const QString &text, std::function<void()> done);
-    /// Beeps and says "Connection Error! " + message on the status line; the charts stay.
-    void showConnectionError(const QString &message);
-
-    // Views
-    void setView3D(bool on);
-    void setPointsVisible(bool on);
-    void setMarketCapsVisible(bool on);
-    void ResetZoom1Click();
-
-    // Reading the chart: each option off until set, except the crosshair.
-    void setCrosshairOn(bool on);
-    void setTimeAxisOn(bool on);
-    void setLogScaleOn(bool on);
-    /// The title and the read-out with FullPrecisionPrice; off, the usual rounding.
-    void setFullPrecisionOn(bool on);
-    void setOverlayLook(const ChartOverlayLook &look);
-    /// The status line's icon while auto-refresh is on, with the interval in its tooltip.
-    void setAutoRefreshShown(bool on, qint64 intervalSeconds);
-    AutoRefreshIndicator *autoRefreshIndicator() const { return m_refreshIndicator; }
-
-    // Price alerts of the coin and currency shown.
-    struct AlertKeeping
-    {
-        std::function<PriceAlertSet(const QString &coinId, const QString &currencyCode)> load;
-        /// Writes the set; false when it could not be written (the caller has said why).
-        std::function<bool(const QString &coinId, const QString &currencyCode, const PriceAlertSet &alerts)> store;
-    };
-    void setAlertKeeping(AlertKeeping keeping);
-    /// Tells the user that an alert was crossed (title, text); the window picks the tray, the desktop's
-    /// notification service or the status line.
-    using Notifier = std::function<void(const QString &title, const QString &text)>;
-    void setNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
-    const PriceAlertSet &alerts() const { return m_alerts; }
-    /// The pop-up menu's "Add Alert at <price>" and "Remove Alerts"; the window adds them to its menu.
-    QAction *addAlertAction() const { return m_addAlert; }
-    QAction *removeAlertsAction() const { return m_removeAlerts; }
-    /// Before the menu opens at globalPos: the price under the pointer into the add item's text.
-    void prepareAlertActions(const QPoint &globalPos);
-    bool addAlert(double price);
-    bool removeAlerts();
-
-    // The hover read-out and the exports
-    void Chart1MouseMove(const QPoint &pos);
-    void SaveasCSV1Click();
-    void SaveasBMP1Click();
-    void SaveasJPEG1Click();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Tells the user that an alert was crossed; null: the status line says it.
+    void setNotifier(ChartAlerts::Notifier notifier) { m_notifier = std::move(notifier); }
 
 signals:
     /// A fetch has ended, whatever its outcome.
@@ -175,91 +97,22 @@ signals:
     void autoRefreshFreed();
 
 private:
-    void buildPanels(QWidget *window);
-    void reapFinishedFetches();
-    void showWriteError(const QString &path, const QString &reason);
-    void writePicture(const QImage &image, const QString &path, const char *format, int quality);
-    /// The name the save dialogs propose for an export of the charts, with suffix.
-    QString exportFileName(const QString &suffix) const;
     ChartQueryKey query() const { return { CoinId, VsCurrency, DaysText }; }
-    /// Applies the muted look and the status line's tooltip; runs the countdown while a 429's wait lasts.
-    void freshnessChanged();
-    void countdownTick();
-    QDateTime now() const { return m_options.clock(); }
-    /// The information bar's text from the state as it is now.
-    void showNotice();
-    void showTitle();
-    /// What the status line adds when points of the charts could not be drawn: " (2 points not drawn: ...)".
-    QString droppedNote() const;
-    /// The price series as read (full precision) or rounded.
-    void showPriceSeries();
-    void hoverLeft();
-    /// The read-out of price point i (the pointer's or the keys'), or none (-1).
-    void showReadOut(int i);
-    /// What a screen reader is told about the charts: the series shown, then the read-out when there is one.
-    void describeSeries();
-    void describeReadOut(const QString &readOut);
-    /// The market-cap strip as high as the panel leaves it beside the price chart's minimum, or hidden.
-    void fitMarketCapStrip();
-    /// Loads the alerts of the query's coin and currency when they are not the ones loaded.
-    void syncAlerts();
-    void showAlerts();
-    void checkAlerts(const ChartQueryKey &asked, const ChartReply &reply);
+    QDateTime now() const { return m_clock(); }
+    void showReply(
+        const ChartQueryKey &asked, const ChartReply &reply, const QString &text, std::function<void()> done);
+    void showError(const ChartQueryKey &asked, const QString &message, int refusedWith);
 
-    QWidget *m_window;
-    Options m_options;
-    TextLookup m_lookup = Untranslated;
-
+    std::function<QDateTime()> m_clock;
     QString CoinId = QStringLiteral("bitcoin");
     QString VsCurrency = QStringLiteral("usd");
     QString DaysText = QStringLiteral("7");
-    QString m_coinText;
-    QString m_currencyText;
-
-    QWidget *m_panelCharts = nullptr;
-    QWidget *m_panelStatus = nullptr;
-    ChartView *m_chart1 = nullptr;
-    ChartView *m_chart2 = nullptr;
-    QLabel *m_label5 = nullptr;
-    QLabel *m_label4 = nullptr;
-
-    // Reading the chart
-    bool m_crosshairOn = true;
-    bool m_timeAxisOn = false;
-    bool m_fullPrecision = false;
-    std::optional<std::pair<double, double>> m_priceXRange; // as the price chart last drew it
-    QString m_titleCoin, m_titlePrice, m_titleCurrency; // the title's parts from the last reply
-    QString m_titleDays; // the range of the last reply
-    QString m_titlePriceShown; // the latest price as the title writes it
-    QString m_priceDescription; // the price chart's accessible description without the read-out
-    bool m_marketCapsOn = true;
-    // The last reply's price series, rounded and as read (empty when not known).
-    std::vector<double> m_priceX, m_priceRounded, m_priceValues;
-    AutoRefreshIndicator *m_refreshIndicator = nullptr;
-    QString m_refusal; // why CoinGecko refused the last refresh, when it can be said plainly
-    bool m_offline = false; // the last failed refresh reached no server
-    int m_enteredDays = 0;
-    InfoBar *m_infoBar = nullptr;
-
-    AlertKeeping m_alertKeeping;
-    Notifier m_notifier;
-    QString m_alertsKey; // PriceAlertKey of the alerts loaded
-    PriceAlertSet m_alerts;
-    AlertWatch m_alertWatch;
-    QAction *m_addAlert = nullptr;
-    QAction *m_removeAlerts = nullptr;
-    double m_alertPrice = 0; // what the add item adds
-
-    std::unique_ptr<ChartStore> m_store;
+    ChartStore *m_store = nullptr;
     std::optional<ChartQueryKey> m_shownQuery; // the query whose reply the charts show
-    ChartFreshness m_freshness;
-    RefreshBackoff m_backoff;
-    QTimer *m_countdown = nullptr;
-    // Shared by the fetches' workers; it outlives them (they are cancelled and joined first).
-    RequestCoalescer<QString> m_coalescer;
+    ChartAlerts::Notifier m_notifier;
 
-    // The reader is lent to the newest fetch that finds it home, and comes back when that fetch is done:
-    // its parser and buffers keep their room from one refresh to the next.
-    std::unique_ptr<ChartReader> m_reader;
-    std::vector<std::unique_ptr<TGetAPI>> m_fetches;
+    ChartDisplay *m_display = nullptr;
+    ChartAlerts *m_alerts = nullptr;
+    ChartExports *m_exports = nullptr;
+    ChartFetches *m_fetches = nullptr;
 };

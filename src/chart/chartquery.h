@@ -4,6 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+/// One market-chart query: the values a request is built from.
+struct ChartQueryKey
+{
+    QString coinId;
+    QString vsCurrency;
+    QString daysText;
+
+    friend bool operator==(const ChartQueryKey &, const ChartQueryKey &) = default;
+};
+
 /// A favourites text split at every comma: empty parts are kept, blanks are not trimmed, "" gives no entries.
 QStringList SplitFavorites(const QString &text);
 

@@ -1,7 +1,7 @@
 #include "endpoints.h"
 
 #include "core/inifile.h"
-#include "net/demokey.h"
+#include "demokey.h"
 
 namespace {
 
@@ -31,9 +31,7 @@ Endpoints Endpoints::load(const QString &dataFolder)
 
 HttpOptions Endpoints::coinGeckoOptions(HttpOptions base) const
 {
-    base.demoKey = demoApiKey;
-    base.demoKeyApi = coinGeckoApi;
-    return base;
+    return WithDemoKey(std::move(base), demoApiKey, coinGeckoApi);
 }
 
 QString Endpoints::demoKeyNotice() const

@@ -1,5 +1,5 @@
 #include "httpclient.h"
-#include "demokey.h"
+#include "inflater.h"
 #include "versioninfo_config.h"
 
 #include <QList>
@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <zlib.h>
 
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -68,87 +67,25 @@ QString tooLargeMessage(qint64 maxBytes)
     return QStringLiteral("The reply is too large (more than %1 MB)").arg(maxBytes / (1024 * 1024));
 }
 
+QString inflateMessage(Inflater::Problem problem, qint64 maxBytes)
+{
+    switch (problem) {
+    case Inflater::Problem::OutOfMemory:
+        return QStringLiteral("Out of memory");
+    case Inflater::Problem::TooLarge:
+        return tooLargeMessage(maxBytes);
+    case Inflater::Problem::Damaged:
+    case Inflater::Problem::None:
+        break;
+    }
+    return QStringLiteral("The reply's compressed data is damaged");
+}
+
 /// Seconds for a message: "30 s", "1.5 s".
 QString seconds(int ms)
 {
     return QString::number(ms / 1000.0, 'g', 4) + QStringLiteral(" s");
 }
-
-/// Decodes a gzip or deflate body as it arrives, so that a body that doesn't end properly is noticed and
-/// the decoded size is limited while it grows.
-class Inflater
-{
-public:
-    enum class Coding { Gzip, Deflate };
-    explicit Inflater(Coding coding)
-        : m_coding(coding)
-    { }
-    ~Inflater()
-    {
-        if (m_started)
-            inflateEnd(&m_z);
-    }
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
-
-    /// Appends what data decodes to. An empty optional when all is well, else the error's message.
-    std::optional<QString> feed(const char *data, size_t size, QByteArray &out, qint64 maxOut)
-    {
-        if (m_ended)
-            return std::nullopt; // bytes after the end of the stream are ignored, as browsers do
-        if (!m_started) {
-            // HTTP's "deflate" is meant to carry a zlib header, but some servers send bare deflate data:
-            // the first two bytes tell which.
-            m_head.append(data, qsizetype(size));
-            if (m_coding == Coding::Deflate && m_head.size() < 2)
-                return std::nullopt;
-            int windowBits = 16 + MAX_WBITS;
-            if (m_coding == Coding::Deflate) {
-                const unsigned b0 = quint8(m_head[0]), b1 = quint8(m_head[1]);
-                windowBits = (b0 & 0x0F) == Z_DEFLATED && (b0 * 256 + b1) % 31 == 0 ? MAX_WBITS : -MAX_WBITS;
-            }
-            if (inflateInit2(&m_z, windowBits) != Z_OK)
-                return QStringLiteral("Out of memory");
-            m_started = true;
-            const QByteArray head = std::exchange(m_head, {});
-            return inflateSome(head.constData(), size_t(head.size()), out, maxOut);
-        }
-        return inflateSome(data, size, out, maxOut);
-    }
-
-    /// The stream reached its proper end (or nothing of it arrived at all).
-    bool complete() const { return m_ended || (!m_started && m_head.isEmpty()); }
-
-private:
-    std::optional<QString> inflateSome(const char *data, size_t size, QByteArray &out, qint64 maxOut)
-    {
-        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        m_z.avail_in = uInt(size);
-        char chunk[64 * 1024];
-        while (m_z.avail_in > 0 && !m_ended) {
-            m_z.next_out = reinterpret_cast<Bytef *>(chunk);
-            m_z.avail_out = sizeof chunk;
-            const int rc = inflate(&m_z, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return rc == Z_MEM_ERROR ? QStringLiteral("Out of memory")
-                                         : QStringLiteral("The reply's compressed data is damaged");
-            const qsizetype produced = qsizetype(sizeof chunk - m_z.avail_out);
-            if (out.size() + produced > maxOut)
-                return tooLargeMessage(maxOut);
-            out.append(chunk, produced);
-            m_ended = rc == Z_STREAM_END;
-            if (rc == Z_BUF_ERROR && produced == 0)
-                break;
-        }
-        return std::nullopt;
-    }
-
-    Coding m_coding;
-    z_stream m_z {};
-    bool m_started = false;
-    bool m_ended = false;
-    QByteArray m_head;
-};
 
 struct Transfer
 {
@@ -286,8 +223,9 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
         }
     }
     if (t->inflater) {
-        if (std::optional<QString> error = t->inflater->feed(data, n, t->body, t->maxBodyBytes)) {
-            t->failure = HttpError(HttpError::Kind::Network, *error);
+        if (const Inflater::Problem problem = t->inflater->feed(data, n, t->body, t->maxBodyBytes);
+            problem != Inflater::Problem::None) {
+            t->failure = HttpError(HttpError::Kind::Network, inflateMessage(problem, t->maxBodyBytes));
             return 0;
         }
         return n;
@@ -453,11 +391,10 @@ Response perform(const Request &request)
         // No "Expect: 100-continue" round trip for a small form.
         headerList = curl_slist_append(headerList, "Expect:");
     }
-    // Redirects are never followed, so the host checked here is the only one the key can reach.
-    if (!options.demoKey.isEmpty() && IsUsableDemoKey(options.demoKey)
-        && MaySendDemoKey(request.url, options.demoKeyApi)) {
-        const QByteArray line = QByteArray(DemoKeyHeader) + ": " + options.demoKey.toLatin1();
-        headerList = curl_slist_append(headerList, line.constData());
+    // Redirects are never followed, so the URL asked about here is the only one the headers can reach.
+    if (options.headersFor) {
+        for (const QByteArray &line : options.headersFor(request.url))
+            headerList = curl_slist_append(headerList, line.constData());
     }
     if (headerList) {
         headers.reset(headerList);

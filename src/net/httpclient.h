@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 /// A failed download: no network, a refused or timed-out connection, a TLS failure, an HTTP error
@@ -47,11 +48,10 @@ struct HttpOptions
     qint64 maxBodyBytes = 32 * 1024 * 1024;
     /// Set from another thread to abandon the transfer; checked at least every 25 ms.
     const std::atomic<bool> *cancel = nullptr;
-    /// A CoinGecko Demo API key: sent as the x-cg-demo-api-key header when the URL is on the API address
-    /// demoKeyApi (MaySendDemoKey) and the key is usable (IsUsableDemoKey), else not at all. The key never
-    /// appears in a message.
-    QString demoKey;
-    QString demoKeyApi;
+    /// Header lines ("Name: value") that a request to the URL carries besides the client's own; asked
+    /// once a request, as redirects are never followed. Null: none. A service's key goes here, so that the
+    /// service decides which addresses may see it.
+    std::function<QList<QByteArray>(const QString &url)> headersFor;
 };
 
 /// Blocking HTTP(S) on libcurl: TLS 1.2 or newer, certificates always verified. Safe to use from any

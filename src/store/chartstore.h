@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/chartquery.h"
 #include "chart/chartreader.h"
 
 #include <QDateTime>
@@ -13,16 +14,6 @@
 
 class QSqlDatabase;
 class QSqlError;
-
-/// One market-chart query: the values a request is built from.
-struct ChartQueryKey
-{
-    QString coinId;
-    QString vsCurrency;
-    QString daysText;
-
-    friend bool operator==(const ChartQueryKey &, const ChartQueryKey &) = default;
-};
 
 struct StoredChart
 {

@@ -1,8 +1,8 @@
 // The Demo key's host rule on any URL: a URL that may carry the key has the API address's scheme,
 // host and port; and no key that could add a header passes.
 
+#include "coingecko/demokey.h"
 #include "fuzzcheck.h"
-#include "net/demokey.h"
 
 #include <QUrl>
 

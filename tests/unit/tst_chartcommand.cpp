@@ -1,5 +1,6 @@
 #include "cli/chartcommand.h"
 #include "cli/coinscommand.h"
+#include "coingecko/demokey.h"
 #include "store/chartstore.h"
 #include "support/fakeserver.h"
 #include "support/samplereplies.h"
@@ -142,9 +143,7 @@ void TestChartCommand::demoKeyGoesToTheApiOnly()
         server->setReply(ChartPath, FakeServer::Reply(200, SampleReplies::marketChart(5, 1, 10, 3, 1765000000000)));
         server->setReply(QStringLiteral("/api/v3/coins/list"), FakeServer::Reply(200, SampleReplies::coinList(3, 1)));
     }
-    HttpOptions http;
-    http.demoKey = QStringLiteral("CG-abc123");
-    http.demoKeyApi = api.baseUrl();
+    HttpOptions http = WithDemoKey({}, QStringLiteral("CG-abc123"), api.baseUrl());
 
     QCOMPARE(runChart({ "bitcoin" }, api.baseUrl(), http, {}).status, 0);
     QString outText, errText;
@@ -153,7 +152,7 @@ void TestChartCommand::demoKeyGoesToTheApiOnly()
     // --api pointing elsewhere: the request goes there, the key doesn't.
     QCOMPARE(runChart({ "bitcoin", "--api", other.baseUrl() }, api.baseUrl(), http, {}).status, 0);
     // A key that could add a header of its own is not sent at all.
-    http.demoKey = QStringLiteral("CG-abc\r\nX-Evil: 1");
+    http = WithDemoKey({}, QStringLiteral("CG-abc\r\nX-Evil: 1"), api.baseUrl());
     QCOMPARE(runChart({ "bitcoin" }, api.baseUrl(), http, {}).status, 0);
 
     const QList<FakeServer::Request> toApi = api.requests();

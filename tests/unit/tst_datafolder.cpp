@@ -373,9 +373,12 @@ void TestDataFolder::endpointsFromFile()
         QCOMPARE(endpoints.coinGeckoApi, api);
         QCOMPARE(endpoints.makerSite, maker);
         QCOMPARE(endpoints.demoApiKey, key);
+        // The key rides on requests to the API address, as its header.
         const HttpOptions options = endpoints.coinGeckoOptions();
-        QCOMPARE(options.demoKey, key);
-        QCOMPARE(options.demoKeyApi, api);
+        const QList<QByteArray> headers
+            = options.headersFor ? options.headersFor(api + QStringLiteral("/api/v3/ping")) : QList<QByteArray>();
+        QCOMPARE(headers,
+            key.isEmpty() ? QList<QByteArray>() : QList<QByteArray> { "x-cg-demo-api-key: " + key.toLatin1() });
     }
     QVERIFY(QFile::exists(sub(QStringLiteral("endpoints.ini"))));
 }

@@ -1,7 +1,7 @@
 // The Demo API key goes to the configured CoinGecko API address only, and only a key that can't add a
 // header of its own is sent.
 
-#include "net/demokey.h"
+#include "coingecko/demokey.h"
 
 #include <QtTest>
 

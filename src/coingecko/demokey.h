@@ -21,3 +21,9 @@ bool IsUsableDemoKey(QStringView key);
 /// "it is longer than 128 characters", "it holds a blank or a control character", "it holds a
 /// character that is not ASCII". Empty for a usable key.
 QString DemoKeyProblem(QStringView key);
+
+struct HttpOptions;
+
+/// base with the Demo API key as the x-cg-demo-api-key header of every request that may carry it
+/// (MaySendDemoKey against coinGeckoApi, and IsUsableDemoKey), and of no other. An empty key adds nothing.
+HttpOptions WithDemoKey(HttpOptions base, const QString &key, const QString &coinGeckoApi);

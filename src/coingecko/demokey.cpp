@@ -1,5 +1,7 @@
 #include "demokey.h"
 
+#include "net/httpclient.h"
+
 #include <QUrl>
 
 namespace {
@@ -59,4 +61,17 @@ QString DemoKeyProblem(QStringView key)
         notAscii = notAscii || c.unicode() > 0x7E;
     }
     return notAscii ? QStringLiteral("it holds a character that is not ASCII") : QString();
+}
+
+HttpOptions WithDemoKey(HttpOptions base, const QString &key, const QString &coinGeckoApi)
+{
+    if (key.isEmpty())
+        return base;
+    base.headersFor = [key, coinGeckoApi](const QString &url) {
+        QList<QByteArray> lines;
+        if (IsUsableDemoKey(key) && MaySendDemoKey(url, coinGeckoApi))
+            lines.append(QByteArray(DemoKeyHeader) + ": " + key.toLatin1());
+        return lines;
+    };
+    return base;
 }

@@ -1,0 +1,400 @@
+#include "chartdisplay.h"
+
+#include "chart/chartreading.h"
+#include "chart/chartsummary.h"
+#include "chart/formatprice.h"
+#include "chart/fullprecision.h"
+#include "chart/hovertext.h"
+#include "chart/view/autorefreshindicator.h"
+#include "chart/view/chartlayout.h"
+#include "chart/view/chartoverlay.h"
+#include "chart/view/chartview.h"
+#include "core/messagetext.h"
+#include "widgets/dialogs.h"
+#include "widgets/infobar.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int AxisLabelBand = 30;
+constexpr int MarketCapDesignHeight = 57;
+// The price chart keeps room for its title and a few value labels: the market-cap strip gives way while the price
+// chart would be lower than the first height, and the window can't make it lower than the second.
+constexpr int PriceChartRoomyHeight = 150;
+constexpr int PriceChartMinimumHeight = 120;
+
+} // namespace
+
+ChartDisplay::ChartDisplay(
+    QWidget *window, LocaleFormats locale, std::function<QDateTime()> now, Backoff backoff, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_locale(std::move(locale))
+    , m_now(std::move(now))
+    , m_backoff(std::move(backoff))
+{
+    buildPanels(window);
+}
+
+void ChartDisplay::buildPanels(QWidget *window)
+{
+    m_chartsPanel = new QWidget(window);
+    m_chartsPanel->setObjectName(QStringLiteral("PanelCharts"));
+    auto *charts = new QVBoxLayout(m_chartsPanel);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(0);
+    m_priceChart = new ChartView(m_chartsPanel);
+    m_priceChart->setObjectName(QStringLiteral("Chart1"));
+    m_priceChart->setSeriesKind(ChartView::SeriesKind::Line);
+    m_priceChart->setMarginsPercent(2, 1);
+    m_priceChart->setZoomEnabled(true);
+    m_priceChart->setScrollEnabled(true);
+    m_priceChart->setMinimumHeight(PriceChartMinimumHeight);
+    m_capChart = new ChartView(m_chartsPanel);
+    m_capChart->setObjectName(QStringLiteral("Chart2"));
+    m_capChart->setSeriesKind(ChartView::SeriesKind::Area);
+    m_capChart->setTitleVisible(false);
+    m_capChart->setPointsVisible(false);
+    m_capChart->setAxisMinimumZero(true);
+    m_capChart->setAxisLabelsVisible(false);
+    m_capChart->setMarginsPercent(1, 2);
+    m_capChart->setAreaColor(QColor(128, 128, 128));
+    m_capChart->setZoomEnabled(false);
+    m_capChart->setScrollEnabled(false);
+    // It has no read-out and no zoom of its own: nothing for the keys.
+    m_capChart->setFocusPolicy(Qt::NoFocus);
+    m_capChart->setAccessibleName(QStringLiteral("Market Capitalization"));
+    m_capChart->setFixedHeight(MarketCapDesignHeight);
+    // The panel may be as short as the price chart's minimum: the strip then fits itself to what is left.
+    m_chartsPanel->setMinimumHeight(PriceChartMinimumHeight);
+    m_chartsPanel->installEventFilter(this);
+    charts->addWidget(m_priceChart, 1);
+    charts->addWidget(m_capChart, 0);
+    // A band widened for long labels widens both: the two plots stay lined up in time.
+    connect(m_priceChart, &ChartView::labelBandChanged, m_capChart, &ChartView::setMinimumLabelBand);
+    connect(m_priceChart, &ChartView::keyPointChanged, this, &ChartDisplay::showReadOut);
+    for (ChartView *chart : { m_priceChart, m_capChart }) {
+        chart->setDecimalSeparator(m_locale.decimalSeparator);
+        chart->setLeftAxisLabelSize(AxisLabelBand);
+        connect(chart, &ChartView::mouseMoved, this, &ChartDisplay::Chart1MouseMove);
+        connect(chart, &ChartView::pointerLeft, this, &ChartDisplay::hoverLeft);
+    }
+    // With the time axis on, the market-cap chart shows the price chart's time range, zoomed or not.
+    connect(m_priceChart, &ChartView::xRangeChanged, this, [this](double x0, double x1) {
+        m_priceXRange = std::make_pair(x0, x1);
+        if (m_timeAxisOn)
+            m_capChart->setSharedXRange(m_priceXRange);
+    });
+    // The read-out and the time axis are in UTC; the status line's times are local.
+    m_priceChart->setTimeAxisCaption(QStringLiteral("UTC"));
+    m_priceChart->setToolTipNote(QStringLiteral("Time in UTC"));
+    m_priceChart->setMeasureLabeller([this](int first, int last) {
+        return MeasureLabelFor(m_priceChart->xValues(), m_priceChart->yValues(), first, last, m_locale);
+    });
+
+    m_infoBar = new InfoBar(window);
+
+    // The status line
+    m_statusPanel = new QWidget(window);
+    m_statusPanel->setObjectName(QStringLiteral("PanelStatus"));
+    m_statusPanel->setFixedHeight(16);
+    auto *status = new QHBoxLayout(m_statusPanel);
+    status->setContentsMargins(4, 0, 4, 0);
+    QFont statusFont = window->font();
+    statusFont.setPixelSize(11);
+    m_statusLine = new QLabel(m_statusPanel);
+    m_statusLine->setObjectName(QStringLiteral("Label5"));
+    m_statusLine->setFont(statusFont);
+    // Reasons from servers and coin names from the catalogue show here: never as markup.
+    m_statusLine->setTextFormat(Qt::PlainText);
+    m_credit = new QLabel(m_statusPanel);
+    m_credit->setObjectName(QStringLiteral("Label4"));
+    m_credit->setFont(statusFont);
+    m_credit->setTextFormat(Qt::PlainText);
+    m_credit->setEnabled(false);
+    m_refreshIndicator = new AutoRefreshIndicator(m_statusPanel);
+    m_refreshIndicator->setObjectName(QStringLiteral("AutoRefreshIndicator"));
+    m_refreshIndicator->setFont(statusFont);
+    status->addWidget(m_statusLine, 1);
+    status->addWidget(m_refreshIndicator, 0, Qt::AlignVCenter);
+    status->addWidget(m_credit, 0, Qt::AlignRight);
+}
+
+void ChartDisplay::setCaption(const QString &caption)
+{
+    m_priceChart->setTitle(caption);
+}
+
+void ChartDisplay::setRefusal(const QString &refusal, bool offline)
+{
+    m_refusal = refusal;
+    m_offline = offline;
+}
+
+void ChartDisplay::showConnectionError(const QString &message)
+{
+    QApplication::beep();
+    m_statusLine->setText(QStringLiteral("Connection Error! ") + message);
+    m_freshness.failed(m_now(), message);
+    freshnessChanged();
+}
+
+void ChartDisplay::freshnessChanged()
+{
+    const bool stale = m_freshness.isStale();
+    m_priceChart->setMuted(stale);
+    m_capChart->setMuted(stale);
+    const QDateTime now = m_now();
+    QString tip = RefreshToolTip(m_freshness, m_backoff(), now, m_locale);
+    if (!m_refusal.isEmpty())
+        tip = tip.isEmpty() ? m_refusal : m_refusal + u'\n' + tip;
+    tip = (tip.isEmpty() ? QString() : tip + u'\n') + LocalTimeNote(now);
+    const QString shownTip = m_statusLine->toolTip();
+    const QString newTip = PlainToolTip(tip);
+    m_statusLine->setToolTip(newTip);
+    // A tooltip open on the status line follows: its countdown ticks while it is read.
+    if (QToolTip::isVisible() && !shownTip.isEmpty() && QToolTip::text() == shownTip && newTip != shownTip)
+        QToolTip::showText(QCursor::pos(), newTip, m_statusLine);
+    showNotice();
+}
+
+void ChartDisplay::shown(const QDateTime &fetched)
+{
+    m_refusal.clear();
+    m_freshness.shown(fetched);
+    freshnessChanged();
+}
+
+void ChartDisplay::showStoredTime(const QDateTime &fetched)
+{
+    m_statusLine->setText(LastUpdatedText(fetched, m_locale) + droppedNote());
+    m_freshness.shown(fetched);
+    freshnessChanged();
+}
+
+void ChartDisplay::showStatusText(const QString &text)
+{
+    m_statusLine->setText(text);
+}
+
+void ChartDisplay::setEnteredDays(int days)
+{
+    m_enteredDays = days;
+    showNotice();
+}
+
+void ChartDisplay::showNotice()
+{
+    m_infoBar->setText(ChartNoticeText(m_freshness, m_backoff(), m_enteredDays > FreeApiMaxDays || !m_refusal.isEmpty(),
+        m_offline, m_now(), m_locale));
+}
+
+void ChartDisplay::applyReply(
+    const ChartReply &reply, const QString &text, const QString &daysText, std::function<void()> done)
+{
+    switch (reply.status) {
+    case ChartReply::Status::Unusable:
+        // The fetch waits for the box: its button is enabled again only when the box is closed.
+        Dialogs::openMessage(m_window, QMessageBox::Critical, m_lookup(QStringLiteral("ERROR")), text, std::move(done));
+        return;
+    case ChartReply::Status::NotAnObject:
+        done();
+        return;
+    case ChartReply::Status::Read:
+        break;
+    }
+
+    m_priceX = reply.priceX;
+    m_priceRounded = reply.priceY;
+    m_priceValues = reply.priceValues.size() == reply.priceY.size() ? reply.priceValues : std::vector<double>();
+    showPriceSeries();
+    if (reply.pricesComplete) {
+        m_titleCoin = m_coinText;
+        m_titlePrice = reply.lastPriceText;
+        m_titleCurrency = m_currencyText;
+        m_titleDays = daysText;
+        showTitle();
+        if (reply.hasMarketCaps)
+            m_capChart->setPoints(reply.capX, reply.capY);
+        if (!reply.hasMarketCaps || reply.marketCapsComplete) {
+            m_priceChart->setLeftAxisLabelSize(AxisLabelBand);
+            m_capChart->setLeftAxisLabelSize(AxisLabelBand);
+            m_statusLine->setText(LastUpdatedText(m_now(), m_locale) + droppedNote());
+            m_credit->setText(QStringLiteral("Data provided by CoinGecko"));
+        }
+    }
+    describeSeries();
+    done();
+}
+
+QString ChartDisplay::droppedNote() const
+{
+    const int dropped = m_priceChart->droppedPoints() + m_capChart->droppedPoints();
+    if (dropped == 0)
+        return QString();
+    return dropped == 1 ? QStringLiteral(" (1 point not drawn: its value is out of range)")
+                        : QStringLiteral(" (%1 points not drawn: their values are out of range)").arg(dropped);
+}
+
+void ChartDisplay::setView3D(bool on)
+{
+    m_priceChart->setView3D(on);
+}
+
+void ChartDisplay::setPointsVisible(bool on)
+{
+    m_priceChart->setPointsVisible(on);
+}
+
+void ChartDisplay::setMarketCapsVisible(bool on)
+{
+    m_marketCapsOn = on;
+    fitMarketCapStrip();
+}
+
+void ChartDisplay::fitMarketCapStrip()
+{
+    const int height = MarketCapStripHeight(m_chartsPanel->height(), MarketCapDesignHeight, PriceChartRoomyHeight);
+    if (height > 0)
+        m_capChart->setFixedHeight(height);
+    m_capChart->setVisible(m_marketCapsOn && height > 0);
+}
+
+bool ChartDisplay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chartsPanel && event->type() == QEvent::Resize)
+        fitMarketCapStrip();
+    return QObject::eventFilter(watched, event);
+}
+
+void ChartDisplay::resetZoom()
+{
+    m_priceChart->resetZoom();
+}
+
+void ChartDisplay::Chart1MouseMove(const QPoint &pos)
+{
+    // Moves over either chart are tested against the price series; only the price chart shows the tip.
+    showReadOut(m_priceChart->hitTest(pos));
+}
+
+void ChartDisplay::showReadOut(int i)
+{
+    m_priceChart->setToolTipEnabled(i >= 0);
+    if (i >= 0) {
+        const double x = m_priceChart->xValue(i), y = m_priceChart->yValue(i);
+        m_priceChart->setToolTipText(m_fullPrecision ? FullPrecisionHoverText(x, y, m_currencyText, m_locale)
+                                                     : HoverText(x, y, m_currencyText, m_locale));
+    }
+    if (i >= 0 && m_crosshairOn) {
+        m_priceChart->setCrosshair(QPointF(m_priceChart->xValue(i), m_priceChart->yValue(i)), true);
+        m_capChart->setCrosshair(QPointF(m_priceChart->xValue(i), 0), false);
+    } else {
+        hoverLeft();
+    }
+    describeReadOut(i >= 0 ? m_priceChart->toolTipText() : QString());
+}
+
+void ChartDisplay::hoverLeft()
+{
+    m_priceChart->setCrosshair(std::nullopt, false);
+    m_capChart->setCrosshair(std::nullopt, false);
+}
+
+void ChartDisplay::describeSeries()
+{
+    m_priceDescription = PriceChartDescription(m_titleCoin, m_titleCurrency, m_titleDays, m_titlePriceShown,
+        m_priceChart->xValues(), m_priceChart->yValues(), m_locale);
+    const QString caps
+        = MarketCapDescription(m_titleCoin, m_titleCurrency, m_capChart->xValues(), m_capChart->yValues(), m_locale);
+    if (m_capChart->accessibleDescription() != caps)
+        m_capChart->setAccessibleDescription(caps);
+    describeReadOut(QString());
+}
+
+void ChartDisplay::describeReadOut(const QString &readOut)
+{
+    QString price = m_priceDescription;
+    if (!readOut.isEmpty())
+        price += (price.isEmpty() ? QString() : QStringLiteral(" ")) + ReadOutDescription(readOut);
+    if (m_priceChart->accessibleDescription() != price)
+        m_priceChart->setAccessibleDescription(price);
+}
+
+void ChartDisplay::setCrosshairOn(bool on)
+{
+    m_crosshairOn = on;
+    if (!on)
+        hoverLeft();
+}
+
+void ChartDisplay::setTimeAxisOn(bool on)
+{
+    m_timeAxisOn = on;
+    m_priceChart->setTimeAxis(on ? TimeTicksIn(m_locale) : TimeTicksMaker());
+    m_capChart->setSharedXRange(on ? m_priceXRange : std::nullopt);
+}
+
+void ChartDisplay::setLogScaleOn(bool on)
+{
+    m_priceChart->setValueScale(on ? LogScaleMaker() : ValueScaleMaker());
+}
+
+void ChartDisplay::setFullPrecisionOn(bool on)
+{
+    if (m_fullPrecision == on)
+        return;
+    m_fullPrecision = on;
+    showTitle();
+    if (!m_priceValues.empty())
+        showPriceSeries();
+    describeSeries();
+}
+
+void ChartDisplay::showPriceSeries()
+{
+    m_priceChart->setPoints(m_priceX, m_fullPrecision && !m_priceValues.empty() ? m_priceValues : m_priceRounded);
+}
+
+void ChartDisplay::showTitle()
+{
+    if (m_titlePrice.isEmpty())
+        return;
+    const std::optional<double> price = LastPriceValue(m_titlePrice);
+    if (!price) {
+        m_titlePriceShown.clear();
+        m_priceChart->setTitle(QString());
+        return;
+    }
+    m_titlePriceShown = m_fullPrecision ? FullPrecisionPrice(*price, m_locale) : FormatPrice(*price, m_locale);
+    m_priceChart->setTitle(ChartTitleText(m_titleCoin, m_titlePriceShown, m_titleCurrency));
+}
+
+void ChartDisplay::restyle(const ChartStyle &style)
+{
+    m_priceChart->setBackgroundGradient(style.gradient, style.priceStart, style.priceMiddle, style.priceEnd);
+    m_capChart->setBackgroundGradient(style.gradient, style.capStart, style.capMiddle, style.capEnd);
+    m_priceChart->setAxisLabelColor(style.labelColor);
+    m_capChart->setAxisLabelColor(style.labelColor);
+    m_priceChart->setLineGradient(style.lineStart, style.lineEnd);
+    const ChartOverlayLook overlay
+        = style.dark ? DarkOverlayLook(m_priceChart->font()) : LightOverlayLook(m_priceChart->font());
+    m_priceChart->setOverlayLook(overlay);
+    m_capChart->setOverlayLook(overlay);
+    // The credit stays greyed, but readable on the status bar in both looks.
+    QPalette credit;
+    credit.setColor(QPalette::Disabled, QPalette::WindowText, style.greyedText);
+    m_credit->setPalette(credit);
+}
+
+void ChartDisplay::setAutoRefreshShown(bool on, qint64 intervalSeconds)
+{
+    m_refreshIndicator->setAutoRefresh(on, intervalSeconds);
+}

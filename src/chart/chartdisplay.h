@@ -1,0 +1,156 @@
+#pragma once
+
+#include "chart/chartquery.h"
+#include "chart/chartreader.h"
+#include "chart/refreshstate.h"
+#include "core/localeformats.h"
+#include "core/textlookup.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AutoRefreshIndicator;
+class ChartView;
+class InfoBar;
+class QLabel;
+class QWidget;
+
+/// The colours of the charts and the status line in one look; the window's theme picks them.
+struct ChartStyle
+{
+    bool dark = false;
+    bool gradient = false; ///< the background gradients of both charts are shown
+    QColor priceStart, priceMiddle, priceEnd; ///< the price chart's background, top to bottom
+    QColor capStart, capMiddle, capEnd; ///< the market-cap chart's background
+    QColor labelColor; ///< value-axis labels of both charts
+    QColor lineStart, lineEnd; ///< the price line's gradient, top to bottom
+    QColor greyedText; ///< the credit, greyed but readable on the status line
+};
+
+/// What the chart side shows: the two charts, their title, the status line and the information bar above
+/// the charts, the hover read-out and the reading aids, and what a screen reader is told about them. A
+/// reply reaches the views only through applyReply(), a failed download only through
+/// showConnectionError(). While the data shown is older than the last failed refresh, the charts are drawn
+/// muted and the status line's tooltip says why; the information bar says the reasons without hovering.
+class ChartDisplay final : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The wait after a 429, as the fetches hold it.
+    using Backoff = std::function<const RefreshBackoff &()>;
+
+    /// window is the parent of the panels and of the boxes the display shows.
+    ChartDisplay(
+        QWidget *window, LocaleFormats locale, std::function<QDateTime()> now, Backoff backoff, QObject *parent);
+
+    QWidget *chartsPanel() const { return m_chartsPanel; }
+    QWidget *statusPanel() const { return m_statusPanel; }
+    InfoBar *infoBar() const { return m_infoBar; }
+    ChartView *priceChart() const { return m_priceChart; }
+    ChartView *marketCapChart() const { return m_capChart; }
+    QLabel *statusLabel() const { return m_statusLine; }
+    AutoRefreshIndicator *autoRefreshIndicator() const { return m_refreshIndicator; }
+
+    void setTextLookup(TextLookup lookup) { m_lookup = std::move(lookup); }
+    void setCaption(const QString &caption);
+    /// What the selection bar shows for the coin and the currency: the title and the read-out name them so.
+    void setCoinText(const QString &text) { m_coinText = text; }
+    void setCurrencyText(const QString &text) { m_currencyText = text; }
+    QString coinText() const { return m_coinText; }
+    QString currencyText() const { return m_currencyText; }
+    void setEnteredDays(int days);
+
+    /// Shows a reply of a query with daysText: the charts, the title and the status line as far as the
+    /// reply reads; an unusable reply opens the ERROR box. done runs once the reply is shown.
+    void applyReply(const ChartReply &reply, const QString &text, const QString &daysText, std::function<void()> done);
+    /// A reply read in full is shown: fetched is the time it was downloaded; the last refusal is over.
+    void shown(const QDateTime &fetched);
+    /// A stored reply was shown: the status line says when it was downloaded.
+    void showStoredTime(const QDateTime &fetched);
+    /// Why the last refresh failed, for the tooltip and the bar: refusal is why CoinGecko refused it when
+    /// that can be said plainly; offline, whether no server was reached.
+    void setRefusal(const QString &refusal, bool offline);
+    /// Beeps and says "Connection Error! " + message on the status line; the charts stay.
+    void showConnectionError(const QString &message);
+    /// A text of its own on the status line (a crossed alert when nothing else can tell it).
+    void showStatusText(const QString &text);
+    bool isStale() const { return m_freshness.isStale(); }
+    /// The muted look, the status line's tooltip and the information bar, from the state as it is now.
+    void freshnessChanged();
+
+    void setView3D(bool on);
+    void setPointsVisible(bool on);
+    void setMarketCapsVisible(bool on);
+    void resetZoom();
+    void setCrosshairOn(bool on);
+    void setTimeAxisOn(bool on);
+    void setLogScaleOn(bool on);
+    void setFullPrecisionOn(bool on);
+    bool fullPrecisionOn() const { return m_fullPrecision; }
+    void restyle(const ChartStyle &style);
+    void setAutoRefreshShown(bool on, qint64 intervalSeconds);
+
+    /// The read-out of the price point under pos (either chart's coordinates).
+    void Chart1MouseMove(const QPoint &pos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPanels(QWidget *window);
+    void showNotice();
+    void showTitle();
+    /// What the status line adds when points of the charts could not be drawn: " (2 points not drawn: ...)".
+    QString droppedNote() const;
+    /// The price series as read (full precision) or rounded.
+    void showPriceSeries();
+    void hoverLeft();
+    /// The read-out of price point i (the pointer's or the keys'), or none (-1).
+    void showReadOut(int i);
+    /// What a screen reader is told about the charts: the series shown, then the read-out when there is one.
+    void describeSeries();
+    void describeReadOut(const QString &readOut);
+    /// The market-cap strip as high as the panel leaves it beside the price chart's minimum, or hidden.
+    void fitMarketCapStrip();
+
+    QWidget *m_window;
+    LocaleFormats m_locale;
+    std::function<QDateTime()> m_now;
+    Backoff m_backoff;
+    TextLookup m_lookup = Untranslated;
+    QString m_coinText;
+    QString m_currencyText;
+
+    // Controls; their object names are the window design's, given beside each.
+    QWidget *m_chartsPanel = nullptr; ///< "PanelCharts"
+    QWidget *m_statusPanel = nullptr; ///< "PanelStatus"
+    ChartView *m_priceChart = nullptr; ///< "Chart1"
+    ChartView *m_capChart = nullptr; ///< "Chart2", the market-cap strip
+    QLabel *m_statusLine = nullptr; ///< "Label5"
+    QLabel *m_credit = nullptr; ///< "Label4"
+    AutoRefreshIndicator *m_refreshIndicator = nullptr;
+    InfoBar *m_infoBar = nullptr;
+
+    bool m_crosshairOn = true;
+    bool m_timeAxisOn = false;
+    bool m_fullPrecision = false;
+    bool m_marketCapsOn = true;
+    std::optional<std::pair<double, double>> m_priceXRange; // as the price chart last drew it
+    QString m_titleCoin, m_titlePrice, m_titleCurrency; // the title's parts from the last reply
+    QString m_titleDays; // the range of the last reply
+    QString m_titlePriceShown; // the latest price as the title writes it
+    QString m_priceDescription; // the price chart's accessible description without the read-out
+    // The last reply's price series, rounded and as read (empty when not known).
+    std::vector<double> m_priceX, m_priceRounded, m_priceValues;
+
+    ChartFreshness m_freshness;
+    QString m_refusal; // why CoinGecko refused the last refresh, when it can be said plainly
+    bool m_offline = false; // the last failed refresh reached no server
+    int m_enteredDays = 0;
+};
