@@ -113,9 +113,10 @@ struct ChartView::Private
     QPolygonF strip; // scratch for the 3D ribbon
     bool detailed = false; // fewer points than pixel columns
 
-    // The background, walls, grid, labels and title
-    bool backdropValid = false;
-    QPixmap backdrop;
+    // The static layer (chartviewlayer.cpp): valid until the data, the size, the view, the look or an option changes
+    bool layerValid = false;
+    bool layerKept = true; // off: the whole picture is drawn on every paint
+    QPixmap layer;
 
     // Reading aids
     ChartOverlayLook overlayLook;
@@ -137,6 +138,10 @@ struct ChartView::Private
     void placePlot(const ChartView &view, int band, int top, int bottom);
     void makeTicks(const ChartView &view, const QFontMetrics &metrics);
     void ensurePixels(const ChartView &view);
+    /// Draws the static layer on p: kept as a pixmap at the painter's pixel ratio while valid, else drawn afresh.
+    void drawStaticLayer(const ChartView &view, QPainter &p);
+    /// Everything that stays still while the pointer moves: the backdrop, then each series.
+    void paintStaticLayer(const ChartView &view, QPainter &p);
     void paintBackdrop(const ChartView &view, QPainter &p) const;
     void paintWalls(const ChartView &view, QPainter &p) const; // the 3D view's walls and floor
     void paintSeries(const ChartView &view, QPainter &p);

@@ -65,7 +65,7 @@ void appendSmoothed(QPolygonF &out, const int *xs, const int *ys, int n)
 
 void ChartView::resizeEvent(QResizeEvent *event)
 {
-    d->layoutValid = d->pixelsValid = d->backdropValid = false;
+    d->layoutValid = d->pixelsValid = d->layerValid = false;
     QWidget::resizeEvent(event);
 }
 
@@ -75,7 +75,7 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         return;
     layoutValid = true;
     pixelsValid = false;
-    backdropValid = false;
+    layerValid = false;
 
     const int w = view.width(), h = view.height();
     int top = int(std::lround(h * marginTop / 100.0));
