@@ -1,5 +1,7 @@
-// Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points), the same
-// with the chart-reading overlays drawn on top, and one hit test at 100,000 points.
+// Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points) at scale 1 and at
+// device pixel ratio 2, a crosshair move over the kept picture, the chart-reading overlays drawn on top, and one hit
+// test at 100,000 points. A full repaint draws everything (the chart keeps no layer for it); a crosshair move is what
+// the window costs while the pointer moves.
 #include "chart/chartreading.h"
 #include "chart/logaxis.h"
 #include "chart/timeaxis.h"
@@ -57,26 +59,41 @@ void setUpPriceChart(ChartView &chart, bool view3D)
     QApplication::processEvents();
 }
 
-void repaint(benchmark::State &state, bool view3D, bool markers = true)
+// A picture of the chart's size at a device pixel ratio: the widget draws into it as into a window on such a screen.
+QImage target(int ratio)
+{
+    QImage image(kWidth * ratio, kHeight * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+void repaint(benchmark::State &state, bool view3D, bool markers = true, int ratio = 1)
 {
     std::vector<double> xs, ys;
     makePoints(int(state.range(0)), xs, ys);
     ChartView chart;
     setUpPriceChart(chart, view3D);
+    chart.setLayerKept(false);
     chart.setPointsVisible(markers);
     chart.setPoints(xs, ys);
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image = target(ratio);
     for (auto _ : state) {
         chart.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
+constexpr int kRatios[] = { 1, 2 };
+constexpr const char *kPointCounts[] = { "365", "5000", "100000" };
+
 void BM_ChartViewRepaint(benchmark::State &state)
 {
-    repaint(state, false);
+    repaint(state, false, true, int(state.range(1)));
 }
-BENCHMARK(BM_ChartViewRepaint)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartViewRepaint)
+    ->ArgNames({ "points", "ratio" })
+    ->ArgsProduct({ { 365, 5000, 100000 }, { 1, 2 } })
+    ->Unit(benchmark::kMillisecond);
 
 // The same without markers: what drawing them costs
 void BM_ChartViewRepaintNoMarkers(benchmark::State &state)
@@ -102,6 +119,7 @@ struct OverlayScene
     {
         makePoints(points, xs, ys);
         setUpPriceChart(chart, false);
+        chart.setLayerKept(false);
         chart.setPoints(xs, ys);
         plot = chart.plotRect();
         look = DarkOverlayLook(chart.font());
@@ -163,34 +181,34 @@ void BM_OverlayAlone(benchmark::State &state)
 }
 BENCHMARK(BM_OverlayAlone)->ArgName("crosshair0_axes1")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
-// The chart as the window wires it with the crosshair on a hovered point, the time axis and the log scale on
-// (range(1) = 1: a hovered point that moves every frame, as while the pointer moves), beside the plain repaint.
-void BM_ChartViewRepaintReading(benchmark::State &state)
+// A crosshair move: the chart as the window wires it (crosshair with its ring, time axis, log scale, an alert line)
+// with the hovered point moving every frame, over the picture it keeps.
+void BM_CrosshairMove(benchmark::State &state)
 {
     std::vector<double> xs, ys;
     const int n = int(state.range(0));
     makePoints(n, xs, ys);
     ChartView chart;
-    setUpPriceChart(chart, false);
+    setUpPriceChart(chart, state.range(1) == 1);
     chart.setOverlayLook(DarkOverlayLook(chart.font()));
     chart.setTimeAxis(TimeTicksIn(LocaleFormats::enUS()));
     chart.setValueScale(LogScaleMaker());
     chart.setPoints(xs, ys);
-    const bool moving = state.range(1) == 1;
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    chart.setAlertLines({ { ys[size_t(n / 3)], QStringLiteral("Alert") } });
+    QImage image = target(int(state.range(2)));
+    chart.render(&image);
     int hovered = n / 2;
     for (auto _ : state) {
-        if (moving)
-            hovered = (hovered + 97) % n;
+        hovered = (hovered + 97) % n;
         chart.setCrosshair(QPointF(xs[size_t(hovered)], ys[size_t(hovered)]), true);
         chart.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_ChartViewRepaintReading)
-    ->ArgNames({ "points", "moving" })
-    ->ArgsProduct({ { 5000, 100000 }, { 0, 1 } })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrosshairMove)
+    ->ArgNames({ "points", "3d", "ratio" })
+    ->ArgsProduct({ { 5000, 100000 }, { 0, 1 }, { 1, 2 } })
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ChartViewRepaint3D(benchmark::State &state)
 {
@@ -216,6 +234,7 @@ BENCHMARK(BM_ChartViewNewData)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillise
 
 void BM_QtChartsRepaint(benchmark::State &state)
 {
+    const int ratio = int(state.range(1));
     std::vector<double> xs, ys;
     makePoints(int(state.range(0)), xs, ys);
     QList<QPointF> points;
@@ -236,13 +255,16 @@ void BM_QtChartsRepaint(benchmark::State &state)
     view.resize(kWidth, kHeight);
     view.show();
     QApplication::processEvents();
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image = target(ratio);
     for (auto _ : state) {
         view.QWidget::render(&image); // the widget as painted, like ours
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_QtChartsRepaint)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtChartsRepaint)
+    ->ArgNames({ "points", "ratio" })
+    ->ArgsProduct({ { 365, 5000, 100000 }, { 1, 2 } })
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ChartViewHitTest(benchmark::State &state)
 {
@@ -275,37 +297,42 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *n : { "5000", "100000" }) {
-        const std::string ours = std::string("BM_ChartViewRepaint/") + n;
-        const std::string theirs = std::string("BM_QtChartsRepaint/") + n;
-        if (reporter.seconds.count(ours) && reporter.seconds.count(theirs))
-            std::printf("repaint at %s points: Qt Charts takes %.1fx as long as ChartView (CPU %.2f ms vs %.2f ms)\n",
-                n, reporter.seconds[theirs] / reporter.seconds[ours], reporter.seconds[theirs] * 1e3,
-                reporter.seconds[ours] * 1e3);
+    auto has = [&](const std::string &name) { return reporter.seconds.count(name) > 0; };
+    for (const int ratio : kRatios) {
+        for (const char *n : kPointCounts) {
+            const std::string args = std::string("/points:") + n + "/ratio:" + std::to_string(ratio);
+            const std::string ours = "BM_ChartViewRepaint" + args, theirs = "BM_QtChartsRepaint" + args;
+            if (!has(ours) || !has(theirs))
+                continue;
+            std::printf("full repaint at %s points, pixel ratio %d: Qt Charts takes %.1fx as long as ChartView "
+                        "(CPU %.2f ms vs %.2f ms; goal >= %s)\n",
+                n, ratio, reporter.seconds[theirs] / reporter.seconds[ours], reporter.seconds[theirs] * 1e3,
+                reporter.seconds[ours] * 1e3, std::string(n) == "100000" ? "10x" : "2x");
+        }
     }
     for (const char *n : { "5000", "100000" }) {
-        const std::string plain = std::string("BM_ChartViewRepaint/") + n;
+        const std::string plain = std::string("BM_ChartViewRepaint/points:") + n + "/ratio:1";
         for (const char *axes : { "0", "1" }) {
             const std::string overlays = std::string("BM_ChartViewRepaintOverlays/points:") + n + "/axes:" + axes;
-            if (!reporter.seconds.count(plain) || !reporter.seconds.count(overlays))
+            if (!has(plain) || !has(overlays))
                 continue;
-            std::printf("repaint at %s points with the crosshair%s: %.2fx the plain repaint (CPU %.2f ms vs %.2f ms; "
-                        "goal <= 1.2x)\n",
-                n, *axes == '1' ? ", the time axis and log labels redrawn" : " (axes kept in the backdrop)",
+            std::printf("full repaint at %s points with the crosshair%s drawn over it: %.2fx the plain one (CPU %.2f "
+                        "ms vs %.2f ms; goal <= 1.2x)\n",
+                n, *axes == '1' ? ", the time axis and log labels" : "",
                 reporter.seconds[overlays] / reporter.seconds[plain], reporter.seconds[overlays] * 1e3,
                 reporter.seconds[plain] * 1e3);
         }
     }
     for (const char *n : { "5000", "100000" }) {
-        const std::string plain = std::string("BM_ChartViewRepaint/") + n;
-        for (const char *moving : { "0", "1" }) {
-            const std::string reading = std::string("BM_ChartViewRepaintReading/points:") + n + "/moving:" + moving;
-            if (!reporter.seconds.count(plain) || !reporter.seconds.count(reading))
-                continue;
-            std::printf("ChartView repaint at %s points with crosshair, time axis and log scale on%s: %.2fx the plain "
-                        "repaint (CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
-                n, *moving == '1' ? " (crosshair moving)" : "", reporter.seconds[reading] / reporter.seconds[plain],
-                reporter.seconds[reading] * 1e3, reporter.seconds[plain] * 1e3);
+        for (const char *view3D : { "0", "1" }) {
+            for (const int ratio : kRatios) {
+                const std::string move = std::string("BM_CrosshairMove/points:") + n + "/3d:" + view3D
+                    + "/ratio:" + std::to_string(ratio);
+                if (!has(move))
+                    continue;
+                std::printf("crosshair move at %s points%s, pixel ratio %d: %.3f ms CPU (goal < 0.3 ms)\n", n,
+                    *view3D == '1' ? " in 3D" : "", ratio, reporter.seconds[move] * 1e3);
+            }
         }
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))

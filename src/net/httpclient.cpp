@@ -1,4 +1,5 @@
 #include "httpclient.h"
+#include "curlapi.h"
 #include "inflater.h"
 #include "versioninfo_config.h"
 
@@ -6,7 +7,6 @@
 #include <QPair>
 #include <QUrl>
 
-#include <curl/curl.h>
 
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -38,23 +38,27 @@ constexpr int PollMs = 25;
 // "Pricelume/2.4": the product and the version the program shows, from the build's project version.
 constexpr const char *UserAgent = PRICELUME_PRODUCT_NAME "/" PRICELUME_VERSION_TEXT;
 
-void initCurlOnce()
+// libcurl, loaded on the first request; a request without it fails as a network error that says why.
+const CurlApi &Curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const char *error = nullptr;
+    const CurlApi *api = LoadCurl(&error);
+    if (!api)
+        throw HttpError(HttpError::Kind::Network, QString::fromLocal8Bit(error));
+    return *api;
 }
 
 struct EasyDeleter
 {
-    void operator()(CURL *h) const { curl_easy_cleanup(h); }
+    void operator()(CURL *h) const { Curl().easy_cleanup(h); }
 };
 struct MultiDeleter
 {
-    void operator()(CURLM *h) const { curl_multi_cleanup(h); }
+    void operator()(CURLM *h) const { Curl().multi_cleanup(h); }
 };
 struct SlistDeleter
 {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist *l) const { Curl().slist_free_all(l); }
 };
 
 QString cutOffMessage()
@@ -301,7 +305,7 @@ QString failureMessage(CURLcode code, const char *errorBuffer, long osErrno, con
     default:
         break;
     }
-    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+    return detail.isEmpty() ? QString::fromUtf8(Curl().easy_strerror(code)) : detail;
 }
 
 // The user's proxy settings apply, but never to this machine's own services.
@@ -333,11 +337,11 @@ struct Response
 
 Response perform(const Request &request)
 {
-    initCurlOnce();
+    const CurlApi &curl = Curl();
     // Made before the handles: their clean-up closes sockets through callbacks that reach it.
     Transfer t;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl.multi_init());
     if (!easy || !multi)
         throw HttpError(HttpError::Kind::Network, QStringLiteral("Out of memory"));
 
@@ -350,64 +354,64 @@ Response perform(const Request &request)
     const int connectTimeoutMs = std::max(1, options.connectTimeoutMs);
 
     CURL *h = easy.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy().constData());
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
-    curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
-    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
-    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &t);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &t);
+    curl.easy_setopt(h, CURLOPT_URL, url.constData());
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
+    curl.easy_setopt(h, CURLOPT_NOPROXY, noProxy().constData());
+    curl.easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl.easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
+    curl.easy_setopt(h, CURLOPT_PREREQDATA, &t);
+    curl.easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
+    curl.easy_setopt(h, CURLOPT_SOCKOPTDATA, &t);
+    curl.easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
+    curl.easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &t);
     // A proxy's answer to CONNECT is not the reply: only the server's status and headers are seen.
-    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl.easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // A cancelled transfer doesn't wait for a name lookup that the system may take many seconds to end.
-    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+    curl.easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
 #endif
     if (options.acceptCompressed) {
         // Offer the two codings we promise; the body is decoded here (onBody), not by curl, so that a
         // stream that doesn't end and a decoded size beyond the limit are both caught.
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-        curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl.easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     }
     curl_slist *headerList = nullptr;
     if (request.formBody) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.formBody->constData());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.formBody->size()));
-        headerList = curl_slist_append(headerList, "Connection: close");
+        curl.easy_setopt(h, CURLOPT_POST, 1L);
+        curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.formBody->constData());
+        curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.formBody->size()));
+        headerList = curl.slist_append(headerList, "Connection: close");
         // No "Expect: 100-continue" round trip for a small form.
-        headerList = curl_slist_append(headerList, "Expect:");
+        headerList = curl.slist_append(headerList, "Expect:");
     }
     // Redirects are never followed, so the URL asked about here is the only one the headers can reach.
     if (options.headersFor) {
         for (const QByteArray &line : options.headersFor(request.url))
-            headerList = curl_slist_append(headerList, line.constData());
+            headerList = curl.slist_append(headerList, line.constData());
     }
     if (headerList) {
         headers.reset(headerList);
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     }
 
-    curl_multi_add_handle(multi.get(), h);
+    curl.multi_add_handle(multi.get(), h);
     // Removed again on every way out, before the handles are cleaned up.
     struct Detach
     {
         CURLM *m;
         CURL *e;
-        ~Detach() { curl_multi_remove_handle(m, e); }
+        ~Detach() { Curl().multi_remove_handle(m, e); }
     } detach { multi.get(), h };
 
     using std::chrono::milliseconds;
@@ -421,7 +425,7 @@ Response perform(const Request &request)
     qint64 windowBytes = 0;
     int running = 1;
     while (true) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+        if (curl.multi_perform(multi.get(), &running) != CURLM_OK)
             throw HttpError(HttpError::Kind::Network, QStringLiteral("Internal error of the HTTP client"));
         if (running == 0)
             break;
@@ -452,12 +456,12 @@ Response perform(const Request &request)
                 windowBytes = t.received;
             }
         }
-        curl_multi_poll(multi.get(), nullptr, 0, PollMs, nullptr);
+        curl.multi_poll(multi.get(), nullptr, 0, PollMs, nullptr);
     }
 
     CURLcode result = CURLE_OK;
     int left = 0;
-    while (CURLMsg *msg = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg *msg = curl.multi_info_read(multi.get(), &left)) {
         if (msg->msg == CURLMSG_DONE)
             result = msg->data.result;
     }
@@ -465,7 +469,7 @@ Response perform(const Request &request)
         // Redirects are not followed, so a 3xx is no answer either.
         long status = t.status;
         if (status == 0)
-            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+            curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         HttpError error(HttpError::Kind::HttpStatus, HttpClient::statusLine(int(status), t.reason), int(status));
         error.setRetryAfter(t.retryAfter);
         throw error;
@@ -477,14 +481,14 @@ Response perform(const Request &request)
         throw HttpError(HttpError::Kind::Network, cutOffMessage());
     if (result != CURLE_OK) {
         long osErrno = 0;
-        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+        curl.easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
         throw HttpError(kindOf(result), failureMessage(result, errorBuffer, osErrno, request.url, connectTimeoutMs));
     }
     if (t.inflater && !t.inflater->complete())
         throw HttpError(HttpError::Kind::Network, cutOffMessage());
 
     const char *contentType = nullptr;
-    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+    curl.easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
     return { std::move(t.body), QByteArray(contentType) };
 }
 

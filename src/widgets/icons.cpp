@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <optional>
 
 static void InitIconResources()
 {
@@ -139,6 +140,64 @@ const QList<IconEntry> &IconTable()
     return table;
 }
 
+// Chooses between the desktop's theme icon and our drawing when the icon is first drawn or asked about, not when it
+// is made: looking through the icon theme reads folders and loads the image plugins, and a menu's icons are not
+// drawn before the menu opens, so the window shows sooner.
+class ChosenIconEngine final : public QIconEngine
+{
+public:
+    explicit ChosenIconEngine(const IconEntry &entry)
+        : m_entry(entry)
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        chosen().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return chosen().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return chosen().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return chosen().availableSizes(mode, state);
+    }
+    QString iconName() override { return chosen().name(); }
+    bool isNull() override { return chosen().isNull(); }
+    QIconEngine *clone() const override { return new ChosenIconEngine(m_entry); }
+    QString key() const override { return QStringLiteral("ChosenIconEngine"); }
+    void virtual_hook(int id, void *data) override
+    {
+        if (id != QIconEngine::ScaledPixmapHook)
+            return QIconEngine::virtual_hook(id, data);
+        // A pixmap for a high-density screen: the size comes in device pixels.
+        auto *arg = static_cast<QIconEngine::ScaledPixmapArgument *>(data);
+        arg->pixmap = chosen().pixmap(arg->size / arg->scale, arg->scale, arg->mode, arg->state);
+    }
+
+private:
+    const QIcon &chosen()
+    {
+        if (!m_chosen) {
+            m_chosen = SvgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(m_entry.name)));
+            for (const QString &themeName : m_entry.themeNames) {
+                if (QIcon::hasThemeIcon(themeName)) {
+                    m_chosen = QIcon::fromTheme(themeName);
+                    break;
+                }
+            }
+        }
+        return *m_chosen;
+    }
+
+    const IconEntry &m_entry;
+    std::optional<QIcon> m_chosen;
+};
+
 } // namespace
 
 QIcon ProgramIcon(const QString &name)
@@ -150,11 +209,9 @@ QIcon ProgramIcon(const QString &name)
     if (entry == table.cend())
         return {};
 
-    for (const QString &themeName : entry->themeNames) {
-        if (QIcon::hasThemeIcon(themeName))
-            return QIcon::fromTheme(themeName);
-    }
-    return SvgIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    if (entry->themeNames.isEmpty())
+        return SvgIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    return QIcon(new ChosenIconEngine(*entry));
 }
 
 QIcon SvgIcon(const QString &path)

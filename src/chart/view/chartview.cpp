@@ -71,7 +71,7 @@ void ChartView::addPoint(double x, double y)
         d->minY = std::min(d->minY, y);
         d->maxY = std::max(d->maxY, y);
     }
-    d->layoutValid = d->pixelsValid = d->backdropValid = false;
+    d->layoutValid = d->pixelsValid = d->layerValid = false;
     update();
 }
 
@@ -120,19 +120,19 @@ void ChartView::dataChanged()
     // A band between points of the old series would mark other points now, and so would the keys' point.
     d->measureFirst = d->measureLast = -1;
     endKeyPoint();
-    d->layoutValid = d->pixelsValid = d->backdropValid = false;
+    d->layoutValid = d->pixelsValid = d->layerValid = false;
     update();
 }
 
 void ChartView::viewChanged()
 {
-    d->layoutValid = d->pixelsValid = d->backdropValid = false;
+    d->layoutValid = d->pixelsValid = d->layerValid = false;
     update();
 }
 
 void ChartView::lookChanged()
 {
-    d->backdropValid = false;
+    d->layerValid = false;
     update();
 }
 
@@ -160,7 +160,7 @@ void ChartView::setTitleVisible(bool visible)
 void ChartView::setPointsVisible(bool visible)
 {
     m_pointsVisible = visible;
-    update();
+    lookChanged();
 }
 
 void ChartView::setView3D(bool on)
@@ -247,14 +247,14 @@ void ChartView::setLineGradient(const QColor &start, const QColor &end)
     d->setLineEnd = end;
     d->lineStart = d->muted ? Muted(start) : start;
     d->lineEnd = d->muted ? Muted(end) : end;
-    update();
+    lookChanged();
 }
 
 void ChartView::setAreaColor(const QColor &color)
 {
     d->setAreaColor = color;
     d->areaColor = d->muted ? Muted(color) : color;
-    update();
+    lookChanged();
 }
 
 void ChartView::setMuted(bool on)
@@ -367,7 +367,7 @@ bool ChartView::event(QEvent *event)
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
-        d->layoutValid = d->pixelsValid = d->backdropValid = false;
+        d->layoutValid = d->pixelsValid = d->layerValid = false;
         update();
         break;
     default:
@@ -383,16 +383,9 @@ void ChartView::paintEvent(QPaintEvent *)
     d->ensureLayout(*this);
     d->ensurePixels(*this);
     QPainter p(this);
-    const qreal ratio = devicePixelRatioF();
-    if (!d->backdropValid || d->backdrop.size() != size() * ratio) {
-        d->backdrop = QPixmap(size() * ratio);
-        d->backdrop.setDevicePixelRatio(ratio);
-        QPainter bp(&d->backdrop);
-        d->paintBackdrop(*this, bp);
-        d->backdropValid = true;
-    }
-    p.drawPixmap(0, 0, d->backdrop);
-    d->paintSeries(*this, p);
+    // What moves with the pointer (crosshair, ring, measuring band, alerts, zoom rectangle, focus frame) is drawn
+    // over the kept static layer: a move repaints those alone.
+    d->drawStaticLayer(*this, p);
     d->paintReadingAids(*this, p);
     if (d->usedBand != d->reportedBand) {
         d->reportedBand = d->usedBand;

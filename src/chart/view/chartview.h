@@ -25,6 +25,11 @@
 /// squares of 5 px down to 2 px as the points close up (MarkerSize); the hit test follows
 /// setPointsVisible() alone. Value labels are never cut nor shrunk below the chart's font: when they
 /// don't fit the band, the band grows (FitAxisLabels) and labelBandChanged() tells charts that line up.
+///
+/// The static picture (background, grid, labels, title, series, 3D) is kept as a pixmap at the pixel ratio it is
+/// shown at and drawn again only when the data, the size, the view, the look or an option changes; the crosshair,
+/// the measuring band, the alert lines and the zoom rectangle are drawn over it on each paint, so a pointer move
+/// costs little more than copying the pixmap.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -148,6 +153,10 @@ public:
 
     /// The font the value labels are drawn in, as laid out.
     QFont axisLabelFont() const;
+
+    /// Off: nothing is kept, and each paint draws the whole picture (to measure a full repaint, and to compare
+    /// with); on by default.
+    void setLayerKept(bool on);
 
     /// The tooltip shown while the pointer rests on the chart; off hides it.
     void setToolTipEnabled(bool on);

@@ -36,19 +36,27 @@ void ChartView::Private::paintRibbon(QPainter &p, const QLinearGradient &gradien
     // Each face is shaded by its slope (light from above: flat faces brightest, the underside darkest).
     // Runs of faces of one shade are filled as one strip, left to right: with the depth going to the
     // right, a face can only be covered by faces drawn after it.
-    std::array<QBrush, 2 * kShadeLevels> brushes;
-    for (int g = 0; g < 2 * kShadeLevels; ++g) {
-        const double angle = ((g % kShadeLevels) + 0.5) / kShadeLevels * M_PI - M_PI / 2;
-        double shade = 0.5 + 0.45 * std::cos(angle) + (angle > 0 ? 0.05 : 0.0);
-        if (g >= kShadeLevels)
-            shade *= 0.6;
-        QLinearGradient faded = gradient;
-        QGradientStops stops = gradient.stops();
-        for (auto &stop : stops)
-            stop.second = scaled(stop.second, shade);
-        faded.setStops(stops);
-        brushes[size_t(g)] = QBrush(faded);
+    // The shaded brushes are made once for these colours and this plot.
+    const QRect plotWithDepth = plot.adjusted(0, depth.y(), depth.x(), 0);
+    if (ribbonBrushes.empty() || ribbonStart != lineStart || ribbonEnd != lineEnd || ribbonPlot != plotWithDepth) {
+        ribbonBrushes.assign(2 * kShadeLevels, QBrush());
+        for (int g = 0; g < 2 * kShadeLevels; ++g) {
+            const double angle = ((g % kShadeLevels) + 0.5) / kShadeLevels * M_PI - M_PI / 2;
+            double shade = 0.5 + 0.45 * std::cos(angle) + (angle > 0 ? 0.05 : 0.0);
+            if (g >= kShadeLevels)
+                shade *= 0.6;
+            QLinearGradient faded = gradient;
+            QGradientStops stops = gradient.stops();
+            for (auto &stop : stops)
+                stop.second = scaled(stop.second, shade);
+            faded.setStops(stops);
+            ribbonBrushes[size_t(g)] = QBrush(faded);
+        }
+        ribbonStart = lineStart;
+        ribbonEnd = lineEnd;
+        ribbonPlot = plotWithDepth;
     }
+    const std::vector<QBrush> &brushes = ribbonBrushes;
     const QPointF dp(depth);
     const double depthSlope = std::atan2(-double(depth.y()), double(depth.x()));
     p.setPen(Qt::NoPen);

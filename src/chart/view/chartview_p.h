@@ -99,6 +99,7 @@ struct ChartView::Private
     QPoint depth; // the back face is the front one moved by this
     QRectF titleBox;
     QPainterPath titlePath;
+    QPainterPath titleOutline; // the white edge around the title's glyphs, stroked once per layout
     double axisX0 = 0, axisX1 = 1, axisY0 = 0, axisY1 = 1;
     double scaleX = 1, scaleY = 1;
     QFont labelFont;
@@ -111,11 +112,18 @@ struct ChartView::Private
     std::vector<int> px, py;
     QPolygonF curve; // the line as drawn (smoothed, or per-column extremes)
     QPolygonF strip; // scratch for the 3D ribbon
+    // The line's outline in short runs, stroked once per layout
+    std::vector<QPainterPath> lineRuns;
+    // The ribbon's shaded brushes, made for these line colours and this plot
+    std::vector<QBrush> ribbonBrushes;
+    QColor ribbonStart, ribbonEnd;
+    QRect ribbonPlot;
     bool detailed = false; // fewer points than pixel columns
 
-    // The background, walls, grid, labels and title
-    bool backdropValid = false;
-    QPixmap backdrop;
+    // The static layer (chartviewlayer.cpp): valid until the data, the size, the view, the look or an option changes
+    bool layerValid = false;
+    bool layerKept = true; // off: the whole picture is drawn on every paint
+    QPixmap layer;
 
     // Reading aids
     ChartOverlayLook overlayLook;
@@ -137,10 +145,15 @@ struct ChartView::Private
     void placePlot(const ChartView &view, int band, int top, int bottom);
     void makeTicks(const ChartView &view, const QFontMetrics &metrics);
     void ensurePixels(const ChartView &view);
+    /// Draws the static layer on p: kept as a pixmap at the painter's pixel ratio while valid, else drawn afresh.
+    void drawStaticLayer(const ChartView &view, QPainter &p);
+    /// Everything that stays still while the pointer moves: the backdrop, then each series.
+    void paintStaticLayer(const ChartView &view, QPainter &p);
     void paintBackdrop(const ChartView &view, QPainter &p) const;
     void paintWalls(const ChartView &view, QPainter &p) const; // the 3D view's walls and floor
     void paintSeries(const ChartView &view, QPainter &p);
     void paintRibbon(QPainter &p, const QLinearGradient &gradient);
+    void makeLineOutlines();
     void paintMarkers(QPainter &p, const QLinearGradient &gradient) const;
     QColor backgroundAt(const ChartView &view, double y) const;
     QLinearGradient lineGradient(const QColor &top, const QColor &bottom) const;

@@ -217,7 +217,7 @@ void ChartView::Private::bringIntoView(const ChartView &view, int i)
     const double span = axisX1 - axisX0;
     const double x0 = x < axisX0 ? x - span * kPanInset : x - span * (1 - kPanInset);
     fitView(view, x0, x0 + span);
-    layoutValid = pixelsValid = backdropValid = false;
+    layoutValid = pixelsValid = layerValid = false;
 }
 
 void ChartView::Private::zoomAround(const ChartView &view, double x, double factor)

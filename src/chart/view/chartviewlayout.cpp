@@ -65,7 +65,7 @@ void appendSmoothed(QPolygonF &out, const int *xs, const int *ys, int n)
 
 void ChartView::resizeEvent(QResizeEvent *event)
 {
-    d->layoutValid = d->pixelsValid = d->backdropValid = false;
+    d->layoutValid = d->pixelsValid = d->layerValid = false;
     QWidget::resizeEvent(event);
 }
 
@@ -75,13 +75,14 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         return;
     layoutValid = true;
     pixelsValid = false;
-    backdropValid = false;
+    layerValid = false;
 
     const int w = view.width(), h = view.height();
     int top = int(std::lround(h * marginTop / 100.0));
     int bottom = h - 1 - int(std::lround(h * marginBottom / 100.0));
 
     titlePath = QPainterPath();
+    titleOutline = QPainterPath();
     titleBox = QRectF();
     if (titleVisible && !view.m_title.isEmpty()) {
         QFont titleFont = view.font();
@@ -94,6 +95,8 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         const double left = std::round((w - boxWidth) / 2.0);
         titleBox = QRectF(left + 0.5, top + 2.5, boxWidth, boxHeight);
         titlePath.addText(left + 10, top + 2 + 3 + fm.ascent(), titleFont, view.m_title);
+        QPainterPathStroker stroker(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        titleOutline = stroker.createStroke(titlePath);
         top = int(titleBox.bottom()) + 6;
     }
 
@@ -246,6 +249,7 @@ void ChartView::Private::ensurePixels(const ChartView &view)
     px.clear();
     py.clear();
     curve.resize(0);
+    lineRuns.clear();
     first = 0;
     const auto &xs = view.m_xs;
     const auto &ys = view.m_ys;

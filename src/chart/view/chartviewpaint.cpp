@@ -7,19 +7,28 @@ using namespace ChartViewParts;
 
 namespace {
 
-// Qt's stroker slows down sharply on long, dense polylines (a 2 px line through 3,000 zigzag points
-// takes about 100 ms in one piece); short runs keep it linear. Round caps join the runs seamlessly.
-void drawPolylineInRuns(QPainter &p, const QPolygonF &line)
+QPainterPath polylinePath(const QPointF *points, int n)
 {
-    constexpr int kRun = 16;
-    const int n = int(line.size());
-    if (n == 1)
-        p.drawPoint(line[0]);
-    for (int s = 0; s + 1 < n; s += kRun)
-        p.drawPolyline(line.constData() + s, std::min(kRun + 1, n - s));
+    QPainterPath path(points[0]);
+    for (int i = 1; i < n; ++i)
+        path.lineTo(points[i]);
+    return path;
 }
 
 } // namespace
+
+void ChartView::Private::makeLineOutlines()
+{
+    // Qt's stroker slows down sharply on long, dense polylines (a 2 px line through 3,000 zigzag points takes about
+    // 100 ms in one piece); short runs keep it linear, and round caps join them seamlessly. The outlines are what the
+    // painter would stroke on each paint, to the pixel; made once, a repaint only fills them.
+    constexpr int kRun = 16;
+    const int n = int(curve.size());
+    lineRuns.clear();
+    const QPainterPathStroker line(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (int s = 0; s + 1 < n; s += kRun)
+        lineRuns.push_back(line.createStroke(polylinePath(curve.constData() + s, std::min(kRun + 1, n - s))));
+}
 
 QColor ChartView::Private::backgroundAt(const ChartView &view, double y) const
 {
@@ -100,7 +109,7 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
         p.setPen(QPen(boxEdge, 1));
         p.setBrush(boxFill);
         p.drawRoundedRect(titleBox, 5, 5);
-        p.strokePath(titlePath, QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(titleOutline, QColor(Qt::white));
         p.fillPath(titlePath, QColor(Qt::black));
     }
 }
@@ -132,17 +141,27 @@ void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)
         return;
     }
 
+    if (lineRuns.empty())
+        makeLineOutlines();
     const QLinearGradient gradient = lineGradient(lineStart, lineEnd);
+    p.setPen(Qt::NoPen);
     if (!depth.isNull()) {
         paintRibbon(p, gradient);
         p.translate(depth);
+        // 1 px: Qt draws it with its fast thin-line stroker
         p.setPen(QPen(QBrush(lineGradient(scaled(lineStart, 0.6), scaled(lineEnd, 0.6))), 1.0));
         p.drawPolyline(curve);
+        p.setPen(Qt::NoPen);
         p.translate(-depth);
     }
-    p.setPen(QPen(QBrush(gradient), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(gradient);
+    for (const QPainterPath &run : lineRuns)
+        p.drawPath(run);
     p.setBrush(Qt::NoBrush);
-    drawPolylineInRuns(p, curve);
+    if (curve.size() == 1) {
+        p.setPen(QPen(QBrush(gradient), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPoint(curve[0]);
+    }
 
     // Markers whenever they are on, sized to the points' spacing. Where points are denser than pixel
     // columns, the drawn line's points stand for them: more markers would land on the same pixels.

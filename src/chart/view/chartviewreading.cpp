@@ -34,7 +34,7 @@ void ChartView::setTimeAxis(TimeTicksMaker maker)
 void ChartView::setTimeAxisCaption(const QString &caption)
 {
     d->timeAxisCaption = caption;
-    d->backdropValid = false;
+    d->layerValid = false;
     update();
 }
 

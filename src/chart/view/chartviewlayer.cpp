@@ -1,0 +1,45 @@
+// The static layer: the picture that stays still while the pointer moves, kept as a pixmap in device pixels.
+
+#include "chartview_p.h"
+
+using namespace ChartViewParts;
+
+void ChartView::setLayerKept(bool on)
+{
+    d->layerKept = on;
+    d->layer = QPixmap();
+    d->layerValid = false;
+    update();
+}
+
+void ChartView::Private::paintStaticLayer(const ChartView &view, QPainter &p)
+{
+    paintBackdrop(view, p);
+    paintSeries(view, p);
+}
+
+void ChartView::Private::drawStaticLayer(const ChartView &view, QPainter &p)
+{
+    // The layer is kept at the pixel ratio it is shown at, so that it lands on the device's pixels one to one: the
+    // screen's on a paint of the window, the target's when the chart is rendered into a picture of another ratio.
+    // A painter that maps the chart by more than a shift and one scale gets the picture drawn afresh.
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    const bool keepable = layerKept && toDevice.type() <= QTransform::TxScale && ratio > 0 && ratio == toDevice.m22();
+    if (!keepable) {
+        p.save();
+        paintStaticLayer(view, p);
+        p.restore();
+        return;
+    }
+    const QSize pixels = view.size() * ratio;
+    if (!layerValid || layer.size() != pixels || layer.devicePixelRatio() != ratio) {
+        if (layer.size() != pixels)
+            layer = QPixmap(pixels);
+        layer.setDevicePixelRatio(ratio);
+        QPainter lp(&layer);
+        paintStaticLayer(view, lp);
+        layerValid = true;
+    }
+    p.drawPixmap(0, 0, layer);
+}

@@ -1,0 +1,121 @@
+// The chart keeps its still picture as a layer and draws the crosshair and the other reading aids over it. Whatever
+// happened to the chart, what it shows must equal the picture drawn whole: a layer that missed a change would show
+// old data, an old look or the wrong size.
+#include "chart/view/chartoverlay.h"
+#include "chart/view/chartview.h"
+
+#include <QImage>
+#include <QTest>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Step = std::function<void(ChartView &)>;
+
+std::vector<double> walk(int n, double start, double step)
+{
+    std::vector<double> values;
+    for (int i = 0; i < n; ++i)
+        values.push_back(start + step * i + 40 * std::sin(i * 0.37));
+    return values;
+}
+
+std::vector<double> times(int n)
+{
+    std::vector<double> xs;
+    for (int i = 0; i < n; ++i)
+        xs.push_back(1.7e12 + i * 86400000.0);
+    return xs;
+}
+
+// The price chart as the dark look sets it up, with a crosshair and an alert line.
+void setUp(ChartView &chart, bool view3D)
+{
+    chart.resize(420, 260);
+    chart.setTitle(QStringLiteral("Bitcoin (BTC) 37,261.55 USD"));
+    chart.setMarginsPercent(2, 1);
+    chart.setBackgroundGradient(true, QColor(50, 50, 50), QColor(30, 30, 30), Qt::black);
+    chart.setAxisLabelColor(Qt::white);
+    chart.setLineGradient(Qt::white, QColor(0, 255, 0));
+    chart.setOverlayLook(DarkOverlayLook(chart.font()));
+    chart.setView3D(view3D);
+    chart.setPoints(times(60), walk(60, 1000, 3));
+    chart.setAlertLines({ { 1100.0, QStringLiteral("1,100") } });
+}
+
+// Drawn in the window's own pixel format on X11 and offscreen (opaque 32 bits), the format the layer is kept in
+QImage picture(ChartView &chart, qreal ratio)
+{
+    QImage image(chart.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    chart.render(&image);
+    return image;
+}
+
+} // namespace
+
+class TestChartLayers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layeredPictureEqualsFullRepaint_data();
+    void layeredPictureEqualsFullRepaint();
+};
+
+void TestChartLayers::layeredPictureEqualsFullRepaint_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("view3D");
+    QTest::newRow("ratio 1") << qreal(1) << false;
+    QTest::newRow("ratio 2") << qreal(2) << false;
+    QTest::newRow("ratio 2, 3D") << qreal(2) << true;
+}
+
+void TestChartLayers::layeredPictureEqualsFullRepaint()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, view3D);
+    // The same steps on a chart that keeps its layer and on one that draws everything on each paint
+    // The first title a font's glyphs are outlined for comes out a shade different at its edges from every later
+    // one, with or without the layer: a chart drawn first takes that, so the two below are drawn alike.
+    ChartView first;
+    setUp(first, view3D);
+    picture(first, ratio);
+
+    ChartView layered, whole;
+    whole.setLayerKept(false);
+    setUp(layered, view3D);
+    setUp(whole, view3D);
+
+    const std::vector<std::pair<const char *, Step>> steps {
+        { "reference", [](ChartView &) {} },
+        { "crosshair on", [](ChartView &c) { c.setCrosshair(QPointF(c.xValue(20), c.yValue(20)), true); } },
+        { "crosshair moved", [](ChartView &c) { c.setCrosshair(QPointF(c.xValue(41), c.yValue(41)), true); } },
+        { "new data", [](ChartView &c) { c.setPoints(times(90), walk(90, 1200, -4)); } },
+        { "a point added", [](ChartView &c) { c.addPoint(c.xValue(c.count() - 1) + 86400000.0, 2000); } },
+        { "line colours", [](ChartView &c) { c.setLineGradient(Qt::yellow, Qt::red); } },
+        { "muted", [](ChartView &c) { c.setMuted(true); } },
+        { "markers off", [](ChartView &c) { c.setPointsVisible(false); } },
+        { "background", [](ChartView &c) { c.setBackgroundGradient(true, Qt::darkBlue, QColor(), Qt::black); } },
+        { "labels in white to grey", [](ChartView &c) { c.setAxisLabelColor(Qt::lightGray); } },
+        { "title", [](ChartView &c) { c.setTitle(QStringLiteral("Ethereum (ETH) 2,001.00 USD")); } },
+        { "resized", [](ChartView &c) { c.resize(380, 300); } },
+        { "zoomed by keys", [](ChartView &c) { QTest::keyClick(&c, Qt::Key_Plus); } },
+        { "3D switched", [](ChartView &c) { c.setView3D(!c.view3D()); } },
+    };
+    for (const auto &[name, step] : steps) {
+        step(layered);
+        step(whole);
+        const QImage shown = picture(layered, ratio);
+        const QImage expected = picture(whole, ratio);
+        QVERIFY2(shown == expected, name);
+        // Drawn again from the kept layer, the picture stays the same.
+        QVERIFY2(picture(layered, ratio) == expected, name);
+    }
+}
+
+QTEST_MAIN(TestChartLayers)
+#include "tst_chartlayers.moc"
