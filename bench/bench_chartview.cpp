@@ -1,7 +1,8 @@
 // Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points) at scale 1 and at
 // device pixel ratio 2, a crosshair move over the kept picture, the chart-reading overlays drawn on top, and one hit
 // test at 100,000 points. A full repaint draws everything (the chart keeps no layer for it); a crosshair move is what
-// the window costs while the pointer moves.
+// the window costs while the pointer moves. Qt's raster engine hands large fills to its own threads, so these count
+// the CPU time of the whole process.
 #include "chart/chartreading.h"
 #include "chart/logaxis.h"
 #include "chart/timeaxis.h"
@@ -14,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -91,6 +93,7 @@ void BM_ChartViewRepaint(benchmark::State &state)
     repaint(state, false, true, int(state.range(1)));
 }
 BENCHMARK(BM_ChartViewRepaint)
+    ->MeasureProcessCPUTime()
     ->ArgNames({ "points", "ratio" })
     ->ArgsProduct({ { 365, 5000, 100000 }, { 1, 2 } })
     ->Unit(benchmark::kMillisecond);
@@ -182,7 +185,8 @@ void BM_OverlayAlone(benchmark::State &state)
 BENCHMARK(BM_OverlayAlone)->ArgName("crosshair0_axes1")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // A crosshair move: the chart as the window wires it (crosshair with its ring, time axis, log scale, an alert line)
-// with the hovered point moving every frame, over the picture it keeps.
+// with the hovered point moving every frame, over the picture it keeps; as in the window, only the parts the
+// crosshair left and reached are repainted.
 void BM_CrosshairMove(benchmark::State &state)
 {
     std::vector<double> xs, ys;
@@ -199,13 +203,17 @@ void BM_CrosshairMove(benchmark::State &state)
     chart.render(&image);
     int hovered = n / 2;
     for (auto _ : state) {
+        // What the window repaints: where the crosshair was and where it goes
         hovered = (hovered + 97) % n;
+        QRegion dirty(chart.crosshairArea());
         chart.setCrosshair(QPointF(xs[size_t(hovered)], ys[size_t(hovered)]), true);
-        chart.render(&image);
+        dirty |= chart.crosshairArea();
+        chart.render(&image, dirty.boundingRect().topLeft(), dirty);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_CrosshairMove)
+    ->MeasureProcessCPUTime()
     ->ArgNames({ "points", "3d", "ratio" })
     ->ArgsProduct({ { 5000, 100000 }, { 0, 1 }, { 1, 2 } })
     ->Unit(benchmark::kMicrosecond);
@@ -262,6 +270,7 @@ void BM_QtChartsRepaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QtChartsRepaint)
+    ->MeasureProcessCPUTime()
     ->ArgNames({ "points", "ratio" })
     ->ArgsProduct({ { 365, 5000, 100000 }, { 1, 2 } })
     ->Unit(benchmark::kMillisecond);

@@ -26,21 +26,14 @@ const CurlApi *LoadCurl(const char **error)
             failure = dlerror();
             return;
         }
-        const bool all = resolve(library, "curl_global_init", api.global_init)
-            && resolve(library, "curl_easy_init", api.easy_init)
-            && resolve(library, "curl_easy_cleanup", api.easy_cleanup)
-            && resolve(library, "curl_easy_setopt", api.easy_setopt)
-            && resolve(library, "curl_easy_getinfo", api.easy_getinfo)
-            && resolve(library, "curl_easy_strerror", api.easy_strerror)
-            && resolve(library, "curl_multi_init", api.multi_init)
-            && resolve(library, "curl_multi_cleanup", api.multi_cleanup)
-            && resolve(library, "curl_multi_add_handle", api.multi_add_handle)
-            && resolve(library, "curl_multi_remove_handle", api.multi_remove_handle)
-            && resolve(library, "curl_multi_perform", api.multi_perform)
-            && resolve(library, "curl_multi_poll", api.multi_poll)
-            && resolve(library, "curl_multi_info_read", api.multi_info_read)
-            && resolve(library, "curl_slist_append", api.slist_append)
-            && resolve(library, "curl_slist_free_all", api.slist_free_all);
+        // Each member is the function of its name with "curl_" in front.
+#define PRICELUME_CURL(name) resolve(library, "curl_" #name, api.name)
+        const bool all = PRICELUME_CURL(global_init) && PRICELUME_CURL(easy_init) && PRICELUME_CURL(easy_cleanup)
+            && PRICELUME_CURL(easy_setopt) && PRICELUME_CURL(easy_getinfo) && PRICELUME_CURL(easy_strerror)
+            && PRICELUME_CURL(multi_init) && PRICELUME_CURL(multi_cleanup) && PRICELUME_CURL(multi_add_handle)
+            && PRICELUME_CURL(multi_remove_handle) && PRICELUME_CURL(multi_perform) && PRICELUME_CURL(multi_poll)
+            && PRICELUME_CURL(multi_info_read) && PRICELUME_CURL(slist_append) && PRICELUME_CURL(slist_free_all);
+#undef PRICELUME_CURL
         if (!all) {
             failure = "libcurl.so.4 lacks a function this program needs";
             return;

@@ -5,6 +5,7 @@
 #include "chart/view/chartview.h"
 
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -63,6 +64,7 @@ class TestChartLayers : public QObject
 private slots:
     void layeredPictureEqualsFullRepaint_data();
     void layeredPictureEqualsFullRepaint();
+    void crosshairMovesRepaintWhatTheyCover();
 };
 
 void TestChartLayers::layeredPictureEqualsFullRepaint_data()
@@ -114,6 +116,27 @@ void TestChartLayers::layeredPictureEqualsFullRepaint()
         QVERIFY2(shown == expected, name);
         // Drawn again from the kept layer, the picture stays the same.
         QVERIFY2(picture(layered, ratio) == expected, name);
+    }
+}
+
+void TestChartLayers::crosshairMovesRepaintWhatTheyCover()
+{
+    // On screen a move repaints only the parts the crosshair left and reached: nothing of it may stay behind.
+    ChartView first;
+    setUp(first, false);
+    picture(first, 1);
+    ChartView shown, whole;
+    whole.setLayerKept(false);
+    setUp(shown, false);
+    setUp(whole, false);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    for (int i : { 10, 11, 30, 55 }) {
+        for (ChartView *c : { &shown, &whole })
+            c->setCrosshair(QPointF(c->xValue(i), c->yValue(i)), true);
+        QCoreApplication::sendPostedEvents(&shown, QEvent::UpdateRequest);
+        const QImage onScreen = shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen, picture(whole, 1));
     }
 }
 

@@ -156,6 +156,16 @@ void PaintCrosshair(QPainter &p, const QRect &plot, QPointF point, bool ring, co
     p.restore();
 }
 
+QRect CrosshairArea(const QRect &plot, QPointF point)
+{
+    if (!std::isfinite(point.x()))
+        return {};
+    // The ring's radius, half its halo's width and a pixel of antialiasing on each side
+    const int reach = int(std::ceil(kRingRadius)) + 3;
+    const int column = int(std::floor(point.x()));
+    return QRect(column - reach, plot.top() - reach, 2 * reach + 1, plot.height() + 2 * reach);
+}
+
 // -------------------------------------------------------------------------------------------- time axis
 
 int TimeAxisBandHeight(const QFont &font)

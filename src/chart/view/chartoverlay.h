@@ -61,6 +61,8 @@ ChartOverlayLook LightOverlayLook(const QFont &font);
 /// price point's column and no ring. Nothing is drawn for a column outside the plot; the ring is drawn only
 /// for a point inside it.
 void PaintCrosshair(QPainter &p, const QRect &plot, QPointF point, bool ring, const ChartOverlayLook &look);
+/// The pixels PaintCrosshair may touch for the same plot and point: the guide's column and the ring with its halo.
+QRect CrosshairArea(const QRect &plot, QPointF point);
 
 // ------------------------------------------------------------------------------------------- time axis
 

@@ -115,6 +115,8 @@ public:
     /// around it. None removes it.
     void setCrosshair(std::optional<QPointF> value, bool ring);
     bool hasCrosshair() const;
+    /// The part of the chart the crosshair covers (empty without one): a move repaints the parts before and after.
+    QRect crosshairArea() const;
     /// A time axis band under the plot, its ticks from maker (null: no band, the plot as tall as before).
     void setTimeAxis(TimeTicksMaker maker);
     bool timeAxisVisible() const;

@@ -166,6 +166,7 @@ struct ChartView::Private
     }
     double valueAtColumn(double column) const { return axisX0 + (column - plot.left()) / scaleX; }
     void paintReadingAids(const ChartView &view, QPainter &p) const;
+    std::optional<QPointF> crosshairPixel() const; // where the crosshair is drawn, as the ring's point
     void measureTo(const ChartView &view, const QPoint &pos);
     // Keyboard zoom: the time range around x scaled by factor, the values fitted to the points in it.
     void zoomAround(const ChartView &view, double x, double factor);

@@ -15,9 +15,30 @@ void ChartView::setCrosshair(std::optional<QPointF> value, bool ring)
 {
     if (d->crosshair == value && d->crosshairRing == ring)
         return;
+    // A move repaints where the crosshair was and where it goes, over the kept layer; before the first layout, all.
+    const bool laidOut = d->layoutValid;
+    const QRect before = laidOut ? crosshairArea() : QRect();
     d->crosshair = value;
     d->crosshairRing = ring;
-    update();
+    if (laidOut)
+        update(QRegion(before) | crosshairArea());
+    else
+        update();
+}
+
+QRect ChartView::crosshairArea() const
+{
+    d->ensureLayout(*this);
+    const std::optional<QPointF> at = d->crosshairPixel();
+    return at ? CrosshairArea(d->plot, *at) : QRect();
+}
+
+std::optional<QPointF> ChartView::Private::crosshairPixel() const
+{
+    if (!crosshair)
+        return std::nullopt;
+    const double row = pixelY(crosshair->y());
+    return QPointF(toPixel(pixelX(crosshair->x())), std::isnan(row) ? plot.bottom() + 1.0 : toPixel(row));
 }
 
 bool ChartView::hasCrosshair() const
@@ -137,11 +158,8 @@ void ChartView::Private::paintReadingAids(const ChartView &view, QPainter &p) co
     if (!alerts.empty())
         PaintAlerts(
             p, plot, alerts, [this](double value) { return pixelY(value); }, overlayLook);
-    if (crosshair) {
-        const double row = pixelY(crosshair->y());
-        const QPointF at(toPixel(pixelX(crosshair->x())), std::isnan(row) ? plot.bottom() + 1.0 : toPixel(row));
-        PaintCrosshair(p, plot, at, crosshairRing && !std::isnan(row), overlayLook);
-    }
+    if (const std::optional<QPointF> at = crosshairPixel())
+        PaintCrosshair(p, plot, *at, crosshairRing && !std::isnan(pixelY(crosshair->y())), overlayLook);
     if (measureFirst >= 0 && measureLast < int(view.m_xs.size())) {
         const double x0 = pixelX(view.m_xs[size_t(measureFirst)]);
         const double x1 = pixelX(view.m_xs[size_t(measureLast)]);
