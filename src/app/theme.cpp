@@ -194,21 +194,5 @@ QColor ReadableGreyedText(const QPalette &palette)
 ChartStyle ChartStyleFor(bool dark, const QPalette &palette)
 {
     // The gradients' colours are the same in both looks; only whether they show changes.
-    const ChartLook look = ChartLookFor(dark);
-    const ChartGradient price = PriceChartGradient();
-    const ChartGradient cap = MarketCapChartGradient();
-    ChartStyle style;
-    style.dark = dark;
-    style.gradient = look.gradient;
-    style.priceStart = price.start;
-    style.priceMiddle = price.middle;
-    style.priceEnd = price.end;
-    style.capStart = cap.start;
-    style.capMiddle = cap.middle;
-    style.capEnd = cap.end;
-    style.labelColor = look.labelColor;
-    style.lineStart = look.lineStart;
-    style.lineEnd = look.lineEnd;
-    style.greyedText = ReadableGreyedText(palette);
-    return style;
+    return { dark, ChartLookFor(dark), PriceChartGradient(), MarketCapChartGradient(), ReadableGreyedText(palette) };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chart/chartdisplay.h"
+#include "chart/chartstyle.h"
 #include "widgets/colourmaths.h"
 
 #include <QColor>
@@ -16,24 +16,8 @@ void ApplyLightLook(QApplication &app);
 
 // In both looks a combo box's list opens below the box and shows at most maxVisibleItems() rows.
 
-/// The chart colours that change with the look.
-struct ChartLook
-{
-    bool gradient; ///< the background gradients of both charts are shown
-    QColor labelColor; ///< value-axis labels of both charts
-    QColor lineStart; ///< price line gradient, top
-    QColor lineEnd; ///< price line gradient, bottom
-};
-
+/// The chart colours of the dark or the light look.
 ChartLook ChartLookFor(bool dark);
-
-/// A chart's background gradient, top to bottom; an invalid middle colour means none.
-struct ChartGradient
-{
-    QColor start;
-    QColor middle;
-    QColor end;
-};
 
 /// The price chart's background: dark grey through near-black to black.
 ChartGradient PriceChartGradient();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chart/chartdisplay.h"
+#include "chart/chartstyle.h"
 
 #include <QObject>
 

@@ -379,11 +379,12 @@ void ChartDisplay::showTitle()
 
 void ChartDisplay::restyle(const ChartStyle &style)
 {
-    m_priceChart->setBackgroundGradient(style.gradient, style.priceStart, style.priceMiddle, style.priceEnd);
-    m_capChart->setBackgroundGradient(style.gradient, style.capStart, style.capMiddle, style.capEnd);
-    m_priceChart->setAxisLabelColor(style.labelColor);
-    m_capChart->setAxisLabelColor(style.labelColor);
-    m_priceChart->setLineGradient(style.lineStart, style.lineEnd);
+    const ChartLook &look = style.look;
+    m_priceChart->setBackgroundGradient(look.gradient, style.price.start, style.price.middle, style.price.end);
+    m_capChart->setBackgroundGradient(look.gradient, style.cap.start, style.cap.middle, style.cap.end);
+    m_priceChart->setAxisLabelColor(look.labelColor);
+    m_capChart->setAxisLabelColor(look.labelColor);
+    m_priceChart->setLineGradient(look.lineStart, look.lineEnd);
     const ChartOverlayLook overlay
         = style.dark ? DarkOverlayLook(m_priceChart->font()) : LightOverlayLook(m_priceChart->font());
     m_priceChart->setOverlayLook(overlay);

@@ -2,6 +2,7 @@
 
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
+#include "chart/chartstyle.h"
 #include "chart/refreshstate.h"
 #include "core/localeformats.h"
 #include "core/textlookup.h"
@@ -19,18 +20,6 @@ class ChartView;
 class InfoBar;
 class QLabel;
 class QWidget;
-
-/// The colours of the charts and the status line in one look; the window's theme picks them.
-struct ChartStyle
-{
-    bool dark = false;
-    bool gradient = false; ///< the background gradients of both charts are shown
-    QColor priceStart, priceMiddle, priceEnd; ///< the price chart's background, top to bottom
-    QColor capStart, capMiddle, capEnd; ///< the market-cap chart's background
-    QColor labelColor; ///< value-axis labels of both charts
-    QColor lineStart, lineEnd; ///< the price line's gradient, top to bottom
-    QColor greyedText; ///< the credit, greyed but readable on the status line
-};
 
 /// What the chart side shows: the two charts, their title, the status line and the information bar above
 /// the charts, the hover read-out and the reading aids, and what a screen reader is told about them. A

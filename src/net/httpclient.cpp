@@ -7,7 +7,6 @@
 #include <QPair>
 #include <QUrl>
 
-
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

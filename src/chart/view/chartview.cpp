@@ -247,6 +247,7 @@ void ChartView::setLineGradient(const QColor &start, const QColor &end)
     d->setLineEnd = end;
     d->lineStart = d->muted ? Muted(start) : start;
     d->lineEnd = d->muted ? Muted(end) : end;
+    d->ribbonBrushes.clear();
     lookChanged();
 }
 

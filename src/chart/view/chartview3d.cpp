@@ -36,9 +36,8 @@ void ChartView::Private::paintRibbon(QPainter &p, const QLinearGradient &gradien
     // Each face is shaded by its slope (light from above: flat faces brightest, the underside darkest).
     // Runs of faces of one shade are filled as one strip, left to right: with the depth going to the
     // right, a face can only be covered by faces drawn after it.
-    // The shaded brushes are made once for these colours and this plot.
-    const QRect plotWithDepth = plot.adjusted(0, depth.y(), depth.x(), 0);
-    if (ribbonBrushes.empty() || ribbonStart != lineStart || ribbonEnd != lineEnd || ribbonPlot != plotWithDepth) {
+    // The shaded brushes are made once per layout and line colours (both empty them).
+    if (ribbonBrushes.empty()) {
         ribbonBrushes.assign(2 * kShadeLevels, QBrush());
         for (int g = 0; g < 2 * kShadeLevels; ++g) {
             const double angle = ((g % kShadeLevels) + 0.5) / kShadeLevels * M_PI - M_PI / 2;
@@ -52,9 +51,6 @@ void ChartView::Private::paintRibbon(QPainter &p, const QLinearGradient &gradien
             faded.setStops(stops);
             ribbonBrushes[size_t(g)] = QBrush(faded);
         }
-        ribbonStart = lineStart;
-        ribbonEnd = lineEnd;
-        ribbonPlot = plotWithDepth;
     }
     const std::vector<QBrush> &brushes = ribbonBrushes;
     const QPointF dp(depth);

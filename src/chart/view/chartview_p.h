@@ -114,10 +114,8 @@ struct ChartView::Private
     QPolygonF strip; // scratch for the 3D ribbon
     // The line's outline in short runs, stroked once per layout
     std::vector<QPainterPath> lineRuns;
-    // The ribbon's shaded brushes, made for these line colours and this plot
+    // The ribbon's shaded brushes for this plot and these line colours; emptied when either changes
     std::vector<QBrush> ribbonBrushes;
-    QColor ribbonStart, ribbonEnd;
-    QRect ribbonPlot;
     bool detailed = false; // fewer points than pixel columns
 
     // The static layer (chartviewlayer.cpp): valid until the data, the size, the view, the look or an option changes

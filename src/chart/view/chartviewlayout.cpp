@@ -250,6 +250,7 @@ void ChartView::Private::ensurePixels(const ChartView &view)
     py.clear();
     curve.resize(0);
     lineRuns.clear();
+    ribbonBrushes.clear();
     first = 0;
     const auto &xs = view.m_xs;
     const auto &ys = view.m_ys;
