@@ -15,8 +15,8 @@ LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMP
 # Line tables are enough for backtraces and sanitizer reports and compile a fifth faster than full
 # debug information (`make CMAKE_DEBUG_INFO=-g build` for a tree to step through in a debugger).
 CMAKE_DEBUG_INFO ?= -g1
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRICELUME_BENCH=OFF $(LAUNCHER) \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(CMAKE_DEBUG_INFO) -DNDEBUG"
+RELWITHDEBINFO = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(CMAKE_DEBUG_INFO) -DNDEBUG"
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRICELUME_BENCH=OFF $(LAUNCHER) $(RELWITHDEBINFO)
 
 # The package's tree: Release, with Debian's compiler and linker flags (hardening included).
 PACKAGE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRICELUME_BENCH=OFF $(LAUNCHER) \
@@ -53,8 +53,7 @@ test-asan: deps
 # libFuzzer harnesses (clang, with AddressSanitizer and UBSan), each run for FUZZ_SECONDS.
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	    -DPRICELUME_FUZZ=ON -DBUILD_TESTING=OFF -DPRICELUME_BENCH=OFF $(LAUNCHER) \
-	    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(CMAKE_DEBUG_INFO) -DNDEBUG"
+	    -DPRICELUME_FUZZ=ON -DBUILD_TESTING=OFF -DPRICELUME_BENCH=OFF $(LAUNCHER) $(RELWITHDEBINFO)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 

@@ -8,8 +8,7 @@ void ChartView::setLayerKept(bool on)
 {
     d->layerKept = on;
     d->layer = QPixmap();
-    d->layerValid = false;
-    update();
+    lookChanged();
 }
 
 void ChartView::Private::paintStaticLayer(const ChartView &view, QPainter &p)

@@ -55,8 +55,7 @@ void ChartView::setTimeAxis(TimeTicksMaker maker)
 void ChartView::setTimeAxisCaption(const QString &caption)
 {
     d->timeAxisCaption = caption;
-    d->layerValid = false;
-    update();
+    lookChanged();
 }
 
 bool ChartView::timeAxisVisible() const
