@@ -1,7 +1,7 @@
 // Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points), the same
 // with the chart-reading overlays drawn on top, and one hit test at 100,000 points.
-#include "chart/chartreading.h"
 #include "chart/logaxis.h"
+#include "chart/readingaids.h"
 #include "chart/timeaxis.h"
 #include "chart/view/chartoverlay.h"
 #include "chart/view/chartview.h"

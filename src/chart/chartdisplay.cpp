@@ -1,10 +1,10 @@
 #include "chartdisplay.h"
 
-#include "chart/chartreading.h"
 #include "chart/chartsummary.h"
 #include "chart/formatprice.h"
 #include "chart/fullprecision.h"
 #include "chart/hovertext.h"
+#include "chart/readingaids.h"
 #include "chart/view/autorefreshindicator.h"
 #include "chart/view/chartlayout.h"
 #include "chart/view/chartoverlay.h"

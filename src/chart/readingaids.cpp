@@ -1,4 +1,4 @@
-#include "chartreading.h"
+#include "readingaids.h"
 
 #include "chart/logaxis.h"
 #include "chart/measure.h"
