@@ -1,10 +1,10 @@
 // Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points) at scale 1 and at
-// device pixel ratio 2, a crosshair move over the kept picture, the chart-reading overlays drawn on top, and one hit
+// device pixel ratio 2, a crosshair move over the kept picture, the reading aids drawn on top, and one hit
 // test at 100,000 points. A full repaint draws everything (the chart keeps no layer for it); a crosshair move is what
 // the window costs while the pointer moves. Qt's raster engine hands large fills to its own threads, so these count
 // the CPU time of the whole process.
-#include "chart/chartreading.h"
 #include "chart/logaxis.h"
+#include "chart/readingaids.h"
 #include "chart/timeaxis.h"
 #include "chart/view/chartoverlay.h"
 #include "chart/view/chartview.h"

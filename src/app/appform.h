@@ -17,6 +17,7 @@
 
 class AutoRefresh;
 class ChartController;
+class Clock;
 class ChartDisplay;
 class ChartStore;
 class ChartView;
@@ -59,7 +60,7 @@ struct AppStartOptions
     /// The limits of each chart download; tests shorten them.
     HttpOptions chartHttp;
     /// The time the chart side reads (CoinGecko's waits, the status line); null: the system clock.
-    std::function<QDateTime()> clock;
+    std::shared_ptr<const Clock> clock;
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.

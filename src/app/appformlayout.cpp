@@ -114,8 +114,7 @@ void TAppForm::buildWindow()
     // The charts and the status line belong to the chart side.
     ChartController::Options chartOptions;
     chartOptions.http = m_options.chartHttp;
-    if (m_options.clock)
-        chartOptions.clock = m_options.clock;
+    chartOptions.clock = m_options.clock;
     chartOptions.locale = m_options.locale;
     m_chart = new ChartController(this, chartOptions);
     connect(m_chart, &ChartController::fetchFinished, this, [this] { ButtonRefresh->setEnabled(true); });

@@ -126,14 +126,14 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     m_model = new CoinListModel(m_catalogue, this);
 
     auto *panel1 = ButtonStrip(this, QStringLiteral("Panel1"));
-    m_button1 = Button(panel1, QStringLiteral("Button1"), QStringLiteral("Update List"));
-    m_button1->setIcon(ProgramIcon(QStringLiteral("arrow_refresh")));
-    m_button4 = Button(panel1, QStringLiteral("Button4"), QStringLiteral("Export List..."));
-    m_button4->setIcon(ProgramIcon(QStringLiteral("text_exports")));
+    m_updateList = Button(panel1, QStringLiteral("Button1"), QStringLiteral("Update List"));
+    m_updateList->setIcon(ProgramIcon(QStringLiteral("arrow_refresh")));
+    m_exportList = Button(panel1, QStringLiteral("Button4"), QStringLiteral("Export List..."));
+    m_exportList->setIcon(ProgramIcon(QStringLiteral("text_exports")));
     auto *panel1Layout = new QHBoxLayout(panel1);
     panel1Layout->setContentsMargins(3, 3, 3, 3);
-    panel1Layout->addWidget(m_button1);
-    panel1Layout->addWidget(m_button4);
+    panel1Layout->addWidget(m_updateList);
+    panel1Layout->addWidget(m_exportList);
     panel1Layout->addStretch();
 
     m_searchBox = new QLineEdit(this);
@@ -167,16 +167,16 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
         m_listView->setColumnWidth(column, 150);
 
     auto *panel2 = ButtonStrip(this, QStringLiteral("Panel2"));
-    m_button2 = Button(panel2, QStringLiteral("Button2"), QStringLiteral("OK"));
-    QFont bold = m_button2->font();
+    m_ok = Button(panel2, QStringLiteral("Button2"), QStringLiteral("OK"));
+    QFont bold = m_ok->font();
     bold.setBold(true);
-    m_button2->setFont(bold);
-    m_button3 = Button(panel2, QStringLiteral("Button3"), QStringLiteral("Cancel"));
+    m_ok->setFont(bold);
+    m_cancel = Button(panel2, QStringLiteral("Button3"), QStringLiteral("Cancel"));
     auto *panel2Layout = new QHBoxLayout(panel2);
     panel2Layout->setContentsMargins(3, 3, 3, 3);
     panel2Layout->addStretch();
-    panel2Layout->addWidget(m_button2);
-    panel2Layout->addWidget(m_button3);
+    panel2Layout->addWidget(m_ok);
+    panel2Layout->addWidget(m_cancel);
 
     auto *statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("StatusBar1"));
@@ -200,14 +200,14 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
     m_timer1->setSingleShot(true);
 
     connect(m_timer1, &QTimer::timeout, this, &TFormCoins::Timer1Timer);
-    connect(m_button1, &QPushButton::clicked, this, &TFormCoins::Button1Click);
-    connect(m_button4, &QPushButton::clicked, this, &TFormCoins::Button4Click);
-    connect(m_button2, &QPushButton::clicked, this, &TFormCoins::Button2Click);
-    connect(m_button3, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_updateList, &QPushButton::clicked, this, &TFormCoins::Button1Click);
+    connect(m_exportList, &QPushButton::clicked, this, &TFormCoins::Button4Click);
+    connect(m_ok, &QPushButton::clicked, this, &TFormCoins::Button2Click);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_searchBox, &QLineEdit::textChanged, this, &TFormCoins::SearchBox1InvokeSearch);
     connect(m_searchBox, &QLineEdit::returnPressed, this, &TFormCoins::SearchBox1InvokeSearch);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, m_button3, &QPushButton::click);
+    connect(escape, &QShortcut::activated, m_cancel, &QPushButton::click);
 
     resize(506, 358);
     // Typing searches straight away.
@@ -217,7 +217,7 @@ TFormCoins::TFormCoins(CoinCatalogue &catalogue, const QString &apiBase, std::fu
         move(screen->availableGeometry().center() - rect().center());
 
     // Nothing to pick from until the first read.
-    m_button2->setEnabled(false);
+    m_ok->setEnabled(false);
     m_timer1->start();
 }
 
@@ -257,7 +257,7 @@ void TFormCoins::ListYenile(const QString &ara)
 void TFormCoins::Timer1Timer()
 {
     m_timer1->stop();
-    m_button1->click();
+    m_updateList->click();
 }
 
 void TFormCoins::setBusy(bool busy)
@@ -269,8 +269,8 @@ void TFormCoins::setBusy(bool busy)
     }
     // While the list downloads, the search box and "Cancel" (which closes the window and so cancels it) are
     // usable: typing goes on in the search box, and searches the new list once it has come.
-    for (QWidget *control :
-        { static_cast<QWidget *>(m_button1), static_cast<QWidget *>(m_button4), static_cast<QWidget *>(m_listView) })
+    for (QWidget *control : { static_cast<QWidget *>(m_updateList), static_cast<QWidget *>(m_exportList),
+             static_cast<QWidget *>(m_listView) })
         control->setEnabled(!busy);
     if (busy) {
         setCursor(Qt::BusyCursor);
@@ -288,7 +288,7 @@ void TFormCoins::setBusy(bool busy)
 void TFormCoins::updateOkButton()
 {
     // With no catalogue "OK" would store no favourites at all: it waits for a catalogue to pick from.
-    m_button2->setEnabled(!m_busy && !m_catalogue.MyRecords().isEmpty());
+    m_ok->setEnabled(!m_busy && !m_catalogue.MyRecords().isEmpty());
 }
 
 void TFormCoins::Button1Click()

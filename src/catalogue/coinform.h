@@ -94,10 +94,11 @@ private:
 
     CoinListModel *m_model = nullptr;
     QTableView *m_listView = nullptr;
-    QPushButton *m_button1 = nullptr;
-    QPushButton *m_button4 = nullptr;
-    QPushButton *m_button2 = nullptr;
-    QPushButton *m_button3 = nullptr;
+    // The buttons; their object names are the design's: Button1, Button4, Button2, Button3.
+    QPushButton *m_updateList = nullptr;
+    QPushButton *m_exportList = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
     QLineEdit *m_searchBox = nullptr;
     QLabel *m_statusPanel = nullptr;
     QTimer *m_timer1 = nullptr;

@@ -9,11 +9,9 @@
 
 ChartController::ChartController(QWidget *window, Options options)
     : QObject(window)
-    , m_clock(std::move(options.clock))
+    , m_clock(options.clock ? std::move(options.clock) : Clock::system())
 {
-    if (!m_clock)
-        m_clock = [] { return QDateTime::currentDateTimeUtc(); };
-    m_fetches = new ChartFetches([this] { return query(); }, m_clock,
+    m_fetches = new ChartFetches([this] { return query(); }, *m_clock,
         { [this](const ChartQueryKey &asked, const QString &message, int refusedWith) {
              showError(asked, message, refusedWith);
          },
@@ -23,7 +21,7 @@ ChartController::ChartController(QWidget *window, Options options)
     m_fetches->setApiBase(options.apiBase);
     m_fetches->setHttpOptions(options.http);
     m_display = new ChartDisplay(
-        window, options.locale, m_clock, [this]() -> const RefreshBackoff & { return m_fetches->backoff(); }, this);
+        window, options.locale, *m_clock, [this]() -> const RefreshBackoff & { return m_fetches->backoff(); }, this);
     m_alerts = new ChartAlerts(
         m_display->priceChart(), [this] { return query(); }, options.locale, this);
     m_alerts->setNotifier([this](const QString &title, const QString &text) {

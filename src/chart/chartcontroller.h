@@ -4,6 +4,7 @@
 #include "chart/chartdisplay.h"
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
+#include "core/clock.h"
 #include "core/localeformats.h"
 #include "core/textlookup.h"
 #include "net/httpclient.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ChartExports;
@@ -41,9 +43,9 @@ public:
         HttpOptions http; ///< the limits of each chart download
         LocaleFormats locale = LocaleFormats::enUS();
         QString productName; ///< the caption of error boxes
-        /// The time now (UTC): what the status line, the store's age and the wait after a 429 count by.
-        /// Null: the system clock. The countdown's timer still ticks once a second.
-        std::function<QDateTime()> clock;
+        /// What the status line, the store's age and the wait after a 429 count by. Null: the system
+        /// clock. The countdown's timer still ticks once a second.
+        std::shared_ptr<const Clock> clock;
     };
 
     /// window is the parent of the panels and of the boxes the controller shows.
@@ -98,12 +100,12 @@ signals:
 
 private:
     ChartQueryKey query() const { return { CoinId, VsCurrency, DaysText }; }
-    QDateTime now() const { return m_clock(); }
+    QDateTime now() const { return m_clock->nowUtc(); }
     void showReply(
         const ChartQueryKey &asked, const ChartReply &reply, const QString &text, std::function<void()> done);
     void showError(const ChartQueryKey &asked, const QString &message, int refusedWith);
 
-    std::function<QDateTime()> m_clock;
+    std::shared_ptr<const Clock> m_clock;
     QString CoinId = QStringLiteral("bitcoin");
     QString VsCurrency = QStringLiteral("usd");
     QString DaysText = QStringLiteral("7");

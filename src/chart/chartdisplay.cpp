@@ -1,14 +1,15 @@
 #include "chartdisplay.h"
 
-#include "chart/chartreading.h"
 #include "chart/chartsummary.h"
 #include "chart/formatprice.h"
 #include "chart/fullprecision.h"
 #include "chart/hovertext.h"
+#include "chart/readingaids.h"
 #include "chart/view/autorefreshindicator.h"
 #include "chart/view/chartlayout.h"
 #include "chart/view/chartoverlay.h"
 #include "chart/view/chartview.h"
+#include "core/clock.h"
 #include "core/messagetext.h"
 #include "widgets/dialogs.h"
 #include "widgets/infobar.h"
@@ -32,12 +33,11 @@ constexpr int PriceChartMinimumHeight = 120;
 
 } // namespace
 
-ChartDisplay::ChartDisplay(
-    QWidget *window, LocaleFormats locale, std::function<QDateTime()> now, Backoff backoff, QObject *parent)
+ChartDisplay::ChartDisplay(QWidget *window, LocaleFormats locale, const Clock &clock, Backoff backoff, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_locale(std::move(locale))
-    , m_now(std::move(now))
+    , m_clock(clock)
     , m_backoff(std::move(backoff))
 {
     buildPanels(window);
@@ -142,7 +142,7 @@ void ChartDisplay::showConnectionError(const QString &message)
 {
     QApplication::beep();
     m_statusLine->setText(QStringLiteral("Connection Error! ") + message);
-    m_freshness.failed(m_now(), message);
+    m_freshness.failed(m_clock.nowUtc(), message);
     freshnessChanged();
 }
 
@@ -151,7 +151,7 @@ void ChartDisplay::freshnessChanged()
     const bool stale = m_freshness.isStale();
     m_priceChart->setMuted(stale);
     m_capChart->setMuted(stale);
-    const QDateTime now = m_now();
+    const QDateTime now = m_clock.nowUtc();
     QString tip = RefreshToolTip(m_freshness, m_backoff(), now, m_locale);
     if (!m_refusal.isEmpty())
         tip = tip.isEmpty() ? m_refusal : m_refusal + u'\n' + tip;
@@ -193,7 +193,7 @@ void ChartDisplay::setEnteredDays(int days)
 void ChartDisplay::showNotice()
 {
     m_infoBar->setText(ChartNoticeText(m_freshness, m_backoff(), m_enteredDays > FreeApiMaxDays || !m_refusal.isEmpty(),
-        m_offline, m_now(), m_locale));
+        m_offline, m_clock.nowUtc(), m_locale));
 }
 
 void ChartDisplay::applyReply(
@@ -226,7 +226,7 @@ void ChartDisplay::applyReply(
         if (!reply.hasMarketCaps || reply.marketCapsComplete) {
             m_priceChart->setLeftAxisLabelSize(AxisLabelBand);
             m_capChart->setLeftAxisLabelSize(AxisLabelBand);
-            m_statusLine->setText(LastUpdatedText(m_now(), m_locale) + droppedNote());
+            m_statusLine->setText(LastUpdatedText(m_clock.nowUtc(), m_locale) + droppedNote());
             m_credit->setText(QStringLiteral("Data provided by CoinGecko"));
         }
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class AutoRefreshIndicator;
+class Clock;
 class ChartView;
 class InfoBar;
 class QLabel;
@@ -35,8 +36,8 @@ public:
     using Backoff = std::function<const RefreshBackoff &()>;
 
     /// window is the parent of the panels and of the boxes the display shows.
-    ChartDisplay(
-        QWidget *window, LocaleFormats locale, std::function<QDateTime()> now, Backoff backoff, QObject *parent);
+    /// clock gives the time the status line counts by; it outlives the display.
+    ChartDisplay(QWidget *window, LocaleFormats locale, const Clock &clock, Backoff backoff, QObject *parent);
 
     QWidget *chartsPanel() const { return m_chartsPanel; }
     QWidget *statusPanel() const { return m_statusPanel; }
@@ -110,7 +111,7 @@ private:
 
     QWidget *m_window;
     LocaleFormats m_locale;
-    std::function<QDateTime()> m_now;
+    const Clock &m_clock;
     Backoff m_backoff;
     TextLookup m_lookup = Untranslated;
     QString m_coinText;

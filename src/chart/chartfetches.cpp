@@ -1,17 +1,17 @@
 #include "chartfetches.h"
 
 #include "chart/getapi.h"
+#include "core/clock.h"
 #include "store/chartstore.h"
 
 #include <QTimer>
 
 #include <algorithm>
 
-ChartFetches::ChartFetches(
-    std::function<ChartQueryKey()> query, std::function<QDateTime()> now, Showing showing, QObject *parent)
+ChartFetches::ChartFetches(std::function<ChartQueryKey()> query, const Clock &clock, Showing showing, QObject *parent)
     : QObject(parent)
     , m_query(std::move(query))
-    , m_now(std::move(now))
+    , m_clock(clock)
     , m_showing(std::move(showing))
     , m_reader(std::make_unique<ChartReader>())
 {
@@ -45,7 +45,7 @@ void ChartFetches::reapFinished()
 
 bool ChartFetches::holdsAutoRefresh() const
 {
-    return m_backoff.holdsBack(m_now());
+    return m_backoff.holdsBack(m_clock.nowUtc());
 }
 
 void ChartFetches::answered()
@@ -56,7 +56,7 @@ void ChartFetches::answered()
 
 void ChartFetches::followWait()
 {
-    if (m_backoff.holdsBack(m_now()))
+    if (m_backoff.holdsBack(m_clock.nowUtc()))
         m_countdown->start();
     else
         m_countdown->stop();
@@ -101,7 +101,7 @@ void ChartFetches::start()
     steps.refused = [this, refusedWith](int status, const QByteArray &retryAfter) {
         *refusedWith = status;
         if (status == 429)
-            m_backoff.rateLimited(m_now(), retryAfter);
+            m_backoff.rateLimited(m_clock.nowUtc(), retryAfter);
     };
     steps.showError = [this, asked, refusedWith](const QString &message) {
         followWait();

@@ -14,6 +14,7 @@
 #include <vector>
 
 class ChartStore;
+class Clock;
 class QTimer;
 class TGetAPI;
 
@@ -38,9 +39,8 @@ public:
             reply;
     };
 
-    /// query gives the query as it is now; now the time (UTC) the wait after a 429 counts by.
-    ChartFetches(
-        std::function<ChartQueryKey()> query, std::function<QDateTime()> now, Showing showing, QObject *parent);
+    /// query gives the query as it is now; clock the time the wait after a 429 counts by (it outlives this).
+    ChartFetches(std::function<ChartQueryKey()> query, const Clock &clock, Showing showing, QObject *parent);
     /// Cancels every fetch under way and waits for its thread: none outlives this.
     ~ChartFetches() override;
 
@@ -72,7 +72,7 @@ private:
     void tick();
 
     std::function<ChartQueryKey()> m_query;
-    std::function<QDateTime()> m_now;
+    const Clock &m_clock;
     Showing m_showing;
     QString m_apiBase;
     HttpOptions m_http;

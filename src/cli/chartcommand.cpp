@@ -4,6 +4,7 @@
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
 #include "chart/getapi.h"
+#include "chart/pointorder.h"
 #include "chart/pricecsv.h"
 #include "core/localeformats.h"
 #include "core/messagetext.h"
@@ -187,17 +188,8 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         : QString();
     print(out, title + QStringLiteral("\r\n"));
     // The chart keeps its points in ascending time, and the file is written from the chart.
-    std::vector<size_t> order(reply.priceX.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return reply.priceX[a] < reply.priceX[b]; });
-    std::vector<double> xs, ys;
-    xs.reserve(order.size());
-    ys.reserve(order.size());
-    for (size_t i : order) {
-        xs.push_back(reply.priceX[i]);
-        ys.push_back(reply.priceY[i]);
-    }
+    std::vector<double> xs = reply.priceX, ys = reply.priceY;
+    SortPointsByTime(xs, ys);
     const QByteArray csv = PriceCsv(xs, ys, locale);
     std::fwrite(csv.constData(), 1, size_t(csv.size()), out);
     return 0;

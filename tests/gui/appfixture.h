@@ -5,6 +5,7 @@
 
 #include "app/appform.h"
 #include "chart/view/chartview.h"
+#include "core/clock.h"
 #include "core/inifile.h"
 #include "desktop/systemtheme.h"
 #include "support/fakeserver.h"
@@ -135,7 +136,7 @@ struct AppFixture
     bool linksOpen = true; ///< what the desktop's opener answers
     int uiLanguageId = 1033; ///< the desktop's language; the language files are in folder + "Languages"
     bool updateCheck = false; ///< run the update check (against the same fake server)
-    std::function<QDateTime()> clock; ///< the chart side's clock; null: the system clock
+    std::shared_ptr<FakeClock> clock; ///< the chart side's clock; null: the system clock
 
     void setUp()
     {
@@ -145,7 +146,7 @@ struct AppFixture
         pointAt(server->baseUrl());
         quits = 0;
         updateCheck = false;
-        clock = {};
+        clock.reset();
         started.clear();
         startedArguments.clear();
         opened.clear();

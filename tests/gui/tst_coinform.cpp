@@ -544,8 +544,10 @@ void TestCoinForm::closingCancelsTheDownload()
     QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 1 && form->isBusy(), 3000);
     form->close();
     QTRY_VERIFY(alive.isNull());
-    // Nothing of the cancelled download arrives later.
-    QTest::qWait(100);
+    // Nothing of the cancelled download arrives later: its thread has ended with the window, and what it
+    // may have handed over is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(Dialogs::takeShown().size(), 0);
     QVERIFY(m_catalogue->CoinListText().isEmpty());
 }

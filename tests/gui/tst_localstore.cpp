@@ -204,8 +204,7 @@ private slots:
     // window is given; then they go on.
     void rateLimitHoldsAutomaticRefreshes()
     {
-        QDateTime now(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC);
-        f.clock = [&now] { return now; };
+        f.clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC));
         f.server->setReplySequence(ChartPath, { rateLimited("3"), ok(ChartReplyJson({ { 1765000000000, 7 } })) });
         f.writeSettings("AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
         auto form = f.makeForm(false);
@@ -218,12 +217,12 @@ private slots:
             qPrintable(status(form.get())->toolTip()));
         QTimer *ticks = ui(form).TimerRefresh;
         for (int second = 1; second <= 2; ++second) {
-            now = now.addSecs(1);
+            f.clock->advanceSeconds(1);
             QVERIFY(QMetaObject::invokeMethod(ticks, "timeout"));
         }
         QCOMPARE(f.server->requestCount(ChartPath), 1);
         // The seconds have passed: the next tick (or the end of the countdown) asks again.
-        now = now.addSecs(1);
+        f.clock->advanceSeconds(1);
         QTRY_VERIFY_WITH_TIMEOUT(chart(form.get(), "Chart1")->count() == 1, 10000);
     }
 
@@ -231,13 +230,13 @@ private slots:
     // the chart, and in the status line's tooltip while it is open.
     void rateLimitCountdownTicksOnScreen()
     {
-        QDateTime now(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC);
+        auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC));
         f.server->setReply(ChartPath, rateLimited("45"));
         QWidget window;
         auto *column = new QVBoxLayout(&window);
         ChartController::Options options;
         options.apiBase = f.server->baseUrl();
-        options.clock = [&now] { return now; };
+        options.clock = clock;
         ChartController controller(&window, options);
         column->addWidget(controller.infoBar());
         column->addWidget(controller.statusPanel());
@@ -258,7 +257,7 @@ private slots:
         QTimer *ticks = controller.findChild<QTimer *>(QStringLiteral("TimerCountdown"));
         QVERIFY(ticks);
         QVERIFY(ticks->isActive());
-        now = now.addSecs(1);
+        clock->advanceSeconds(1);
         QVERIFY(QMetaObject::invokeMethod(ticks, "timeout"));
         QCOMPARE(controller.infoBar()->text(), QStringLiteral("CoinGecko's rate limit: next try in 0:44"));
         QVERIFY2(
@@ -266,7 +265,7 @@ private slots:
 
         // The wait is over: the bar goes, the timer stops, automatic refreshes go on.
         QSignalSpy freed(&controller, &ChartController::autoRefreshFreed);
-        now = now.addSecs(44);
+        clock->advanceSeconds(44);
         QVERIFY(QMetaObject::invokeMethod(ticks, "timeout"));
         QVERIFY(controller.infoBar()->isHidden());
         QVERIFY(!ticks->isActive());
@@ -278,15 +277,14 @@ private slots:
     {
         f.server->setReplySequence(ChartPath, { rateLimited({}), ok(ChartReplyJson({ { 1765000000000, 7 } })) });
         f.writeSettings("AutoRefresh=ON\r\nAutoRefreshInterval=1\r\n");
-        QDateTime now(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC);
-        f.clock = [&now] { return now; };
+        f.clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0), Qt::UTC));
         auto form = f.makeForm(false);
         QTRY_VERIFY_WITH_TIMEOUT(status(form.get())->text().startsWith(QStringLiteral("Connection Error! ")), 10000);
         // Without a Retry-After the wait is a minute: the one-second ticks ask nothing meanwhile.
         QVERIFY2(status(form.get())->toolTip().contains(QStringLiteral("next automatic refresh in 1:00")),
             qPrintable(status(form.get())->toolTip()));
         for (int second = 1; second <= 3; ++second) {
-            now = now.addSecs(1);
+            f.clock->advanceSeconds(1);
             QVERIFY(QMetaObject::invokeMethod(ui(form).TimerRefresh, "timeout"));
         }
         QCOMPARE(f.server->requestCount(ChartPath), 1);

@@ -156,7 +156,10 @@ void TestNewVersion::keyboardFocusStaysWithTheMainWindow()
     context.mainWindow = &main;
     TNewVer notice(context);
     QTRY_VERIFY(notice.isVisible());
-    QTest::qWait(150);
+    // Shown on screen and its events handled: an activation would have happened by now.
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(QApplication::activeWindow(), &main);
     QVERIFY(notice.testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(notice.windowFlags() & Qt::WindowDoesNotAcceptFocus);

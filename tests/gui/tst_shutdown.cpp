@@ -63,7 +63,8 @@ void TestShutdown::closingEndsQuickly()
         QTRY_VERIFY(box->isVisible());
         QVERIFY(box->text().startsWith("<html>Checking your browser...</html>"));
     } else {
-        QTest::qWait(300); // well into the body
+        // Well into the body: the head and a few of its pieces have gone out.
+        QTRY_VERIFY_WITH_TIMEOUT(server.stepsSent() >= 4, 10000);
     }
     QCOMPARE(form->runningFetches(), during == During::ChartDownload || during == During::ErrorBox ? 1 : 0);
 

@@ -22,6 +22,7 @@ struct RawServer::Private
     int port = 0;
     std::atomic<bool> stopping { false };
     std::atomic<int> accepted { 0 };
+    std::atomic<int> stepsSent { 0 };
     std::thread acceptThread;
     std::mutex mutex;
     std::vector<std::thread> connectionThreads;
@@ -86,6 +87,7 @@ struct RawServer::Private
         for (const Step &step : script.steps) {
             if ((step.pauseMs > 0 && !pause(step.pauseMs)) || !sendAll(fd, step.bytes))
                 break;
+            ++stepsSent;
         }
         if (script.holdOpen) {
             while (!stopping)
@@ -190,6 +192,11 @@ int RawServer::port() const
 int RawServer::connections() const
 {
     return d->accepted;
+}
+
+int RawServer::stepsSent() const
+{
+    return d->stepsSent;
 }
 
 QByteArray RawServer::head(const QByteArray &statusLine, const QList<QByteArray> &headers)

@@ -38,6 +38,8 @@ public:
     int port() const;
     /// Connections accepted so far.
     int connections() const;
+    /// Script steps sent in full so far, over all connections.
+    int stepsSent() const;
 
     /// An HTTP/1.1 reply head: the status line as given ("HTTP/1.1 200 OK"), the headers, a blank line.
     static QByteArray head(const QByteArray &statusLine, const QList<QByteArray> &headers);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/axistick.h"
+#include "chart/measure.h"
 
 #include <QColor>
 #include <QFont>
@@ -100,15 +101,10 @@ void PaintValueGridLine(QPainter &p, const QRect &plot, QPoint depth, int y, con
 
 // -------------------------------------------------------------------------------------------- measure
 
-/// The texts of the measuring box: the figures from MeasureTextsFor and the captions in front of them.
-struct MeasureLabel
+/// The texts of the measuring box: the figures as MeasureTextsFor writes them, the direction of the
+/// change and the captions in front of them.
+struct MeasureLabel : MeasureTexts
 {
-    QString startDate;
-    QString endDate;
-    QString change; ///< with its sign: "+1,234.56"
-    QString changePercent; ///< with its sign and "%"; empty when there is none
-    QString high;
-    QString low;
     int direction = 0; ///< the sign of the change: 1 up (rise colour), -1 down (fall colour), 0 none
     QString fromCaption = QStringLiteral("From");
     QString toCaption = QStringLiteral("To");

@@ -43,7 +43,7 @@ QImage Picture(QWidget *widget)
 
 } // namespace
 
-class TestChartReading : public QObject
+class TestReadingAids : public QObject
 {
     Q_OBJECT
 
@@ -489,5 +489,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChartReading)
-#include "tst_chartreading.moc"
+QTEST_MAIN(TestReadingAids)
+#include "tst_readingaids.moc"

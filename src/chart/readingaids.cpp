@@ -1,4 +1,4 @@
-#include "chartreading.h"
+#include "readingaids.h"
 
 #include "chart/logaxis.h"
 #include "chart/measure.h"
@@ -64,13 +64,7 @@ MeasureLabel MeasureLabelFor(
         return label;
     const MeasureFigures figures
         = Measure({ xs[size_t(first)], ys[size_t(first)] }, { xs[size_t(last)], ys[size_t(last)] }, xs, ys);
-    const MeasureTexts texts = MeasureTextsFor(figures, locale);
-    label.startDate = texts.startDate;
-    label.endDate = texts.endDate;
-    label.change = texts.change;
-    label.changePercent = texts.changePercent;
-    label.high = texts.high;
-    label.low = texts.low;
+    static_cast<MeasureTexts &>(label) = MeasureTextsFor(figures, locale);
     label.direction = figures.change > 0 ? 1 : figures.change < 0 ? -1 : 0;
     return label;
 }
