@@ -267,10 +267,10 @@ private slots:
 
     void overlappingFetchesLastReplyWins()
     {
-        // The first request answers late, the second (for other days: identical requests share one
-        // download) at once: the late one is drawn last and stays.
+        // The first request answers once the test lets it, the second (for other days: identical requests
+        // share one download) at once: the late one is drawn last and stays.
         FakeServer::Reply slow { 200, ChartReplyJson({ { 1700000000000, 111.0 } }) };
-        slow.delayMs = 1200;
+        slow.held = true;
         FakeServer::Reply fast { 200, ChartReplyJson({ { 1700000000000, 222.0 } }) };
         f.server->setReplySequence(ChartPath, { slow, fast });
         auto form = f.makeForm(false);
@@ -283,6 +283,8 @@ private slots:
         // The first fetch to end enables the button while the other still runs.
         QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 5000);
         QCOMPARE(ui(form).Chart1->yValue(0), 222.0);
+        QCOMPARE(form->runningFetches(), 1);
+        f.server->openGate();
         QTRY_COMPARE_WITH_TIMEOUT(form->runningFetches(), 0, 5000);
         QCOMPARE(ui(form).Chart1->yValue(0), 111.0);
         QCOMPARE(ui(form).Chart1->title(), QStringLiteral("Bitcoin (btc): 111.00 USD"));

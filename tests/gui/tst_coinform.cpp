@@ -442,7 +442,7 @@ void TestCoinForm::emptyCatalogueKeepsTheFavorites()
 void TestCoinForm::downloadRunsOnAWorker()
 {
     FakeServer::Reply slow = Ok(SampleReplies::coinListJson(Abc));
-    slow.delayMs = 1500;
+    slow.held = true;
     m_server->setReply(CoinListPath, slow);
     TFormCoins *form = open();
     // Seen busy from the event loop: the download doesn't hold the main thread.
@@ -456,6 +456,7 @@ void TestCoinForm::downloadRunsOnAWorker()
     QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
+    m_server->openGate();
     QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
     QCOMPARE(form->statusText(), "3 coins");
     QVERIFY(button(form, "Button2")->isEnabled());

@@ -117,7 +117,7 @@ private slots:
             ReadChartReply(QString::fromLatin1(SampleReplies::marketChart(45, 30, 100, 3, 1765000000000))),
             QDateTime(QDate(2026, 12, 2), QTime(9, 0, 0), Qt::UTC)));
         FakeServer::Reply slow = ok(ChartReplyJson({ { 1765000000000, 1 }, { 1765000060000, 2 } }));
-        slow.delayMs = 1500;
+        slow.held = true;
         f.server->setReply(ChartPath, slow);
         auto form = f.makeForm(false);
         form->show();
@@ -132,6 +132,7 @@ private slots:
         QCOMPARE(chart(form.get(), "Chart1")->count(), 45);
         QCOMPARE(status(form.get())->text(),
             LastUpdatedText(QDateTime(QDate(2026, 12, 2), QTime(9, 0, 0), Qt::UTC), LocaleFormats::enUS()));
+        f.server->openGate();
         QTRY_COMPARE_WITH_TIMEOUT(chart(form.get(), "Chart1")->count(), 2, 10000);
     }
 
@@ -298,7 +299,7 @@ private slots:
     void identicalRequestsShareOneDownload()
     {
         FakeServer::Reply slow = ok(ChartReplyJson({ { 1765000000000, 3 }, { 1765000060000, 4 } }));
-        slow.delayMs = 800;
+        slow.held = true;
         f.server->setReply(ChartPath, slow);
         QWidget window;
         ChartController::Options options;
@@ -307,6 +308,8 @@ private slots:
         controller.setDaysText(QStringLiteral("1"));
         for (int i = 0; i < 3; ++i)
             controller.startFetch();
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->heldReplies(), 1, 10000);
+        f.server->openGate();
         QTRY_COMPARE_WITH_TIMEOUT(controller.runningFetches(), 0, 10000);
         QCOMPARE(f.server->requestCount(ChartPath), 1);
         QCOMPARE(controller.priceChart()->count(), 2);

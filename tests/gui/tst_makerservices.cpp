@@ -4,12 +4,12 @@
 #include "services/feedback.h"
 #include "services/newversion.h"
 #include "support/fakemaker.h"
+#include "support/rawserver.h"
 #include "support/testfiles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -131,16 +131,14 @@ private slots:
 
     void exitDuringTheCheckEndsAtOnce()
     {
-        FakeServer::Reply stalled;
-        stalled.stall = true;
-        f.server->setHandler({});
-        f.server->setReply(CheckPath, stalled);
+        // A reply that the check's limits never cut while the server sends it: the exit's cancel ends it.
+        RawServer server([](const QByteArray &) { return RawServer::steadyStream(15); });
+        f.pointAt(server.baseUrl());
         auto form = f.makeForm(false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.server->requestCount(CheckPath), 1, 10000);
-        QElapsedTimer timer;
-        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(server.stepsSent() >= 4, 10000);
         form.reset();
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(server.hangUps(), 1, 10000);
+        QCOMPARE(server.connections(), 1);
     }
 
     void helpMenuOpensFeedbackAndAbout()

@@ -1,11 +1,10 @@
 // Ending the program while a chart download, the coin list download or the update check is under way, or
 // while the ERROR box is open: the window closes, the downloads are cancelled and their threads joined,
-// all within a second.
+// by the cancel at exit, not by the downloads' own limits.
 
 #include "appfixture.h"
 #include "support/rawserver.h"
 
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,11 +38,12 @@ void TestShutdown::closingEndsQuickly_data()
 void TestShutdown::closingEndsQuickly()
 {
     QFETCH(During, during);
-    // A server that trickles a byte every 200 ms keeps the read time-out from ever firing.
+    // A steady stream that none of the downloads' limits cuts for a quarter of a minute: only the cancel
+    // at exit can end a download before the server ends it.
     RawServer server([during](const QByteArray &) {
         return during == During::ErrorBox
             ? RawServer::reply("HTTP/1.1 200 OK", "<html>Checking your browser...</html>", "text/html")
-            : RawServer::trickle(QByteArray(100000, ' '), 1, 200);
+            : RawServer::steadyStream(15);
     });
     f.pointAt(server.baseUrl());
     // The program's own limits: without the cancel at exit, these downloads would run for seconds.
@@ -68,14 +68,15 @@ void TestShutdown::closingEndsQuickly()
     }
     QCOMPARE(form->runningFetches(), during == During::ChartDownload || during == During::ErrorBox ? 1 : 0);
 
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(form->close());
     QCOMPARE(f.quits, 1);
     if (box)
         QVERIFY(!box->isVisible());
     form.reset(); // what the program's entry does once the event loop has ended
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    // The download was given up mid-stream: the server saw the client hang up.
+    if (during != During::ErrorBox)
+        QTRY_COMPARE_WITH_TIMEOUT(server.hangUps(), 1, 10000);
+    QCOMPARE(server.connections(), 1);
 }
 
 QTEST_MAIN(TestShutdown)

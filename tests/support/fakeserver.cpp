@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QElapsedTimer>
+#include <condition_variable>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -35,6 +36,9 @@ struct FakeServer::Private
     int port = 0;
     std::atomic<bool> stopping { false };
     std::atomic<int> stalled { 0 };
+    std::atomic<int> held { 0 };
+    bool gateOpen = false; // under mutex
+    std::condition_variable wake; // with mutex: stopping or the gate opening
 
     mutable std::mutex mutex;
     QMap<QString, QList<Reply>> replies;
@@ -44,19 +48,28 @@ struct FakeServer::Private
 
     void handle(const httplib::Request &req, httplib::Response &res, const std::string &requestBody);
     std::optional<Reply> replyFor(const Request &request);
-    // Sleeps in short steps; false when the server is stopping.
-    bool pause(int ms) const;
+    // Waits ms (until the server stops when negative); false when the server is stopping.
+    bool pause(int ms);
+    // Waits for openGate(); false when the server is stopping.
+    bool waitForGate();
 };
 
-bool FakeServer::Private::pause(int ms) const
+bool FakeServer::Private::pause(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (stopping)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(mutex);
+    if (ms < 0)
+        wake.wait(lock, [this] { return stopping.load(); });
+    else
+        wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping.load(); });
+    return !stopping;
+}
+
+bool FakeServer::Private::waitForGate()
+{
+    std::unique_lock lock(mutex);
+    ++held;
+    wake.wait(lock, [this] { return stopping || gateOpen; });
+    --held;
     return !stopping;
 }
 
@@ -99,7 +112,7 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
     notFound.status = 404;
     notFound.body = R"({"error":"Not Found"})";
     const Reply reply = replyFor(request).value_or(notFound);
-    if (reply.delayMs > 0 && !pause(reply.delayMs)) {
+    if ((reply.held && !waitForGate()) || (reply.delayMs > 0 && !pause(reply.delayMs))) {
         res.status = 503;
         return;
     }
@@ -130,7 +143,7 @@ void FakeServer::Private::handle(const httplib::Request &req, httplib::Response 
                     ++stalled;
                 return written;
             }
-            pause(120000);
+            pause(-1);
             return false;
         });
         return;
@@ -188,7 +201,11 @@ void FakeServer::stop()
 {
     if (!d->thread.joinable())
         return;
-    d->stopping = true;
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->wake.notify_all();
     d->server.stop();
     d->thread.join();
 }
@@ -230,6 +247,20 @@ QList<FakeServer::Request> FakeServer::requests() const
 int FakeServer::stalledReplies() const
 {
     return d->stalled;
+}
+
+int FakeServer::heldReplies() const
+{
+    return d->held;
+}
+
+void FakeServer::openGate()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->gateOpen = true;
+    }
+    d->wake.notify_all();
 }
 
 int FakeServer::requestCount(const QString &path) const

@@ -27,7 +27,8 @@ public:
         enum class Encoding { Identity, Gzip, Deflate } encoding = Encoding::Identity;
         bool onlyIfAccepted = true; ///< compress only when the request's Accept-Encoding offers it
         int delayMs = 0; ///< wait this long before answering
-        bool stall = false; ///< send the headers and part of the body, then nothing more
+        bool stall = false; ///< send the headers and part of the body, then nothing more until stopped
+        bool held = false; ///< answer only once the test calls openGate() (or the server stops)
         int trickleMs = 0; ///< send the body in 8 pieces, pausing this long before each
         QMap<QByteArray, QByteArray> headers; ///< extra reply headers
     };
@@ -64,6 +65,10 @@ public:
     int requestCount(const QString &path) const;
     /// Stalled replies (Reply::stall) that have sent the first half of their body and wait.
     int stalledReplies() const;
+    /// Held replies (Reply::held) waiting for openGate().
+    int heldReplies() const;
+    /// Lets every held reply go, those waiting and those to come.
+    void openGate();
     /// Polls until the path has been asked count times; for tests only.
     bool waitForRequests(const QString &path, int count, int timeoutMs) const;
 

@@ -23,20 +23,33 @@ struct RawServer::Private
     std::atomic<bool> stopping { false };
     std::atomic<int> accepted { 0 };
     std::atomic<int> stepsSent { 0 };
+    std::atomic<int> hangUps { 0 };
     std::thread acceptThread;
     std::mutex mutex;
     std::vector<std::thread> connectionThreads;
     std::vector<int> openSockets; // of connections under way, and the never-accepting listener's fillers
 
-    bool pause(int ms) const
+    // Waits ms (forever when negative) unless the server stops or the client hangs up; false then. A
+    // client's hang-up is counted.
+    bool pause(int fd, int ms)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (stopping)
+        while (!stopping) {
+            int wait = 20;
+            if (ms >= 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - std::chrono::steady_clock::now()).count();
+                if (left <= 0)
+                    return true;
+                wait = int(std::min<long long>(left, 20));
+            }
+            pollfd p { fd, POLLRDHUP, 0 };
+            if (::poll(&p, 1, wait) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                ++hangUps;
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
-        return !stopping;
+        return false;
     }
 
     static bool sendAll(int fd, const QByteArray &bytes)
@@ -85,14 +98,12 @@ struct RawServer::Private
     {
         const Script script = handler(readRequest(fd));
         for (const Step &step : script.steps) {
-            if ((step.pauseMs > 0 && !pause(step.pauseMs)) || !sendAll(fd, step.bytes))
+            if ((step.pauseMs > 0 && !pause(fd, step.pauseMs)) || !sendAll(fd, step.bytes))
                 break;
             ++stepsSent;
         }
-        if (script.holdOpen) {
-            while (!stopping)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (script.holdOpen)
+            pause(fd, -1);
         std::lock_guard lock(mutex);
         std::erase(openSockets, fd);
         ::close(fd);
@@ -199,6 +210,11 @@ int RawServer::stepsSent() const
     return d->stepsSent;
 }
 
+int RawServer::hangUps() const
+{
+    return d->hangUps;
+}
+
 QByteArray RawServer::head(const QByteArray &statusLine, const QList<QByteArray> &headers)
 {
     QByteArray out = statusLine + "\r\n";
@@ -225,5 +241,21 @@ RawServer::Script RawServer::trickle(const QByteArray &body, int pieceBytes, int
                 "Connection: close" }) });
     for (qsizetype i = 0; i < body.size(); i += pieceBytes)
         script.steps.append({ pauseMs, body.mid(i, pieceBytes) });
+    return script;
+}
+
+RawServer::Script RawServer::steadyStream(int seconds)
+{
+    constexpr int PieceBytes = 2048;
+    constexpr int PauseMs = 250;
+    const int pieces = seconds * 1000 / PauseMs;
+    Script script;
+    script.steps.append({ 0,
+        head("HTTP/1.1 200 OK",
+            { "Content-Type: application/json",
+                "Content-Length: " + QByteArray::number(qint64(pieces + 4) * PieceBytes), "Connection: close" }) });
+    const QByteArray piece(PieceBytes, ' ');
+    for (int i = 0; i < pieces + 3; ++i)
+        script.steps.append({ i < 3 ? 0 : PauseMs, piece });
     return script;
 }

@@ -40,6 +40,8 @@ public:
     int connections() const;
     /// Script steps sent in full so far, over all connections.
     int stepsSent() const;
+    /// Connections the client closed while the server still had steps to send or held them open.
+    int hangUps() const;
 
     /// An HTTP/1.1 reply head: the status line as given ("HTTP/1.1 200 OK"), the headers, a blank line.
     static QByteArray head(const QByteArray &statusLine, const QList<QByteArray> &headers);
@@ -48,6 +50,10 @@ public:
         const QByteArray &contentType = "application/json", const QList<QByteArray> &headers = {});
     /// The head at once, then the body in pieces of pieceBytes, each after a pause.
     static Script trickle(const QByteArray &body, int pieceBytes, int pauseMs);
+    /// A 200 reply with a body longer than is ever sent: the head and three pieces at once, then a piece of
+    /// 2 KiB every 250 ms, a pace that no read or speed limit of the program cuts, for `seconds`; then the
+    /// server closes the connection itself. A client that hangs up before is counted in hangUps().
+    static Script steadyStream(int seconds);
 
 private:
     RawServer();

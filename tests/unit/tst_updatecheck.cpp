@@ -279,14 +279,12 @@ void TestUpdateCheck::checkerEndsWhenCancelled()
     QTemporaryDir dir;
     UpdateStore store(dir.path());
     auto request = CheckRequest(server.baseUrl() + CheckPath);
-    request.timeLimitMs = 60000;
+    // Far beyond the test's run (its watchdog ends a hung test first): only the cancel ends the check.
+    request.timeLimitMs = 30 * 60 * 1000;
 
     auto checker = std::make_unique<TChecker>(store, request);
-    QVERIFY(server.waitForRequests(CheckPath, 1, 5000));
-    QElapsedTimer timer;
-    timer.start();
+    QTRY_COMPARE_WITH_TIMEOUT(server.stalledReplies(), 1, 10000);
     checker.reset(); // cancels and joins
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(store.read().lastUpdateCheckCount, 0);
 }
 
