@@ -77,3 +77,33 @@ MeasureTexts MeasureTextsFor(const MeasureFigures &figures, const LocaleFormats 
     t.low = FullPrecisionPrice(figures.low, locale);
     return t;
 }
+
+namespace {
+
+constexpr double BoxMargin = 4; // the measuring box keeps this far inside the plot
+constexpr double BoxOffset = 8; // and this far beside the band
+
+double overlap(double a0, double a1, double b0, double b1)
+{
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+} // namespace
+
+std::optional<QRectF> MeasureBoxPlace(const QRect &plot, double x0, double x1, QSizeF box)
+{
+    const QRectF inner = QRectF(plot).adjusted(BoxMargin, BoxMargin, -BoxMargin, -BoxMargin);
+    if (!(box.width() <= inner.width()) || !(box.height() <= inner.height()))
+        return std::nullopt;
+    const double left = std::min(x0, x1), right = std::max(x0, x1) + 1;
+    const double top = inner.top();
+    if (right + BoxOffset + box.width() <= inner.right())
+        return QRectF(QPointF(right + BoxOffset, top), box);
+    if (left - BoxOffset - box.width() >= inner.left())
+        return QRectF(QPointF(left - BoxOffset - box.width(), top), box);
+    // No room beside the band: against the end of the plot where it hides less of the band
+    const double atRight = inner.right() - box.width(), atLeft = inner.left();
+    const double coverRight = overlap(atRight, atRight + box.width(), left, right);
+    const double coverLeft = overlap(atLeft, atLeft + box.width(), left, right);
+    return QRectF(QPointF(coverLeft < coverRight ? atLeft : atRight, top), box);
+}

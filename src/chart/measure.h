@@ -2,6 +2,8 @@
 
 #include "nearestpoint.h"
 
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <optional>
 #include <span>
@@ -46,3 +48,9 @@ struct MeasureTexts
     QString low;
 };
 MeasureTexts MeasureTextsFor(const MeasureFigures &figures, const LocaleFormats &locale);
+
+/// Where the measuring box of a given size goes for a band from x0 to x1 (either order) over the plot: at the
+/// plot's top, 8 px right of the band; when that would leave the plot, 8 px left of it; when neither side has
+/// room, against the plot's right or left end, whichever covers less of the band. None when the box is wider or
+/// taller than the plot less a 4 px margin.
+std::optional<QRectF> MeasureBoxPlace(const QRect &plot, double x0, double x1, QSizeF box);

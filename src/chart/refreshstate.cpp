@@ -3,6 +3,8 @@
 #include "core/localeformats.h"
 #include "net/retryafter.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 
 void RefreshBackoff::rateLimited(const QDateTime &now, QByteArrayView retryAfter)
@@ -100,4 +102,29 @@ QString RangeRefusalText(int httpStatus, const QString &daysText)
     return QStringLiteral("CoinGecko's free public API gives at most 365 days of history (%1 days were asked for). "
                           "Choose 365 days or fewer.")
         .arg(days);
+}
+
+QString AutoRefreshToolTip(qint64 intervalSeconds)
+{
+    const qint64 seconds = std::max<qint64>(1, intervalSeconds);
+    struct Unit
+    {
+        qint64 seconds;
+        const char *one;
+        const char *many;
+    };
+    static constexpr Unit units[] = { { 86400, "day", "days" }, { 3600, "hour", "hours" }, { 60, "minute", "minutes" },
+        { 1, "second", "seconds" } };
+    QStringList parts;
+    qint64 rest = seconds;
+    for (const Unit &unit : units) {
+        const qint64 count = rest / unit.seconds;
+        rest %= unit.seconds;
+        if (count > 0)
+            parts << QString::number(count) + u' ' + QLatin1String(count == 1 ? unit.one : unit.many);
+    }
+    // "every minute" reads better than "every 1 minute" for a single whole unit
+    if (parts.size() == 1 && parts.front().startsWith(QStringLiteral("1 ")))
+        parts.front().remove(0, 2);
+    return QStringLiteral("Auto-refresh every ") + parts.join(u' ');
 }

@@ -77,3 +77,7 @@ QString LocalTimeNote(const QDateTime &now);
 /// The plain-words explanation for the status line's tooltip when CoinGecko refused a range beyond the
 /// 365 days its public API gives (HTTP 401 for more days); empty for any other refusal.
 QString RangeRefusalText(int httpStatus, const QString &daysText);
+
+/// The auto-refresh indicator's tooltip for an interval in seconds: "Auto-refresh every 30 seconds", "every
+/// minute", "every 1 hour 30 minutes". Below one second counts as one second, as the timer takes it.
+QString AutoRefreshToolTip(qint64 intervalSeconds);

@@ -1,26 +1,12 @@
 #include "windowstacking.h"
 
 #include <QGuiApplication>
-#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <xcb/xcb.h>
-
-bool WindowFullyCovered(const QRect &self, const QList<QRect> &visibleWindowsAboveTopmostFirst)
-{
-    QRegion uncovered(self);
-    if (uncovered.isEmpty())
-        return false;
-    for (const QRect &above : visibleWindowsAboveTopmostFirst) {
-        uncovered -= QRegion(above);
-        if (uncovered.isEmpty())
-            return true;
-    }
-    return false;
-}
 
 namespace {
 

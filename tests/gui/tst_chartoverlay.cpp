@@ -129,8 +129,6 @@ private slots:
     void measureBoxNeverCut();
     void looksStandOutFromTheirBackgrounds_data();
     void looksStandOutFromTheirBackgrounds();
-    void indicatorToolTip_data();
-    void indicatorToolTip();
     void indicatorShowsOnlyWhileOn();
     void infoBarWrapsRatherThanCuts();
     void sampleSheets();
@@ -490,26 +488,6 @@ void TestChartOverlay::looksStandOutFromTheirBackgrounds()
 }
 
 // ------------------------------------------------------------------------------------------ indicator
-
-void TestChartOverlay::indicatorToolTip_data()
-{
-    QTest::addColumn<qint64>("seconds");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("default") << qint64(60) << "Auto-refresh every minute";
-    QTest::newRow("seconds") << qint64(5) << "Auto-refresh every 5 seconds";
-    QTest::newRow("one second") << qint64(1) << "Auto-refresh every second";
-    QTest::newRow("below a second counts as one") << qint64(-3) << "Auto-refresh every second";
-    QTest::newRow("minutes and seconds") << qint64(90) << "Auto-refresh every 1 minute 30 seconds";
-    QTest::newRow("hours") << qint64(7200) << "Auto-refresh every 2 hours";
-    QTest::newRow("days") << qint64(2 * 86400 + 3600 + 1) << "Auto-refresh every 2 days 1 hour 1 second";
-}
-
-void TestChartOverlay::indicatorToolTip()
-{
-    QFETCH(qint64, seconds);
-    QFETCH(QString, text);
-    QCOMPARE(AutoRefreshIndicator::toolTipFor(seconds), text);
-}
 
 void TestChartOverlay::indicatorShowsOnlyWhileOn()
 {

@@ -35,8 +35,6 @@ private slots:
     void hitTestAtManyPoints();
     void keepsPointsInOrder();
     void dropsPointsThatCannotBePlaced();
-    void axisLabels_data();
-    void axisLabels();
     void leftDragZoomsAndReverseDragResets();
     void rightClickAsksForMenuRightDragScrolls();
     void mouseIsIgnoredWhereZoomAndScrollAreOff();
@@ -46,8 +44,6 @@ private slots:
     void labelsKeepTheWindowFont_data();
     void labelsKeepTheWindowFont();
     void keysMoveTheReadOutAndZoom();
-    void markerSize_data();
-    void markerSize();
     void markersShowWheneverOn_data();
     void markersShowWheneverOn();
     void toolTipShowsTwoLines();
@@ -233,37 +229,6 @@ void TestChartView::dropsPointsThatCannotBePlaced()
     QVERIFY(pixel(chart, 0).y() > pixel(chart, 1).y());
     chart.clearPoints();
     QCOMPARE(chart.droppedPoints(), 0);
-}
-
-void TestChartView::axisLabels_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("separator");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("whole") << 43000.0 << "."
-                           << "43000";
-    QTest::newRow("trailing zeros dropped") << 43012.5 << "."
-                                            << "43012.5";
-    QTest::newRow("seven decimals") << 0.12345678 << "."
-                                    << "0.1234568";
-    QTest::newRow("small") << 0.00001234 << "."
-                           << "0.0000123";
-    QTest::newRow("below the last decimal") << 0.00000001 << "."
-                                            << "0";
-    QTest::newRow("negative") << -0.5 << "."
-                              << "-0.5";
-    QTest::newRow("no negative zero") << -0.00000001 << "."
-                                      << "0";
-    QTest::newRow("decimal comma") << 1234.5 << ","
-                                   << "1234,5";
-}
-
-void TestChartView::axisLabels()
-{
-    QFETCH(double, value);
-    QFETCH(QString, separator);
-    QFETCH(QString, text);
-    QCOMPARE(ChartView::axisLabelText(value, separator.at(0)), text);
 }
 
 void TestChartView::leftDragZoomsAndReverseDragResets()
@@ -529,25 +494,6 @@ void TestChartView::keysMoveTheReadOutAndZoom()
     QTest::keyClick(chart, Qt::Key_Tab);
     QVERIFY(!chart->hasFocus());
     QCOMPARE(chart->keyPoint(), -1);
-}
-
-void TestChartView::markerSize_data()
-{
-    QTest::addColumn<double>("spacing");
-    QTest::addColumn<int>("size");
-    QTest::newRow("far apart") << 40.0 << 5;
-    QTest::newRow("3 px apart") << 3.0 << 5;
-    QTest::newRow("2.5 px") << 2.5 << 4;
-    QTest::newRow("365 days on 660 px") << 1.8 << 3;
-    QTest::newRow("denser than pixels") << 0.3 << 2;
-    QTest::newRow("one point") << 0.0 << 2;
-}
-
-void TestChartView::markerSize()
-{
-    QFETCH(double, spacing);
-    QFETCH(int, size);
-    QCOMPARE(MarkerSize(spacing), size);
 }
 
 void TestChartView::markersShowWheneverOn_data()

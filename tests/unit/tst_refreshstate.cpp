@@ -8,6 +8,8 @@ class TestRefreshState : public QObject
     Q_OBJECT
 
 private slots:
+    void autoRefreshToolTip_data();
+    void autoRefreshToolTip();
     void initTestCase() { qputenv("TZ", "UTC"); }
     void backoff_data();
     void backoff();
@@ -149,6 +151,26 @@ void TestRefreshState::rangeRefusal()
     QFETCH(QString, days);
     QFETCH(QString, expected);
     QCOMPARE(RangeRefusalText(status, days), expected);
+}
+
+void TestRefreshState::autoRefreshToolTip_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default") << qint64(60) << "Auto-refresh every minute";
+    QTest::newRow("seconds") << qint64(5) << "Auto-refresh every 5 seconds";
+    QTest::newRow("one second") << qint64(1) << "Auto-refresh every second";
+    QTest::newRow("below a second counts as one") << qint64(-3) << "Auto-refresh every second";
+    QTest::newRow("minutes and seconds") << qint64(90) << "Auto-refresh every 1 minute 30 seconds";
+    QTest::newRow("hours") << qint64(7200) << "Auto-refresh every 2 hours";
+    QTest::newRow("days") << qint64(2 * 86400 + 3600 + 1) << "Auto-refresh every 2 days 1 hour 1 second";
+}
+
+void TestRefreshState::autoRefreshToolTip()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(AutoRefreshToolTip(seconds), text);
 }
 
 QTEST_GUILESS_MAIN(TestRefreshState)

@@ -1,9 +1,10 @@
 #include "autorefreshindicator.h"
 
+#include "chart/refreshstate.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -18,33 +19,8 @@ AutoRefreshIndicator::AutoRefreshIndicator(QWidget *parent)
 void AutoRefreshIndicator::setAutoRefresh(bool on, qint64 intervalSeconds)
 {
     m_on = on;
-    setToolTip(on ? toolTipFor(intervalSeconds) : QString());
+    setToolTip(on ? AutoRefreshToolTip(intervalSeconds) : QString());
     setVisible(on);
-}
-
-QString AutoRefreshIndicator::toolTipFor(qint64 intervalSeconds)
-{
-    const qint64 seconds = std::max<qint64>(1, intervalSeconds);
-    struct Unit
-    {
-        qint64 seconds;
-        const char *one;
-        const char *many;
-    };
-    static constexpr Unit units[] = { { 86400, "day", "days" }, { 3600, "hour", "hours" }, { 60, "minute", "minutes" },
-        { 1, "second", "seconds" } };
-    QStringList parts;
-    qint64 rest = seconds;
-    for (const Unit &unit : units) {
-        const qint64 count = rest / unit.seconds;
-        rest %= unit.seconds;
-        if (count > 0)
-            parts << QString::number(count) + u' ' + QLatin1String(count == 1 ? unit.one : unit.many);
-    }
-    // "every minute" reads better than "every 1 minute" for a single whole unit
-    if (parts.size() == 1 && parts.front().startsWith(QStringLiteral("1 ")))
-        parts.front().remove(0, 2);
-    return QStringLiteral("Auto-refresh every ") + parts.join(u' ');
 }
 
 QSize AutoRefreshIndicator::sizeHint() const

@@ -15,13 +15,9 @@ class AutoRefreshIndicator final : public QWidget
 public:
     explicit AutoRefreshIndicator(QWidget *parent = nullptr);
 
-    /// Shows the icon with the interval in its tooltip (on), or hides it (off).
+    /// Shows the icon with the interval in its tooltip (AutoRefreshToolTip) when on, or hides it.
     void setAutoRefresh(bool on, qint64 intervalSeconds);
     bool isAutoRefreshOn() const { return m_on; }
-
-    /// The tooltip for an interval in seconds: "Auto-refresh every 30 seconds", "every minute", "every 1 hour
-    /// 30 minutes". Below one second counts as one second, as the timer takes it.
-    static QString toolTipFor(qint64 intervalSeconds);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -9,8 +9,6 @@ namespace {
 
 // A strip lower than this shows no more than a smudge: it is hidden instead.
 constexpr int SmallestStrip = 24;
-constexpr int LargestMarker = 5;
-constexpr int SmallestMarker = 2;
 
 int Widest(const std::vector<QString> &texts, const QFont &font)
 {
@@ -44,10 +42,3 @@ int MarketCapStripHeight(int panelHeight, int designHeight, int priceMinimum)
     return room >= SmallestStrip ? room : 0;
 }
 
-int MarkerSize(double spacing)
-{
-    if (!(spacing > 0))
-        return SmallestMarker;
-    // Markers 3 px apart or more keep their full size; closer ones shrink with the gap.
-    return std::clamp(int(std::floor(spacing)) + 2, SmallestMarker, LargestMarker);
-}

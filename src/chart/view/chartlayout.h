@@ -26,7 +26,3 @@ AxisLabelFit FitAxisLabels(const std::vector<QString> &texts, const QFont &font,
 /// its design height while the price chart keeps at least priceMinimum pixels, less when the panel is
 /// short, and 0 (hidden) when less than a usable strip would be left. The price chart keeps the rest.
 int MarketCapStripHeight(int panelHeight, int designHeight, int priceMinimum);
-
-/// The side of the square markers of a line whose points lie spacing pixels apart on average:
-/// 5 px while they stay apart, smaller as they close up, never below 2 px.
-int MarkerSize(double spacing);

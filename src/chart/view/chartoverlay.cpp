@@ -13,8 +13,6 @@ constexpr int kTickLength = 3; // as the value axis's tick marks
 constexpr int kLabelGap = 2; // between a time tick's mark and its label
 constexpr int kLabelSpacing = 4; // the least room kept between two time labels
 constexpr double kRingRadius = 6; // around a marker of up to 5 px
-constexpr double kBoxMargin = 4; // the measuring box keeps this far inside the plot
-constexpr double kBoxOffset = 8; // and this far beside the band
 constexpr int kSmallestFont = 7;
 
 QColor withAlpha(QColor c, double alpha)
@@ -72,11 +70,6 @@ BoxLayout layOutBox(const std::vector<BoxRow> &rows, const QFont &font)
     box.size = QSizeF(std::ceil(2 * box.padding + box.captionWidth + gap + figureWidth),
         std::ceil(2 * box.padding + box.lineHeight * double(rows.size()) - 1));
     return box;
-}
-
-double overlap(double a0, double a1, double b0, double b1)
-{
-    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
 }
 
 } // namespace
@@ -270,24 +263,6 @@ void PaintValueAxis(QPainter &p, const QRect &plot, QPoint depth, std::span<cons
 }
 
 // ---------------------------------------------------------------------------------------------- measure
-
-std::optional<QRectF> MeasureBoxPlace(const QRect &plot, double x0, double x1, QSizeF box)
-{
-    const QRectF inner = QRectF(plot).adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin);
-    if (!(box.width() <= inner.width()) || !(box.height() <= inner.height()))
-        return std::nullopt;
-    const double left = std::min(x0, x1), right = std::max(x0, x1) + 1;
-    const double top = inner.top();
-    if (right + kBoxOffset + box.width() <= inner.right())
-        return QRectF(QPointF(right + kBoxOffset, top), box);
-    if (left - kBoxOffset - box.width() >= inner.left())
-        return QRectF(QPointF(left - kBoxOffset - box.width(), top), box);
-    // No room beside the band: against the end of the plot where it hides less of the band
-    const double atRight = inner.right() - box.width(), atLeft = inner.left();
-    const double coverRight = overlap(atRight, atRight + box.width(), left, right);
-    const double coverLeft = overlap(atLeft, atLeft + box.width(), left, right);
-    return QRectF(QPointF(coverLeft < coverRight ? atLeft : atRight, top), box);
-}
 
 std::optional<QRectF> PaintMeasure(
     QPainter &p, const QRect &plot, double x0, double x1, const MeasureLabel &label, const ChartOverlayLook &look)

@@ -113,12 +113,6 @@ struct MeasureLabel : MeasureTexts
     QString lowCaption = QStringLiteral("Low");
 };
 
-/// Where the measuring box of a given size goes for a band from x0 to x1 (either order) over the plot: at the
-/// plot's top, 8 px right of the band; when that would leave the plot, 8 px left of it; when neither side has
-/// room, against the plot's right or left end, whichever covers less of the band. None when the box is wider or
-/// taller than the plot less a 4 px margin.
-std::optional<QRectF> MeasureBoxPlace(const QRect &plot, double x0, double x1, QSizeF box);
-
 /// The measuring band between the pixel columns x0 and x1 (either order; clipped to the plot), translucent over
 /// the plot's full height with solid edges, and the label box: rows of caption and figure (from, to, change
 /// with its per cent in the rise or fall colour, high, low), placed by MeasureBoxPlace. When the box does not

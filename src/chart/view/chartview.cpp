@@ -269,21 +269,6 @@ void ChartView::setDecimalSeparator(QChar separator)
     viewChanged();
 }
 
-QString ChartView::axisLabelText(double value, QChar decimalSeparator)
-{
-    if (!std::isfinite(value))
-        return QString();
-    QString text = QString::number(value, 'f', 7);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    if (text == u"-0")
-        text = QStringLiteral("0");
-    text.replace(u'.', decimalSeparator);
-    return text;
-}
-
 // -------------------------------------------------------------------------------------------- tooltip
 
 void ChartView::setToolTipEnabled(bool on)

@@ -86,9 +86,6 @@ public:
     /// The decimal separator of the value labels ("." until set; the user's locale's in the program).
     void setDecimalSeparator(QChar separator);
 
-    /// A value label: up to seven decimals, trailing zeros and an unneeded separator dropped.
-    static QString axisLabelText(double value, QChar decimalSeparator = u'.');
-
     // Mouse
     void setZoomEnabled(bool on);
     void setScrollEnabled(bool on);

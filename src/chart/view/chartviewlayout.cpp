@@ -1,3 +1,4 @@
+#include "chart/plotrules.h"
 #include "chartview_p.h"
 
 #include <QResizeEvent>
@@ -237,7 +238,7 @@ void ChartView::Private::makeTicks(const ChartView &view, const QFontMetrics &me
     for (int k = 0; v <= axisY1 + step * 1e-9 && k < 200; ++k, v = (std::ceil(axisY0 / step - 1e-9) + k) * step) {
         const double value = std::abs(v) < step * 1e-6 ? 0.0 : v;
         tickValues.push_back(value);
-        tickTexts.push_back(axisLabelText(value, decimalSeparator));
+        tickTexts.push_back(AxisLabelText(value, decimalSeparator));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "chart/plotrules.h"
 #include "chartoverlay.h"
 #include "chartview_p.h"
 
