@@ -1,158 +1,26 @@
-#include "catalogue/coincatalogue.h"
-#include "catalogue/coinform.h"
-#include "core/localeformats.h"
-#include "support/fakeserver.h"
-#include "support/samplereplies.h"
-#include "widgets/dialogs.h"
+// The coin picker: the catalogue ticked from the favourites, searching, ticking by mouse and keys, OK and
+// Close, the keyboard's way through it, and the export of the shown rows.
 
-#include <QAbstractItemModelTester>
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QStyle>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QTest>
-#include <atomic>
-#include <latch>
+#include "coinformfixture.h"
 
-namespace {
-
-const QString CoinListPath = QStringLiteral("/api/v3/coins/list");
-
-// Catalogue order A, B, C.
-const QList<SampleReplies::Coin> Abc = {
-    { "alpha-btc", "abtc", "Alpha Wrapped" },
-    { "bitcoin", "btc", "Bitcoin" },
-    { "cardano", "ada", "Cardano" },
-};
-
-FakeServer::Reply Reply(int status, const QByteArray &body)
-{
-    FakeServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
-
-FakeServer::Reply Ok(const QByteArray &body)
-{
-    return Reply(200, body);
-}
-
-} // namespace
-
-class TestCoinForm : public QObject
+class TestCoinForm : public QObject, CoinFormFixture
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
     void firstOpenShowsCatalogueTickedFromFavorites();
-    void failedDownloadShowsEarlierCatalogue();
-    void keptCatalogueServesOffline();
-    void updateWithOtherReplies_data();
-    void updateWithOtherReplies();
     void searchingKeepsTicks();
     void spaceAndPressesToggle();
     void okStoresTickedInCatalogueOrder();
     void okWithNothingTicked();
     void failedSaveKeepsThePickerOpen();
     void emptyCatalogueKeepsTheFavorites();
-    void downloadRunsOnAWorker();
-    void typedIntoWhileAndAfterTheDownload();
     void tabLeavesTheList();
-    void closingCancelsTheDownload();
     void closesWithoutSaving_data();
     void closesWithoutSaving();
     void exportsShownRows();
-
-private:
-    TFormCoins *open(const LocaleFormats &locale = LocaleFormats::enUS());
-    bool waitForRead(TFormCoins *form);
-    static QTableView *list(TFormCoins *form) { return form->listView(); }
-    static QPushButton *button(TFormCoins *form, const char *name)
-    {
-        return form->findChild<QPushButton *>(QLatin1String(name));
-    }
-    static QStringList tickedIds(TFormCoins *form);
-    // Records what "OK" hands over and answers as the main window would.
-    static void recordSaves(TFormCoins *form, QList<FavoriteTexts> &saved, bool answer = true)
-    {
-        form->setSaveFavorites([&saved, answer](const FavoriteTexts &favorites) {
-            saved.append(favorites);
-            return answer;
-        });
-    }
-    static QPoint tickPoint(TFormCoins *form, int row);
-    static void click(TFormCoins *form, const QPoint &pos);
-
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<CoinCatalogue> m_catalogue;
-    QStringList m_favorites;
-    QList<QPointer<TFormCoins>> m_forms;
 };
-
-void TestCoinForm::init()
-{
-    m_server = std::make_unique<FakeServer>();
-    m_catalogue = std::make_unique<CoinCatalogue>();
-    m_favorites = { "bitcoin" };
-    Dialogs::takeShown();
-}
-
-void TestCoinForm::cleanup()
-{
-    for (const QPointer<TFormCoins> &form : std::as_const(m_forms))
-        delete form.data();
-    m_forms.clear();
-    m_server.reset();
-}
-
-TFormCoins *TestCoinForm::open(const LocaleFormats &locale)
-{
-    auto *form = new TFormCoins(
-        *m_catalogue, m_server->baseUrl(), [this] { return m_favorites; }, locale);
-    m_forms.append(form);
-    form->show();
-    return form;
-}
-
-bool TestCoinForm::waitForRead(TFormCoins *form)
-{
-    // The read starts 50 ms after the window opens and re-enables "Update List" when done.
-    QTest::qWait(80);
-    return QTest::qWaitFor(
-        [&] { return button(form, "Button1")->isEnabled() && !form->statusText().isEmpty(); }, 10000);
-}
-
-QStringList TestCoinForm::tickedIds(TFormCoins *form)
-{
-    QStringList ids;
-    const QAbstractItemModel *model = list(form)->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
-            ids.append(model->index(row, 0).data().toString());
-    }
-    return ids;
-}
-
-QPoint TestCoinForm::tickPoint(TFormCoins *form, int row)
-{
-    // The tick box sits at the left edge of the first cell.
-    QTableView *view = list(form);
-    const QRect cell = view->visualRect(view->model()->index(row, 0));
-    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
-    return QPoint(cell.left() + 3 + indicator / 2, cell.center().y());
-}
-
-void TestCoinForm::click(TFormCoins *form, const QPoint &pos)
-{
-    QTest::mouseClick(list(form)->viewport(), Qt::LeftButton, {}, pos);
-}
 
 void TestCoinForm::firstOpenShowsCatalogueTickedFromFavorites()
 {
@@ -181,125 +49,6 @@ void TestCoinForm::firstOpenShowsCatalogueTickedFromFavorites()
     QCOMPARE(last.data().toString(), coins.last().symbol);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(Dialogs::takeShown().size(), 0);
-}
-
-void TestCoinForm::failedDownloadShowsEarlierCatalogue()
-{
-    m_server->setReplySequence(CoinListPath, { Ok(SampleReplies::coinListJson(Abc)), Reply(500, "oops") });
-    TFormCoins *first = open();
-    QVERIFY(waitForRead(first));
-    click(first, tickPoint(first, 2));
-    QCOMPARE(tickedIds(first), QStringList({ "bitcoin", "cardano" }));
-    first->close();
-
-    TFormCoins *second = open();
-    second->setTextLookup(
-        [](const QString &text) { return text == "Connection Error!" ? "Verbindungsfehler!" : text; });
-    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
-    QVERIFY(waitForRead(second));
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].title, "Verbindungsfehler!");
-    QCOMPARE(shown[0].text, "HTTP/1.1 500 Internal Server Error");
-    // The earlier catalogue, ticked from the saved favourites again.
-    QCOMPARE(second->statusText(), "3 coins");
-    QCOMPARE(tickedIds(second), QStringList({ "bitcoin" }));
-    QCOMPARE(m_catalogue->CoinListText(), QString::fromUtf8(SampleReplies::coinListJson(Abc)));
-}
-
-void TestCoinForm::keptCatalogueServesOffline()
-{
-    QStringList kept;
-    const TFormCoins::Keeping keeping { [&kept](const QString &text) { kept.append(text); },
-        [&kept]() -> std::optional<QString> { return kept.isEmpty() ? std::nullopt : std::optional(kept.last()); } };
-
-    // A reply that can't be read is not kept; a good one is.
-    m_server->setReplySequence(
-        CoinListPath, { Ok(R"({"status":{"error_code":429}})"), Ok(SampleReplies::coinListJson(Abc)) });
-    TFormCoins *first = open();
-    first->setKeeping(keeping);
-    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
-    QVERIFY(waitForRead(first));
-    QCOMPARE(Dialogs::takeShown().size(), 1);
-    QVERIFY(kept.isEmpty());
-    QTest::mouseClick(button(first, "Button1"), Qt::LeftButton);
-    QVERIFY(waitForRead(first));
-    QCOMPARE(kept, QStringList { QString::fromUtf8(SampleReplies::coinListJson(Abc)) });
-    first->close();
-
-    // The next run starts offline: the error box, then the kept catalogue, ticked from the favourites.
-    m_catalogue = std::make_unique<CoinCatalogue>();
-    m_server->stop();
-    TFormCoins *second = open();
-    second->setKeeping(keeping);
-    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
-    QVERIFY(waitForRead(second));
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].text.startsWith("Could not connect"), qPrintable(shown[0].text));
-    QCOMPARE(second->statusText(), "3 coins");
-    QCOMPARE(tickedIds(second), QStringList({ "bitcoin" }));
-    QVERIFY(button(second, "Button2")->isEnabled());
-    QCOMPARE(kept.size(), 1);
-}
-
-void TestCoinForm::updateWithOtherReplies_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QStringList>("ids");
-    QTest::addColumn<int>("records");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("empty array") << QByteArray("[]") << "0 coins" << QStringList() << 0 << "";
-    QTest::newRow("one coin") << QByteArray(R"([{"id":"x","symbol":"x","name":"X"}])") << "1 coin"
-                              << QStringList({ "x" }) << 1 << "";
-    // An empty body keeps the catalogue, the (filtered) list and the count as they were.
-    QTest::newRow("empty body") << QByteArray() << "1 coin" << QStringList({ "cardano" }) << 3 << "";
-    // An unreadable reply empties the catalogue and the list alike.
-    QTest::newRow("member missing") << QByteArray(R"([{"id":"x","symbol":"x"}])") << "0 coins" << QStringList() << 0
-                                    << "Path not found: [0].name";
-    QTest::newRow("not JSON") << QByteArray("Service busy") << "0 coins" << QStringList() << 0 << "Invalid JSON";
-}
-
-void TestCoinForm::updateWithOtherReplies()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, status);
-    QFETCH(QStringList, ids);
-    QFETCH(int, records);
-    QFETCH(QString, box);
-    m_server->setReplySequence(CoinListPath, { Ok(SampleReplies::coinListJson(Abc)), Ok(body) });
-    TFormCoins *form = open();
-    QVERIFY(waitForRead(form));
-    QCOMPARE(form->statusText(), "3 coins");
-
-    // Text in the search box doesn't filter the re-read list.
-    form->findChild<QLineEdit *>("SearchBox1")->setText("cardano");
-    QCOMPARE(form->statusText(), "1 coin");
-    if (!box.isEmpty())
-        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
-    button(form, "Button1")->click();
-    QVERIFY(form->isBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
-
-    QCOMPARE(form->statusText(), status);
-    QStringList shownIds;
-    for (int row = 0; row < list(form)->model()->rowCount(); ++row)
-        shownIds.append(list(form)->model()->index(row, 0).data().toString());
-    QCOMPARE(shownIds, ids);
-    QCOMPARE(m_catalogue->MyRecords().size(), records);
-    QCOMPARE(form->findChild<QLineEdit *>("SearchBox1")->text(), "cardano");
-    QVERIFY(button(form, "Button1")->isEnabled());
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
-    if (box.isEmpty()) {
-        QCOMPARE(shown.size(), 0);
-    } else {
-        QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].text.contains(box), qPrintable(shown[0].text));
-    }
-    // A press where the first row used to be addresses nothing that is gone.
-    click(form, tickPoint(form, 0));
 }
 
 void TestCoinForm::searchingKeepsTicks()
@@ -439,81 +188,6 @@ void TestCoinForm::emptyCatalogueKeepsTheFavorites()
     QVERIFY(form->isVisible());
 }
 
-void TestCoinForm::downloadRunsOnAWorker()
-{
-    FakeServer::Reply slow = Ok(SampleReplies::coinListJson(Abc));
-    slow.held = true;
-    m_server->setReply(CoinListPath, slow);
-    TFormCoins *form = open();
-    // Seen busy from the event loop: the download doesn't hold the main thread.
-    QTRY_VERIFY_WITH_TIMEOUT(form->isBusy(), 3000);
-    for (const char *name : { "Button1", "Button4", "Button2" })
-        QVERIFY2(!button(form, name)->isEnabled(), name);
-    // Typing goes on in the search box meanwhile.
-    QVERIFY(form->findChild<QLineEdit *>("SearchBox1")->isEnabled());
-    QVERIFY(!list(form)->isEnabled());
-    QVERIFY(button(form, "Button3")->isEnabled());
-    QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-
-    m_server->openGate();
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
-    QCOMPARE(form->statusText(), "3 coins");
-    QVERIFY(button(form, "Button2")->isEnabled());
-    QVERIFY(form->findChild<QLineEdit *>("SearchBox1")->isEnabled());
-    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
-}
-
-void TestCoinForm::typedIntoWhileAndAfterTheDownload()
-{
-    // The list comes when the test lets it: the picker stays busy until then.
-    struct Gate
-    {
-        std::latch latch { 1 };
-        std::atomic<bool> opened { false };
-        void open()
-        {
-            if (!opened.exchange(true))
-                latch.count_down();
-        }
-    };
-    auto gate = std::make_shared<Gate>();
-    // However the test ends, the server's thread is let go before the server is stopped.
-    const std::unique_ptr<Gate, void (*)(Gate *)> openAtEnd(gate.get(), [](Gate *g) { g->open(); });
-    const QList<SampleReplies::Coin> coins
-        = { { "bitcoin", "btc", "Bitcoin" }, { "solana", "sol", "Solana" }, { "tether", "usdt", "Tether" } };
-    m_server->setHandler([gate, coins](const FakeServer::Request &request) -> std::optional<FakeServer::Reply> {
-        if (request.path != CoinListPath)
-            return std::nullopt;
-        gate->latch.wait();
-        return Ok(SampleReplies::coinListJson(coins));
-    });
-    TFormCoins *form = open();
-    QVERIFY(QTest::qWaitForWindowActive(form));
-    auto *search = form->findChild<QLineEdit *>("SearchBox1");
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 1 && form->isBusy(), 5000);
-
-    // Keys typed while the list downloads go to the search box, and search the list once it has come.
-    QCOMPARE(QApplication::focusWidget(), search);
-    QTest::keyClicks(QApplication::focusWidget(), "so");
-    gate->open();
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
-    QCOMPARE(QApplication::focusWidget(), search);
-    QTest::keyClicks(QApplication::focusWidget(), "l");
-    QCOMPARE(search->text(), "sol");
-    QCOMPARE(form->statusText(), "1 coin");
-
-    // "Update List" pressed from the keyboard: its focus comes back to it once the list is in, not to "Cancel".
-    QPushButton *update = button(form, "Button1");
-    update->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(update, Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 2 && !form->isBusy(), 10000);
-    QCOMPARE(QApplication::focusWidget(), update);
-    // An update shows the whole list, whatever the search box holds.
-    QCOMPARE(form->statusText(), "3 coins");
-    QCOMPARE(search->text(), "sol");
-}
-
 void TestCoinForm::tabLeavesTheList()
 {
     m_server->setReply(CoinListPath, Ok(SampleReplies::coinListJson(SampleReplies::demoCoinRecords())));
@@ -533,24 +207,6 @@ void TestCoinForm::tabLeavesTheList()
     QCOMPARE(QApplication::focusWidget(), view);
     QTest::keyClick(view, Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), form->findChild<QLineEdit *>("SearchBox1"));
-}
-
-void TestCoinForm::closingCancelsTheDownload()
-{
-    FakeServer::Reply stalled = Ok(SampleReplies::coinListJson(Abc));
-    stalled.stall = true;
-    m_server->setReply(CoinListPath, stalled);
-    TFormCoins *form = open();
-    QPointer<TFormCoins> alive(form);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(CoinListPath) == 1 && form->isBusy(), 3000);
-    form->close();
-    QTRY_VERIFY(alive.isNull());
-    // Nothing of the cancelled download arrives later: its thread has ended with the window, and what it
-    // may have handed over is delivered now.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    QCOMPARE(Dialogs::takeShown().size(), 0);
-    QVERIFY(m_catalogue->CoinListText().isEmpty());
 }
 
 void TestCoinForm::closesWithoutSaving_data()
