@@ -100,6 +100,10 @@ struct ChartView::Private
     QRectF titleBox;
     QPainterPath titlePath;
     QPainterPath titleOutline; // the white edge around the title's glyphs, stroked once per layout
+    // The title's box and glyphs as drawn at a pixel ratio, made once per layout: filling the glyphs' outlines
+    // is most of what drawing the backdrop costs
+    mutable QImage titlePicture;
+    mutable bool titlePictureDark = false;
     double axisX0 = 0, axisX1 = 1, axisY0 = 0, axisY1 = 1;
     double scaleX = 1, scaleY = 1;
     QFont labelFont;
@@ -149,6 +153,8 @@ struct ChartView::Private
     void paintStaticLayer(const ChartView &view, QPainter &p);
     void paintBackdrop(const ChartView &view, QPainter &p) const;
     void paintWalls(const ChartView &view, QPainter &p) const; // the 3D view's walls and floor
+    void paintTitle(const ChartView &view, QPainter &p) const;
+    void drawTitle(QPainter &p, bool dark) const;
     void paintSeries(const ChartView &view, QPainter &p);
     void paintRibbon(QPainter &p, const QLinearGradient &gradient);
     void makeLineOutlines();

@@ -85,6 +85,7 @@ void ChartView::Private::ensureLayout(const ChartView &view)
     titlePath = QPainterPath();
     titleOutline = QPainterPath();
     titleBox = QRectF();
+    titlePicture = QImage();
     if (titleVisible && !view.m_title.isEmpty()) {
         QFont titleFont = view.font();
         titleFont.setBold(true);

@@ -27,8 +27,14 @@ void ChartView::Private::makeLineOutlines()
     const int n = int(curve.size());
     lineRuns.clear();
     const QPainterPathStroker line(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    for (int s = 0; s + 1 < n; s += kRun)
-        lineRuns.push_back(line.createStroke(polylinePath(curve.constData() + s, std::min(kRun + 1, n - s))));
+    for (int s = 0; s + 1 < n; s += kRun) {
+        const QPainterPath stroke = line.createStroke(polylinePath(curve.constData() + s, std::min(kRun + 1, n - s)));
+        QPainterPath flat;
+        flat.setFillRule(stroke.fillRule());
+        for (const QPolygonF &polygon : stroke.toSubpathPolygons())
+            flat.addPolygon(polygon);
+        lineRuns.push_back(flat);
+    }
 }
 
 QColor ChartView::Private::backgroundAt(const ChartView &view, double y) const
@@ -101,18 +107,47 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
         PaintTimeAxisCaption(p, plot, timeAxisCaption, overlayLook);
     }
 
-    if (!titlePath.isEmpty()) {
-        // An opaque rounded box; bold glyphs with a white outline
-        p.setRenderHint(QPainter::Antialiasing, true);
-        const bool dark = isDark(backgroundAt(view, titleBox.center().y()));
-        const QColor boxFill = dark ? QColor(72, 72, 72) : QColor(236, 236, 236);
-        const QColor boxEdge = dark ? QColor(110, 110, 110) : QColor(170, 170, 170);
-        p.setPen(QPen(boxEdge, 1));
-        p.setBrush(boxFill);
-        p.drawRoundedRect(titleBox, 5, 5);
-        p.fillPath(titleOutline, QColor(Qt::white));
-        p.fillPath(titlePath, QColor(Qt::black));
+    if (!titlePath.isEmpty())
+        paintTitle(view, p);
+}
+
+void ChartView::Private::paintTitle(const ChartView &view, QPainter &p) const
+{
+    const bool dark = isDark(backgroundAt(view, titleBox.center().y()));
+    // The kept picture lands on the device's pixels one to one, or the title is drawn afresh
+    const QRect area = titleBox.toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QTransform toDevice = p.deviceTransform();
+    const QRectF onDevice = toDevice.mapRect(QRectF(area));
+    const qreal ratio = toDevice.m11();
+    const bool aligned = toDevice.type() <= QTransform::TxScale && ratio > 0 && ratio == toDevice.m22()
+        && onDevice.toRect() == onDevice;
+    if (!aligned) {
+        drawTitle(p, dark);
+        return;
     }
+    if (titlePicture.isNull() || titlePictureDark != dark || titlePicture.devicePixelRatio() != ratio) {
+        titlePicture = QImage(onDevice.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        titlePicture.setDevicePixelRatio(ratio);
+        titlePicture.fill(Qt::transparent);
+        QPainter tp(&titlePicture);
+        tp.translate(-area.topLeft());
+        drawTitle(tp, dark);
+        titlePictureDark = dark;
+    }
+    p.drawImage(area.topLeft(), titlePicture);
+}
+
+void ChartView::Private::drawTitle(QPainter &p, bool dark) const
+{
+    // An opaque rounded box; bold glyphs with a white outline
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor boxFill = dark ? QColor(72, 72, 72) : QColor(236, 236, 236);
+    const QColor boxEdge = dark ? QColor(110, 110, 110) : QColor(170, 170, 170);
+    p.setPen(QPen(boxEdge, 1));
+    p.setBrush(boxFill);
+    p.drawRoundedRect(titleBox, 5, 5);
+    p.fillPath(titleOutline, QColor(Qt::white));
+    p.fillPath(titlePath, QColor(Qt::black));
 }
 
 void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)
@@ -180,13 +215,18 @@ void ChartView::Private::paintMarkers(QPainter &p, const QLinearGradient &gradie
     const int size = MarkerSize(spacing);
     const QBrush face(gradient);
     const QBrush edge(lineGradient(scaled(lineStart, 0.55), scaled(lineEnd, 0.55)));
-    p.setRenderHint(QPainter::Antialiasing, false);
+    // All squares in one call per brush: the painter sets a gradient brush up once, not once per square.
+    std::vector<QRect> edges, faces;
+    const size_t count = detailed ? size_t(n) : size_t(curve.size());
+    edges.reserve(count);
+    if (size >= 4)
+        faces.reserve(count);
     auto mark = [&](int x, int y) {
         const QRect square(x - (size - 1) / 2, y - (size - 1) / 2, size, size);
-        p.fillRect(square, edge);
+        edges.push_back(square);
         // Squares of 4 px or more show the line's colour inside a darker edge; smaller ones are all edge.
         if (size >= 4)
-            p.fillRect(square.adjusted(1, 1, -1, -1), face);
+            faces.push_back(square.adjusted(1, 1, -1, -1));
     };
     if (detailed) {
         for (int i = 0; i < n; ++i)
@@ -195,4 +235,13 @@ void ChartView::Private::paintMarkers(QPainter &p, const QLinearGradient &gradie
         for (const QPointF &point : curve)
             mark(int(point.x()), int(point.y()));
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(edge);
+    p.drawRects(edges.data(), int(edges.size()));
+    if (!faces.empty()) {
+        p.setBrush(face);
+        p.drawRects(faces.data(), int(faces.size()));
+    }
+    p.setBrush(Qt::NoBrush);
 }
