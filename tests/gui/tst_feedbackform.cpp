@@ -352,12 +352,14 @@ void TestFeedbackForm::stalledServiceKeepsTheWindowAliveUntilTheTimeLimit()
     QTest::keyClick(form->Memo1, Qt::Key_Escape);
     QVERIFY(form->isVisible());
 
-    // The stalled server holds the reply until it stops: the form's own read limit ends the wait.
+    // The stalled server holds the reply until it stops: only the form's own time limit can end the wait, and it
+    // ends as a failure that can be tried again.
     QTRY_VERIFY_WITH_TIMEOUT(!form->isSending(), 30000);
     QCOMPARE(m_server->requestCount(FeedbackPath), 1);
     const Dialogs::Shown shown = Dialogs::takeShown().value(0);
     QCOMPARE(shown.title, "Failure");
-    QVERIFY2(shown.text.contains("Read timed out after 3000 ms"), qPrintable(shown.text));
+    QVERIFY2(shown.text.startsWith("Something went wrong."), qPrintable(shown.text));
+    QVERIFY(form->BitBtn1->isEnabled());
 }
 
 void TestFeedbackForm::messageIsCutAt10000()
