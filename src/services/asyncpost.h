@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/mainthread.h"
+#include "core/ownedworker.h"
 #include "postform.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
-#include <thread>
 
 /// One PostForm on a worker thread, so that the window that waits for it still repaints:
 ///   post (worker) -> done(reply, or nullopt when the exchange failed; the HTTP status when the service
@@ -26,10 +25,9 @@ public:
 private:
     void Execute();
 
-    MainThreadHandOver m_handOver;
     QString m_url;
     FormFields m_fields;
     int m_timeLimitMs;
     Done m_done;
-    std::thread m_thread;
+    OwnedWorker m_worker; // last: it ends first, before what the post uses
 };

@@ -9,19 +9,15 @@ TChecker::TChecker(UpdateStore &store, Request request)
     : m_store(store)
     , m_request(std::move(request))
 {
-    m_thread = std::thread([this] { Execute(); });
+    m_worker.start([this] { Execute(); });
 }
 
-TChecker::~TChecker()
-{
-    m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
+TChecker::~TChecker() = default;
 
 void TChecker::Execute()
 {
-    // Whatever happens, the flag is set so that the menu item is enabled; a failed check shows nothing.
+    // Whatever happens, the work returns (UpdateCheckDone) so that the menu item is enabled; a failed check shows
+    // nothing.
     try {
         const UpdateStoreValues stored = m_store.read();
         m_outcome.showUpdate = stored.showUpdate;
@@ -31,7 +27,7 @@ void TChecker::Execute()
         const UpdateCheckResult result
             = RunUpdateCheck(stored, today, m_request.versionText, [&]() -> std::optional<QString> {
                   try {
-                      return PostForm(m_request.url, fields, m_request.timeLimitMs, &m_cancel);
+                      return PostForm(m_request.url, fields, m_request.timeLimitMs, m_worker.cancelFlag());
                   } catch (const HttpError &) {
                       return std::nullopt;
                   }
@@ -44,5 +40,4 @@ void TChecker::Execute()
     } catch (...) {
         m_outcome.updateAvailable = false;
     }
-    m_done.store(true, std::memory_order_release);
 }

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "core/localeformats.h"
+#include "core/ownedworker.h"
 #include "updatecheck.h"
 
 #include <QString>
-#include <atomic>
-#include <thread>
 
 class UpdateStore;
 
 /// The update check, once per run, on a worker thread of its own. It touches no window: it reads the
-/// update store, asks the maker's service, counts the reply, and publishes its outcome before it sets
-/// UpdateCheckDone (release), its last act; the main thread polls UpdateCheckDone() (acquire) and reads
-/// the outcome only after that. Destroying a TChecker cancels a request under way and joins the thread.
+/// update store, asks the maker's service, counts the reply, and publishes its outcome before its worker is
+/// done; the main thread polls UpdateCheckDone() and reads the outcome only after that. Destroying a TChecker
+/// cancels a request under way and joins the thread.
 class TChecker
 {
 public:
@@ -41,7 +40,7 @@ public:
     TChecker(const TChecker &) = delete;
     TChecker &operator=(const TChecker &) = delete;
 
-    bool UpdateCheckDone() const { return m_done.load(std::memory_order_acquire); }
+    bool UpdateCheckDone() const { return m_worker.isDone(); }
     /// Valid once UpdateCheckDone() is true.
     const Outcome &outcome() const { return m_outcome; }
 
@@ -51,7 +50,5 @@ private:
     UpdateStore &m_store;
     Request m_request;
     Outcome m_outcome;
-    std::atomic<bool> m_cancel { false };
-    std::atomic<bool> m_done { false };
-    std::thread m_thread;
+    OwnedWorker m_worker { nullptr }; // last: it ends first; the check hands nothing to the main thread
 };
