@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
+#include "chart/candles.h"
 #include "chart/chartstore.h"
 #include "chart/getapi.h"
 #include "chart/pricecsv.h"
@@ -39,12 +40,36 @@ QString currencyItemText(const QString &code)
     return code.toUpper();
 }
 
+// The candles of the reply's prices (as read when the reply has them, else as stored), in ascending time.
+void printCandles(const ChartReply &reply, const QString &bucketText, FILE *out)
+{
+    const std::vector<double> &prices
+        = reply.priceValues.size() == reply.priceX.size() ? reply.priceValues : reply.priceY;
+    std::vector<std::pair<double, double>> points;
+    points.reserve(reply.priceX.size());
+    for (size_t i = 0; i < reply.priceX.size() && i < prices.size(); ++i)
+        points.emplace_back(reply.priceX[i], prices[i]);
+    std::stable_sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<double> xs, ys;
+    xs.reserve(points.size());
+    ys.reserve(points.size());
+    for (const auto &[x, y] : points) {
+        xs.push_back(x);
+        ys.push_back(y);
+    }
+    const double span = xs.empty() ? 0.0 : xs.back() - xs.front();
+    const double bucket = ParseCandleBucket(bucketText).value_or(CandleBucketFor(span));
+    const QByteArray csv = CandleCsv(BuildCandles(xs, ys, bucket));
+    std::fwrite(csv.constData(), 1, size_t(csv.size()), out);
+}
+
 } // namespace
 
 QString ChartCommandHelp()
 {
     return QStringLiteral(
-        "Usage: pricelume-cli chart [COIN] [--vs CODE] [--days N] [--offline] [--from-file FILE] [--api URL]\n"
+        "Usage: pricelume-cli chart [COIN] [--vs CODE] [--days N] [--candles BUCKET] [--offline] [--from-file FILE]\n"
+        "                          [--api URL]\n"
         "\n"
         "Fetches a coin's market chart from CoinGecko as the Pricelume window does and prints the chart\n"
         "title, then one line per price point as \"Save as CSV...\" writes it (UTC date and time, price),\n"
@@ -53,6 +78,9 @@ QString ChartCommandHelp()
         "  COIN              CoinGecko coin id (default: bitcoin)\n"
         "  --vs CODE         quote currency: usd, eur, gbp, cad, try, btc, bnb (default: usd)\n"
         "  --days N          days of history, 1 to 999999 (default: 365)\n"
+        "  --candles BUCKET  print open-high-low-close candles instead, as CSV lines\n"
+        "                    \"time,open,high,low,close\" (UTC start of each bucket); BUCKET is a whole\n"
+        "                    number and m, h, d or w (30m, 4h, 1d, 1w), or auto for the chart's own\n"
         "  --offline         answer from the window's local store only, without downloading; the\n"
         "                    time of the stored download goes to stderr\n"
         "  --from-file FILE  read a saved market_chart reply instead of downloading; COIN and --vs\n"
@@ -74,6 +102,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
     QString apiBase = defaultApiBase;
     bool coinGiven = false;
     bool offline = false;
+    QString candles; // the bucket as typed; empty: the price series
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -107,6 +136,15 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         } else if (arg == QLatin1String("--api")) {
             if (!value(apiBase))
                 return 64;
+        } else if (arg == QLatin1String("--candles")) {
+            if (!value(candles))
+                return 64;
+            if (candles != QLatin1String("auto") && !ParseCandleBucket(candles)) {
+                print(err,
+                    QStringLiteral("pricelume-cli chart: --candles takes auto or a whole number and m, h, d or w "
+                                   "(30m, 4h, 1d, 1w), at most 52w\n"));
+                return 64;
+            }
         } else if (arg == QLatin1String("--offline")) {
             offline = true;
         } else if (arg.startsWith(u'-') || coinGiven) {
@@ -181,6 +219,10 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
             QStringLiteral("pricelume-cli chart: the reading stopped at price element %1 (not a [time, price] "
                            "pair); the points before it follow\n")
                 .arg(reply.priceX.size()));
+    }
+    if (!candles.isEmpty()) {
+        printCandles(reply, candles, out);
+        return 0;
     }
     const QString title = reply.pricesComplete
         ? ChartTitle(coinItemText(coin), reply.lastPriceText, currencyItemText(vs), locale)
