@@ -209,17 +209,7 @@ void ChartController::startFetch()
         *asked = query();
         return ChartRequestUrl(m_options.apiBase, CoinId, VsCurrency, DaysText);
     };
-    // Identical requests under way share one download.
-    steps.download = [this](const QString &url, const HttpOptions &options) {
-        return m_coalescer.fetch(
-            url,
-            [url, options](const std::atomic<bool> &cancel) {
-                HttpOptions own = options;
-                own.cancel = &cancel;
-                return TGetAPI::DownloadChartText(url, own);
-            },
-            options.cancel);
-    };
+    steps.download = sharedDownload();
     steps.keep = [store = m_store.get(), asked](const ChartReply &reply) {
         if (store)
             store->putChart(*asked, reply, QDateTime::currentDateTimeUtc());
@@ -341,6 +331,7 @@ void ChartController::applyReply(const ChartReply &reply, const QString &text, s
         showTitle();
         if (reply.hasMarketCaps)
             m_chart2->setPoints(reply.capX, reply.capY);
+        emit replyShown(reply);
         if (!reply.hasMarketCaps || reply.marketCapsComplete) {
             m_chart1->setLeftAxisLabelSize(AxisLabelBand);
             m_chart2->setLeftAxisLabelSize(AxisLabelBand);
@@ -411,6 +402,17 @@ void ChartController::Chart1MouseMove(const QPoint &pos)
 
 void ChartController::showReadOut(int i)
 {
+    const std::optional<ReadOut> own = i >= 0 && m_readOutHook ? m_readOutHook(i) : std::nullopt;
+    if (own) {
+        m_chart1->setToolTipEnabled(true);
+        m_chart1->setToolTipText(own->text);
+        if (m_crosshairOn) {
+            m_chart1->setCrosshair(own->at, true);
+            m_chart2->setCrosshair(QPointF(own->at.x(), 0), false);
+        }
+        describeReadOut(own->text);
+        return;
+    }
     m_chart1->setToolTipEnabled(i >= 0);
     if (i >= 0) {
         const double x = m_chart1->xValue(i), y = m_chart1->yValue(i);
@@ -488,6 +490,10 @@ void ChartController::setFullPrecisionOn(bool on)
 void ChartController::showPriceSeries()
 {
     m_chart1->setPoints(m_priceX, m_fullPrecision && !m_priceValues.empty() ? m_priceValues : m_priceRounded);
+    // As the chart keeps them (in time order, the undrawable left out), for when it draws something else.
+    m_shownX = m_chart1->xValues();
+    m_shownY = m_chart1->yValues();
+    emit priceSeriesShown();
 }
 
 void ChartController::showTitle()
@@ -625,10 +631,11 @@ void ChartController::SaveasCSV1Click()
     if (path.isEmpty())
         return;
     // The file holds the rounded prices, whatever the chart shows.
-    std::vector<double> ys = m_chart1->yValues();
+    std::vector<double> xs, ys;
+    shownPrices(xs, ys);
     if (m_fullPrecision)
         std::transform(ys.begin(), ys.end(), ys.begin(), [](double y) { return RoundedPrice(y); });
-    const QByteArray bytes = PriceCsv(m_chart1->xValues(), ys, m_options.locale);
+    const QByteArray bytes = PriceCsv(xs, ys, m_options.locale);
     QString error;
     if (!SaveFileAtomically(path, bytes, &error))
         showWriteError(path, error);

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -100,6 +101,9 @@ public:
     /// What the selection bar shows for the coin and the currency, as it changes: the title and the
     /// read-out name them so.
     void setCoinText(const QString &text) { m_coinText = text; }
+    QString coinText() const { return m_coinText; }
+    QString currencyText() const { return m_currencyText; }
+    const LocaleFormats &locale() const { return m_options.locale; }
     void setCurrencyText(const QString &text) { m_currencyText = text; }
 
     /// Starts a fetch of the query as it is when the fetch asks for its address; first shows the query's
@@ -159,11 +163,34 @@ public:
     bool addAlert(double price);
     bool removeAlerts();
 
+    // Chart types and studies (ChartStudies) see each series shown and may take over the read-out.
+    /// The read-out of price point i instead of the price's: its text and where the crosshair's ring goes.
+    struct ReadOut
+    {
+        QString text;
+        QPointF at;
+    };
+    using ReadOutHook = std::function<std::optional<ReadOut>(int i)>;
+    void setReadOutHook(ReadOutHook hook) { m_readOutHook = std::move(hook); }
+    /// The price series as shown (full precision or rounded), in time order, whatever the price chart draws.
+    void shownPrices(std::vector<double> &xs, std::vector<double> &ys) const;
+    /// Downloads another query's chart as the fetches do: the same worker, store, coalescing and wait after
+    /// a 429 (an automatic one is skipped while it lasts, with the reason). shown gets a reply read in full
+    /// (first the stored one, when there is one); failed gets the reason a download failed.
+    void fetchOther(const ChartQueryKey &key, bool automatic, std::function<void(const ChartReply &reply)> shown,
+        std::function<void(const QString &reason)> failed);
+
     // The hover read-out and the exports
     void Chart1MouseMove(const QPoint &pos);
     void SaveasCSV1Click();
     void SaveasBMP1Click();
     void SaveasJPEG1Click();
+    void SaveasPNG1Click();
+    void SaveasSVG1Click();
+    /// The price chart, and the lower chart when shown, on the clipboard as one image.
+    void CopyChart1Click();
+    /// The charts panel drawn as SVG (vector) into bytes.
+    QByteArray chartsSvg() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -171,6 +198,10 @@ protected:
 signals:
     /// A fetch has ended, whatever its outcome.
     void fetchFinished();
+    /// A read reply has been shown (the price series, and the market caps when it had them).
+    void replyShown(const ChartReply &reply);
+    /// The price series was drawn anew (a reply, or full precision turned on or off).
+    void priceSeriesShown();
     /// The wait after a 429 has passed: automatic refreshes go on.
     void autoRefreshFreed();
 
@@ -179,6 +210,8 @@ private:
     void reapFinishedFetches();
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
+    /// The download step of a fetch: identical requests under way share one download.
+    std::function<QString(const QString &, const HttpOptions &)> sharedDownload();
     /// The name the save dialogs propose for an export of the charts, with suffix.
     QString exportFileName(const QString &suffix) const;
     ChartQueryKey query() const { return { CoinId, VsCurrency, DaysText }; }
@@ -249,6 +282,9 @@ private:
     QAction *m_addAlert = nullptr;
     QAction *m_removeAlerts = nullptr;
     double m_alertPrice = 0; // what the add item adds
+
+    ReadOutHook m_readOutHook;
+    std::vector<double> m_shownX, m_shownY; // the price series as the price chart last took it
 
     std::unique_ptr<ChartStore> m_store;
     std::optional<ChartQueryKey> m_shownQuery; // the query whose reply the charts show

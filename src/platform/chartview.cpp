@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QHelpEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QToolTip>
 #include <cmath>
@@ -229,31 +230,19 @@ void ChartView::setAxisLabelColor(const QColor &color)
     lookChanged();
 }
 
-namespace {
-
-// A colour with its hue nearly gone and its lightness kept: it stands out from the background as much as
-// before, but reads as grey.
-QColor Muted(const QColor &color)
-{
-    const QColor hsl = color.toHsl();
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF() * 0.12, hsl.lightnessF(), hsl.alphaF());
-}
-
-} // namespace
-
 void ChartView::setLineGradient(const QColor &start, const QColor &end)
 {
     d->setLineStart = start;
     d->setLineEnd = end;
-    d->lineStart = d->muted ? Muted(start) : start;
-    d->lineEnd = d->muted ? Muted(end) : end;
+    d->lineStart = d->muted ? MutedColour(start) : start;
+    d->lineEnd = d->muted ? MutedColour(end) : end;
     update();
 }
 
 void ChartView::setAreaColor(const QColor &color)
 {
     d->setAreaColor = color;
-    d->areaColor = d->muted ? Muted(color) : color;
+    d->areaColor = d->muted ? MutedColour(color) : color;
     update();
 }
 
@@ -384,15 +373,22 @@ void ChartView::paintEvent(QPaintEvent *)
     d->ensurePixels(*this);
     QPainter p(this);
     const qreal ratio = devicePixelRatioF();
-    if (!d->backdropValid || d->backdrop.size() != size() * ratio) {
+    // Drawn for a vector file (SVG), the backdrop's labels and title stay text, not a picture of them.
+    const bool toVectorFile = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::SVG;
+    if (toVectorFile) {
+        d->paintBackdrop(*this, p);
+    } else if (!d->backdropValid || d->backdrop.size() != size() * ratio) {
         d->backdrop = QPixmap(size() * ratio);
         d->backdrop.setDevicePixelRatio(ratio);
         QPainter bp(&d->backdrop);
         d->paintBackdrop(*this, bp);
         d->backdropValid = true;
     }
-    p.drawPixmap(0, 0, d->backdrop);
-    d->paintSeries(*this, p);
+    if (!toVectorFile)
+        p.drawPixmap(0, 0, d->backdrop);
+    if (!d->paintStudies(*this, p))
+        d->paintSeries(*this, p);
+    d->paintStudyLines(*this, p);
     d->paintReadingAids(*this, p);
     if (d->usedBand != d->reportedBand) {
         d->reportedBand = d->usedBand;

@@ -159,6 +159,10 @@ void ChartView::Private::placePlot(const ChartView &view, int band, int top, int
     } else {
         double x0 = empty ? 0.0 : minX, x1 = empty ? 1.0 : maxX;
         double y0 = empty ? 0.0 : minY, y1 = empty ? 1.0 : maxY;
+        if (!empty && studyLow <= studyHigh) {
+            y0 = std::min(y0, studyLow);
+            y1 = std::max(y1, studyHigh);
+        }
         if (minimumZero)
             y0 = std::min(0.0, y0);
         if (x1 <= x0) {

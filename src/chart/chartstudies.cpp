@@ -1,0 +1,261 @@
+#include "chartstudies.h"
+
+#include "chart/candles.h"
+#include "chart/chartcontroller.h"
+#include "chart/chartquery.h"
+#include "chart/movingaverage.h"
+#include "chart/percentchange.h"
+#include "chart/studytext.h"
+#include "chart/volumedirection.h"
+#include "platform/chartview.h"
+#include "platform/nearestpoint.h"
+
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The points in time order (stably: equal times keep their order), as the charts keep them.
+void SortByTime(std::vector<double> &xs, std::vector<double> &ys)
+{
+    if (std::is_sorted(xs.begin(), xs.end()))
+        return;
+    std::vector<std::pair<double, double>> points(xs.size());
+    for (size_t i = 0; i < xs.size(); ++i)
+        points[i] = { xs[i], ys[i] };
+    std::stable_sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < xs.size(); ++i)
+        std::tie(xs[i], ys[i]) = points[i];
+}
+
+QString AverageName(bool candles, int span)
+{
+    return candles ? QStringLiteral("MA %1").arg(span) : QStringLiteral("MA %1d").arg(span);
+}
+
+} // namespace
+
+QColor ChartStudies::risingColour()
+{
+    return QColor(0, 150, 100);
+}
+
+QColor ChartStudies::fallingColour()
+{
+    return QColor(235, 70, 70);
+}
+
+QColor ChartStudies::averageColour(int which)
+{
+    return which == 0 ? QColor(220, 115, 0) : QColor(33, 150, 243);
+}
+
+QColor ChartStudies::comparedColour()
+{
+    return QColor(210, 70, 210);
+}
+
+ChartStudies::ChartStudies(ChartController &controller, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+{
+    ChartView *price = controller.priceChart();
+    price->setDirectionColors(risingColour(), fallingColour());
+    controller.marketCapChart()->setDirectionColors(risingColour(), fallingColour());
+    connect(&controller, &ChartController::replyShown, this, &ChartStudies::takeReply);
+    connect(&controller, &ChartController::priceSeriesShown, this, &ChartStudies::takePrices);
+    // The comparison counts from the first point in view: zoomed or scrolled, it counts anew.
+    connect(price, &ChartView::xRangeChanged, this, [this](double x0, double) {
+        if (showsComparison() && rebase(x0))
+            m_controller.priceChart()->fitValuesToView();
+    });
+    controller.setReadOutHook([this](int i) -> std::optional<ChartController::ReadOut> {
+        const ChartView *chart = m_controller.priceChart();
+        const LocaleFormats &locale = m_controller.locale();
+        if (showsComparison()) {
+            const double x = chart->xValue(i);
+            const int j = NearestPointIndex(m_otherX, x);
+            const std::vector<double> other = PercentChangeFrom(m_otherY, FirstPointFrom(m_otherX, m_priceX[m_base]));
+            const double otherPercent = j >= 0 ? other[size_t(j)] : std::nan("");
+            return ChartController::ReadOut { CompareHoverText(x, m_controller.coinText(), chart->yValue(i), m_otherText,
+                                                  otherPercent, locale),
+                QPointF(x, chart->yValue(i)) };
+        }
+        if (m_candles.empty())
+            return std::nullopt;
+        const double x = chart->xValue(i);
+        const auto it = std::upper_bound(
+            m_candles.begin(), m_candles.end(), x, [](double t, const Candle &c) { return t < c.start; });
+        if (it == m_candles.begin())
+            return std::nullopt;
+        const Candle &candle = *(it - 1);
+        return ChartController::ReadOut { CandleHoverText(candle, m_controller.currencyText(), locale),
+            QPointF((candle.start + candle.end) / 2, candle.close) };
+    });
+}
+
+void ChartStudies::takeReply(const ChartReply &reply)
+{
+    if (reply.hasMarketCaps) {
+        m_capX = reply.capX;
+        m_capY = reply.capY;
+    }
+    m_volumeX = reply.volumeX;
+    m_volumeY = reply.volumeY;
+    SortByTime(m_volumeX, m_volumeY);
+    showLower();
+    if (isComparing())
+        fetchCompared(false);
+}
+
+void ChartStudies::takePrices()
+{
+    m_priceX.clear();
+    m_priceY.clear();
+    m_controller.shownPrices(m_priceX, m_priceY);
+    m_replaced = false;
+    redraw();
+    showLower();
+}
+
+void ChartStudies::setChartType(ChartType type)
+{
+    m_type = type;
+    redraw();
+}
+
+void ChartStudies::setLowerChart(LowerChart chart)
+{
+    m_lower = chart;
+    showLower();
+}
+
+void ChartStudies::setMovingAveragesOn(bool on)
+{
+    m_averagesOn = on;
+    redraw();
+}
+
+void ChartStudies::setAverageSpans(const AverageSpans &spans)
+{
+    m_spans = spans;
+    redraw();
+}
+
+bool ChartStudies::showsComparison() const
+{
+    return isComparing() && !m_otherX.empty() && !m_priceX.empty();
+}
+
+void ChartStudies::compareWith(const QString &coinId, const QString &coinText)
+{
+    m_otherId = coinId;
+    m_otherText = coinText;
+    m_otherX.clear();
+    m_otherY.clear();
+    if (isComparing())
+        fetchCompared(false);
+    redraw();
+}
+
+void ChartStudies::fetchCompared(bool automatic)
+{
+    const ChartQueryKey key { m_otherId, m_controller.vsCurrency(), m_controller.daysText() };
+    const QString asked = m_otherId;
+    m_controller.fetchOther(
+        key, automatic,
+        [this, asked](const ChartReply &reply) {
+            if (asked != m_otherId)
+                return;
+            m_otherX = reply.priceX;
+            m_otherY = reply.priceValues.size() == reply.priceY.size() ? reply.priceValues : reply.priceY;
+            SortByTime(m_otherX, m_otherY);
+            redraw();
+        },
+        [this, asked](const QString &reason) {
+            if (asked != m_otherId)
+                return;
+            emit compareFailed(QStringLiteral("Could not compare with %1: %2").arg(m_otherText, reason));
+        });
+}
+
+bool ChartStudies::rebase(double x0)
+{
+    const size_t base = std::min(FirstPointFrom(m_priceX, x0), m_priceX.size() - 1);
+    if (base == m_base && m_replaced)
+        return false;
+    m_base = base;
+    ChartView *chart = m_controller.priceChart();
+    const double from = m_priceX[base];
+    chart->setPoints(m_priceX, PercentChangeFrom(m_priceY, base));
+    ChartView::StudyLine other { m_otherText, comparedColour(), m_otherX,
+        PercentChangeFrom(m_otherY, FirstPointFrom(m_otherX, from)) };
+    chart->setStudyLines({ std::move(other) });
+    m_replaced = true;
+    return true;
+}
+
+void ChartStudies::redraw()
+{
+    ChartView *chart = m_controller.priceChart();
+    if (showsComparison()) {
+        chart->setCandles({});
+        m_candles.clear();
+        chart->setSeriesName(m_controller.coinText());
+        m_replaced = false;
+        rebase(chart->isZoomed() ? chart->xRange().first : m_priceX.front());
+        return;
+    }
+    if (m_replaced) {
+        chart->setPoints(m_priceX, m_priceY);
+        m_replaced = false;
+    }
+    chart->setSeriesName(QString());
+    const bool candles = m_type == ChartType::Candles && !m_priceX.empty();
+    m_candles = candles ? BuildCandles(m_priceX, m_priceY, CandleBucketFor(m_priceX.back() - m_priceX.front()))
+                        : std::vector<Candle>();
+    chart->setCandles(m_candles);
+
+    std::vector<ChartView::StudyLine> lines;
+    if (m_averagesOn && !m_priceX.empty()) {
+        const int spans[2] = { candles ? m_spans.candles1 : m_spans.days1, candles ? m_spans.candles2 : m_spans.days2 };
+        std::vector<double> closeX, closes;
+        if (candles) {
+            for (const Candle &c : m_candles) {
+                closeX.push_back((c.start + c.end) / 2);
+                closes.push_back(c.close);
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            ChartView::StudyLine line;
+            line.name = AverageName(candles, spans[k]);
+            line.color = averageColour(k);
+            line.xs = candles ? closeX : m_priceX;
+            line.ys = candles ? MovingAverageOverCount(closes, spans[k])
+                              : MovingAverageOverTime(m_priceX, m_priceY, spans[k] * CandleStep::Day);
+            lines.push_back(std::move(line));
+        }
+    }
+    chart->setStudyLines(std::move(lines));
+}
+
+void ChartStudies::showLower()
+{
+    ChartView *lower = m_controller.marketCapChart();
+    if (m_lower == LowerChart::Volume) {
+        const std::vector<VolumeDirection> directions = VolumeDirections(m_priceX, m_priceY, m_volumeX);
+        std::vector<signed char> bars(directions.size());
+        std::transform(directions.begin(), directions.end(), bars.begin(),
+            [](VolumeDirection d) { return static_cast<signed char>(d); });
+        lower->setPoints(m_volumeX, m_volumeY);
+        lower->setBarDirections(std::move(bars));
+        lower->setAccessibleName(QStringLiteral("Volume"));
+        m_volumeShown = true;
+    } else if (m_volumeShown) {
+        lower->setPoints(m_capX, m_capY);
+        lower->setBarDirections({});
+        lower->setAccessibleName(QStringLiteral("Market Capitalization"));
+        m_volumeShown = false;
+    }
+}
