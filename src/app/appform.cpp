@@ -196,6 +196,7 @@ void TAppForm::applyStoredOptions()
     restoreSwitch(SettingKey::MarketCapitalization, MarketCapitalization1, &ChartController::setMarketCapsVisible);
     m_autoRefresh->restore();
     applyReadingOptions();
+    applyStudyOptions();
 }
 
 void TAppForm::TimerStartTimer()

@@ -47,9 +47,17 @@ constexpr KeyInfo Keys[] = {
     { SettingKey::TimeAxis, "TimeAxis", "OFF" },
     { SettingKey::LogarithmicScale, "LogarithmicScale", "OFF" },
     { SettingKey::FullPrecisionPrices, "FullPrecisionPrices", "OFF" },
+    { SettingKey::ChartType, "ChartType", "Line" },
+    { SettingKey::LowerChart, "LowerChart", "MarketCapitalization" },
+    { SettingKey::MovingAverages, "MovingAverages", "OFF" },
+    { SettingKey::MovingAverageDays1, "MovingAverageDays1", "7" },
+    { SettingKey::MovingAverageDays2, "MovingAverageDays2", "30" },
+    { SettingKey::MovingAverageCandles1, "MovingAverageCandles1", "20" },
+    { SettingKey::MovingAverageCandles2, "MovingAverageCandles2", "50" },
+    { SettingKey::CompareWith, "CompareWith", "" },
 };
 
-static_assert(std::size(Keys) == static_cast<size_t>(SettingKey::FullPrecisionPrices) + 1);
+static_assert(std::size(Keys) == static_cast<size_t>(SettingKey::CompareWith) + 1);
 
 constexpr bool TableInEnumOrder()
 {

@@ -31,6 +31,15 @@ enum class SettingKey {
     TimeAxis,
     LogarithmicScale,
     FullPrecisionPrices,
+    // Chart types and studies
+    ChartType, // "Line" or "Candles"
+    LowerChart, // "MarketCapitalization" or "Volume"
+    MovingAverages,
+    MovingAverageDays1,
+    MovingAverageDays2,
+    MovingAverageCandles1,
+    MovingAverageCandles2,
+    CompareWith, // the compared coin's id; empty: none
 };
 
 /// The settings store: the in-memory document of settings.ini, section "Settings", and the one table

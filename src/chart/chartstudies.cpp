@@ -105,8 +105,9 @@ void ChartStudies::takeReply(const ChartReply &reply)
     m_volumeY = reply.volumeY;
     SortByTime(m_volumeX, m_volumeY);
     showLower();
+    // With the chart's own refresh, automatic or not; held while CoinGecko's wait after a 429 lasts.
     if (isComparing())
-        fetchCompared(false);
+        fetchCompared(true);
 }
 
 void ChartStudies::takePrices()
