@@ -204,6 +204,7 @@ void ChartStudies::redraw()
         chart->setCandles({});
         m_candles.clear();
         chart->setSeriesName(m_controller.coinText());
+        chart->setValueSuffix(QStringLiteral(" %"));
         m_replaced = false;
         rebase(chart->isZoomed() ? chart->xRange().first : m_priceX.front());
         return;
@@ -213,6 +214,7 @@ void ChartStudies::redraw()
         m_replaced = false;
     }
     chart->setSeriesName(QString());
+    chart->setValueSuffix(QString());
     const bool candles = m_type == ChartType::Candles && !m_priceX.empty();
     m_candles = candles ? BuildCandles(m_priceX, m_priceY, CandleBucketFor(m_priceX.back() - m_priceX.front()))
                         : std::vector<Candle>();

@@ -167,6 +167,8 @@ public:
     /// A zoomed or scrolled view fits its values anew to the points and study lines in its time range
     /// (after the values changed); an automatic view does so anyway.
     void fitValuesToView();
+    /// Written after each value label of a linear axis (" %" for per-cent changes); empty: none.
+    void setValueSuffix(const QString &suffix);
     /// The series' own name in the legend, first, in the line's colour (empty: not in the legend).
     void setSeriesName(const QString &name);
 

@@ -140,6 +140,7 @@ struct ChartView::Private
     std::vector<StudyLine> studyLines;
     double studyLow = 1, studyHigh = 0; // the study lines' extent (low > high: none)
     QString seriesName;
+    QString valueSuffix; // after each value label (" %")
     bool paintStudies(const ChartView &view, QPainter &p); // true: the series was drawn as candles or bars
     void paintStudyLines(const ChartView &view, QPainter &p) const;
     QColor directionColor(int direction) const;

@@ -10,7 +10,7 @@ using namespace ChartViewParts;
 void ChartView::setCandles(std::vector<Candle> candles)
 {
     d->candles = std::move(candles);
-    update();
+    viewChanged();
 }
 
 const std::vector<Candle> &ChartView::candles() const
@@ -50,6 +50,14 @@ void ChartView::setStudyLines(std::vector<StudyLine> lines)
 const std::vector<ChartView::StudyLine> &ChartView::studyLines() const
 {
     return d->studyLines;
+}
+
+void ChartView::setValueSuffix(const QString &suffix)
+{
+    if (d->valueSuffix == suffix)
+        return;
+    d->valueSuffix = suffix;
+    viewChanged();
 }
 
 void ChartView::setSeriesName(const QString &name)
