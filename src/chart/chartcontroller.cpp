@@ -126,9 +126,7 @@ void ChartController::buildPanels(QWidget *window)
     // The read-out and the time axis are in UTC; the status line's times are local.
     m_chart1->setTimeAxisCaption(QStringLiteral("UTC"));
     m_chart1->setToolTipNote(QStringLiteral("Time in UTC"));
-    m_chart1->setMeasureLabeller([this](int first, int last) {
-        return MeasureLabelFor(m_chart1->xValues(), m_chart1->yValues(), first, last, m_options.locale);
-    });
+    m_chart1->setMeasureLabeller(priceMeasureLabeller());
 
     m_infoBar = new InfoBar(window);
 
@@ -546,7 +544,8 @@ void ChartController::showAlerts()
 {
     std::vector<AlertLine> lines;
     lines.reserve(size_t(m_alerts.size()));
-    for (double price : m_alerts.prices())
+    // Prices have no place on an axis of something else.
+    for (double price : m_priceAxisReplaced ? std::vector<double>() : m_alerts.prices())
         lines.push_back({ price, FullPrecisionPrice(price, m_options.locale) });
     m_chart1->setAlertLines(std::move(lines));
 }
@@ -559,7 +558,7 @@ void ChartController::prepareAlertActions(const QPoint &globalPos)
     m_alertPrice = std::numeric_limits<double>::quiet_NaN();
     if (m_chart1->count() > 0 && pos.y() >= plot.top() && pos.y() <= plot.bottom())
         m_alertPrice = AlertPriceAt(m_chart1->valueAtRow(pos.y()), m_chart1->valuePerPixelAt(pos.y()));
-    const bool can = std::isfinite(m_alertPrice);
+    const bool can = std::isfinite(m_alertPrice) && !m_priceAxisReplaced;
     m_addAlert->setEnabled(can);
     m_addAlert->setText(can ? QStringLiteral("Add Alert at %1").arg(FullPrecisionPrice(m_alertPrice, m_options.locale))
                             : QStringLiteral("Add Alert"));

@@ -23,6 +23,7 @@ class InfoBar;
 class ChartView;
 class QAction;
 struct ChartOverlayLook;
+struct MeasureLabel;
 class QImage;
 class QLabel;
 class QPoint;
@@ -172,6 +173,9 @@ public:
     };
     using ReadOutHook = std::function<std::optional<ReadOut>(int i)>;
     void setReadOutHook(ReadOutHook hook) { m_readOutHook = std::move(hook); }
+    /// The price chart draws something else than prices on its value axis (per-cent changes): alert lines
+    /// are hidden, no alert can be added there and measuring is off, until it draws prices again.
+    void setPriceAxisReplaced(bool replaced);
     /// The price series as shown (full precision or rounded), in time order, whatever the price chart draws.
     void shownPrices(std::vector<double> &xs, std::vector<double> &ys) const;
     /// Downloads another query's chart as the fetches do: the same worker, store, coalescing and wait after
@@ -284,6 +288,9 @@ private:
     double m_alertPrice = 0; // what the add item adds
 
     ReadOutHook m_readOutHook;
+    bool m_priceAxisReplaced = false;
+    /// The measuring band's label: the prices' change between two points of the price chart.
+    std::function<MeasureLabel(int, int)> priceMeasureLabeller();
     std::vector<double> m_shownX, m_shownY; // the price series as the price chart last took it
 
     std::unique_ptr<ChartStore> m_store;

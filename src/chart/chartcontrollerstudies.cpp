@@ -4,6 +4,7 @@
 #include "chartcontroller.h"
 
 #include "chart/chartquery.h"
+#include "chart/chartreading.h"
 #include "chart/getapi.h"
 #include "platform/chartview.h"
 #include "platform/dialogs.h"
@@ -21,6 +22,22 @@ void ChartController::shownPrices(std::vector<double> &xs, std::vector<double> &
 {
     xs = m_shownX;
     ys = m_shownY;
+}
+
+std::function<MeasureLabel(int, int)> ChartController::priceMeasureLabeller()
+{
+    return [this](int first, int last) {
+        return MeasureLabelFor(m_chart1->xValues(), m_chart1->yValues(), first, last, m_options.locale);
+    };
+}
+
+void ChartController::setPriceAxisReplaced(bool replaced)
+{
+    if (m_priceAxisReplaced == replaced)
+        return;
+    m_priceAxisReplaced = replaced;
+    m_chart1->setMeasureLabeller(replaced ? ChartView::MeasureLabeller() : priceMeasureLabeller());
+    showAlerts();
 }
 
 std::function<QString(const QString &, const HttpOptions &)> ChartController::sharedDownload()

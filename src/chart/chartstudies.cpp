@@ -194,6 +194,7 @@ bool ChartStudies::rebase(double x0)
         PercentChangeFrom(m_otherY, FirstPointFrom(m_otherX, from)) };
     chart->setStudyLines({ std::move(other) });
     m_replaced = true;
+    m_controller.setPriceAxisReplaced(true);
     return true;
 }
 
@@ -213,6 +214,7 @@ void ChartStudies::redraw()
         chart->setPoints(m_priceX, m_priceY);
         m_replaced = false;
     }
+    m_controller.setPriceAxisReplaced(false);
     chart->setSeriesName(QString());
     chart->setValueSuffix(QString());
     const bool candles = m_type == ChartType::Candles && !m_priceX.empty();
