@@ -1,5 +1,7 @@
 // Repainting the price chart at 712 x 355 (ours beside a Qt Charts line chart with the same points), the same
-// with the chart-reading overlays drawn on top, and one hit test at 100,000 points.
+// with the chart-reading overlays drawn on top, and one hit test at 100,000 points. Candles: bucketing
+// 100,000 points (goal under 2 ms), and the chart drawn as candles against the line at 100,000 points.
+#include "chart/candles.h"
 #include "chart/chartreading.h"
 #include "chart/logaxis.h"
 #include "chart/timeaxis.h"
@@ -77,6 +79,34 @@ void BM_ChartViewRepaint(benchmark::State &state)
     repaint(state, false);
 }
 BENCHMARK(BM_ChartViewRepaint)->Arg(365)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildCandles(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(int(state.range(0)), xs, ys);
+    const double bucket = CandleBucketFor(xs.back() - xs.front());
+    for (auto _ : state) {
+        std::vector<Candle> candles = BuildCandles(xs, ys, bucket);
+        benchmark::DoNotOptimize(candles.data());
+    }
+}
+BENCHMARK(BM_BuildCandles)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ChartViewRepaintCandles(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(int(state.range(0)), xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    chart.setPoints(xs, ys);
+    chart.setCandles(BuildCandles(xs, ys, CandleBucketFor(xs.back() - xs.front())));
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartViewRepaintCandles)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same without markers: what drawing them costs
 void BM_ChartViewRepaintNoMarkers(benchmark::State &state)
@@ -308,6 +338,13 @@ int main(int argc, char **argv)
                 reporter.seconds[reading] * 1e3, reporter.seconds[plain] * 1e3);
         }
     }
+    if (reporter.seconds.count("BM_BuildCandles/100000"))
+        std::printf("bucketing 100000 points into candles: %.3f ms CPU (goal < 2 ms)\n",
+            reporter.seconds["BM_BuildCandles/100000"] * 1e3);
+    if (reporter.seconds.count("BM_ChartViewRepaint/100000") && reporter.seconds.count("BM_ChartViewRepaintCandles/100000"))
+        std::printf("repaint at 100000 points as candles: %.2fx the line repaint (CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
+            reporter.seconds["BM_ChartViewRepaintCandles/100000"] / reporter.seconds["BM_ChartViewRepaint/100000"],
+            reporter.seconds["BM_ChartViewRepaintCandles/100000"] * 1e3, reporter.seconds["BM_ChartViewRepaint/100000"] * 1e3);
     if (reporter.seconds.count("BM_ChartViewHitTest"))
         std::printf("one hit test at 100000 points: %.3f us CPU (goal < 50 us)\n",
             reporter.seconds["BM_ChartViewHitTest"] * 1e6);

@@ -107,31 +107,38 @@ void TAppForm::applyStudyOptions()
         CompareWithCoin(compared);
 }
 
+namespace {
+
+// One of a menu's exclusive items chosen: its mark, then its value kept under key.
+void Choose(QAction *item, Settings &settings, SettingKey key, const QString &value)
+{
+    item->setChecked(true);
+    settings.storeText(key, value);
+}
+
+} // namespace
+
 void TAppForm::Line1Click()
 {
-    Line1->setChecked(true);
-    m_settings->storeText(SettingKey::ChartType, QStringLiteral("Line"));
+    Choose(Line1, *m_settings, SettingKey::ChartType, QStringLiteral("Line"));
     m_studies->setChartType(ChartStudies::ChartType::Line);
 }
 
 void TAppForm::Candles1Click()
 {
-    Candles1->setChecked(true);
-    m_settings->storeText(SettingKey::ChartType, QStringLiteral("Candles"));
+    Choose(Candles1, *m_settings, SettingKey::ChartType, QStringLiteral("Candles"));
     m_studies->setChartType(ChartStudies::ChartType::Candles);
 }
 
 void TAppForm::LowerMarketCapitalization1Click()
 {
-    LowerMarketCapitalization1->setChecked(true);
-    m_settings->storeText(SettingKey::LowerChart, QStringLiteral("MarketCapitalization"));
+    Choose(LowerMarketCapitalization1, *m_settings, SettingKey::LowerChart, QStringLiteral("MarketCapitalization"));
     m_studies->setLowerChart(ChartStudies::LowerChart::MarketCaps);
 }
 
 void TAppForm::Volume1Click()
 {
-    Volume1->setChecked(true);
-    m_settings->storeText(SettingKey::LowerChart, QStringLiteral("Volume"));
+    Choose(Volume1, *m_settings, SettingKey::LowerChart, QStringLiteral("Volume"));
     m_studies->setLowerChart(ChartStudies::LowerChart::Volume);
 }
 

@@ -664,23 +664,24 @@ void ChartController::writePicture(const QImage &image, const QString &path, con
         showWriteError(path, error);
 }
 
+void ChartController::exportPicture(
+    const QImage &picture, const QString &suffix, const QString &filter, const char *format, int quality)
+{
+    const QString path = Dialogs::saveFileName(m_window, exportFileName(suffix), filter, suffix);
+    if (path.isEmpty())
+        return;
+    writePicture(picture, path, format, quality);
+}
+
 void ChartController::SaveasBMP1Click()
 {
     // The picture is taken before the dialog opens, so the dialog is never in it.
-    const QImage picture = m_panelCharts->grab().toImage();
-    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("bmp")),
-        QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
-    if (path.isEmpty())
-        return;
-    writePicture(picture, path, "BMP", -1);
+    exportPicture(m_panelCharts->grab().toImage(), QStringLiteral("bmp"),
+        QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), "BMP", -1);
 }
 
 void ChartController::SaveasJPEG1Click()
 {
-    const QImage picture = m_panelCharts->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("jpg")),
-        QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
-    if (path.isEmpty())
-        return;
-    writePicture(picture, path, "JPEG", 90);
+    exportPicture(m_panelCharts->grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral("jpg"),
+        QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), "JPEG", 90);
 }

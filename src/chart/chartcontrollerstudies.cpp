@@ -105,12 +105,8 @@ void ChartController::CopyChart1Click()
 
 void ChartController::SaveasPNG1Click()
 {
-    const QImage picture = m_panelCharts->grab().toImage();
-    const QString path = Dialogs::saveFileName(m_window, exportFileName(QStringLiteral("png")),
-        QStringLiteral("PNG Image File (*.png)|*.png"), QStringLiteral("png"));
-    if (path.isEmpty())
-        return;
-    writePicture(picture, path, "PNG", -1);
+    exportPicture(m_panelCharts->grab().toImage(), QStringLiteral("png"), QStringLiteral("PNG Image File (*.png)|*.png"),
+        "PNG", -1);
 }
 
 QByteArray ChartController::chartsSvg() const

@@ -9,25 +9,13 @@
 #include "chart/volumedirection.h"
 #include "platform/chartview.h"
 #include "platform/nearestpoint.h"
+#include "platform/timeorder.h"
 
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// The points in time order (stably: equal times keep their order), as the charts keep them.
-void SortByTime(std::vector<double> &xs, std::vector<double> &ys)
-{
-    if (std::is_sorted(xs.begin(), xs.end()))
-        return;
-    std::vector<std::pair<double, double>> points(xs.size());
-    for (size_t i = 0; i < xs.size(); ++i)
-        points[i] = { xs[i], ys[i] };
-    std::stable_sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (size_t i = 0; i < xs.size(); ++i)
-        std::tie(xs[i], ys[i]) = points[i];
-}
 
 QString AverageName(bool candles, int span)
 {
@@ -103,7 +91,7 @@ void ChartStudies::takeReply(const ChartReply &reply)
     }
     m_volumeX = reply.volumeX;
     m_volumeY = reply.volumeY;
-    SortByTime(m_volumeX, m_volumeY);
+    SortPointsByTime(m_volumeX, m_volumeY);
     showLower();
     // With the chart's own refresh, automatic or not; held while CoinGecko's wait after a 429 lasts.
     if (isComparing())
@@ -171,7 +159,7 @@ void ChartStudies::fetchCompared(bool automatic)
                 return;
             m_otherX = reply.priceX;
             m_otherY = reply.priceValues.size() == reply.priceY.size() ? reply.priceValues : reply.priceY;
-            SortByTime(m_otherX, m_otherY);
+            SortPointsByTime(m_otherX, m_otherY);
             redraw();
         },
         [this, asked](const QString &reason) {

@@ -196,16 +196,35 @@ bool IsStorableReply(const ChartReply &reply)
         && reply.volumeX.size() == reply.volumeY.size() && (reply.hasVolumes || reply.volumeX.empty());
 }
 
+namespace {
+
+// Compared bit for bit: 0.0 and -0.0 are equal as numbers but not as times kept.
+bool sharesPriceTimes(const std::vector<double> &xs, const std::vector<double> &priceX)
+{
+    return !xs.empty() && xs.size() == priceX.size() && std::memcmp(xs.data(), priceX.data(), xs.size() * sizeof(double)) == 0;
+}
+
+// A series after the prices: its count, its times (or the tag that it has the prices' times), its values.
+void putSeries(QByteArray &out, const std::vector<double> &xs, const std::vector<double> &ys, const std::vector<double> &priceX)
+{
+    putVarint(out, xs.size());
+    if (sharesPriceTimes(xs, priceX))
+        out.append(char(TimesAsPrices));
+    else
+        putTimes(out, xs);
+    putDoubles(out, ys);
+}
+
+} // namespace
+
 QByteArray EncodeStoredReply(const ChartReply &reply)
 {
     if (!IsStorableReply(reply))
         return {};
     QByteArray out;
-    // Compared bit for bit: 0.0 and -0.0 are equal as numbers but not as times kept.
-    const bool sharedTimes = !reply.capX.empty() && reply.capX.size() == reply.priceX.size()
-        && std::memcmp(reply.capX.data(), reply.priceX.data(), reply.capX.size() * sizeof(double)) == 0;
-    out.reserve(qsizetype(
-        64 + reply.lastPriceText.size() * 3 + reply.priceX.size() * 12 + reply.capX.size() * (sharedTimes ? 8 : 20)));
+    const bool sharedTimes = sharesPriceTimes(reply.capX, reply.priceX);
+    out.reserve(qsizetype(64 + reply.lastPriceText.size() * 3 + reply.priceX.size() * 12
+        + reply.capX.size() * (sharedTimes ? 8 : 20) + reply.volumeX.size() * 20));
     out.append(Magic, sizeof Magic);
     out.append(char(FormatVersion));
     out.append(char((reply.hasMarketCaps ? FlagMarketCaps : 0) | (reply.hasVolumes ? FlagVolumes : 0)));
@@ -215,22 +234,9 @@ QByteArray EncodeStoredReply(const ChartReply &reply)
     putVarint(out, reply.priceX.size());
     putTimes(out, reply.priceX);
     putDoubles(out, reply.priceY);
-    putVarint(out, reply.capX.size());
-    if (sharedTimes)
-        out.append(char(TimesAsPrices));
-    else
-        putTimes(out, reply.capX);
-    putDoubles(out, reply.capY);
-    if (reply.hasVolumes) {
-        const bool volumesShareTimes = reply.volumeX.size() == reply.priceX.size()
-            && std::memcmp(reply.volumeX.data(), reply.priceX.data(), reply.volumeX.size() * sizeof(double)) == 0;
-        putVarint(out, reply.volumeX.size());
-        if (volumesShareTimes)
-            out.append(char(TimesAsPrices));
-        else
-            putTimes(out, reply.volumeX);
-        putDoubles(out, reply.volumeY);
-    }
+    putSeries(out, reply.capX, reply.capY, reply.priceX);
+    if (reply.hasVolumes)
+        putSeries(out, reply.volumeX, reply.volumeY, reply.priceX);
     return out;
 }
 

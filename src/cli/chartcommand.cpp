@@ -10,6 +10,7 @@
 #include "platform/httpclient.h"
 #include "platform/localeformats.h"
 #include "platform/messagetext.h"
+#include "platform/timeorder.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -43,20 +44,9 @@ QString currencyItemText(const QString &code)
 // The candles of the reply's prices (as read when the reply has them, else as stored), in ascending time.
 void printCandles(const ChartReply &reply, const QString &bucketText, FILE *out)
 {
-    const std::vector<double> &prices
-        = reply.priceValues.size() == reply.priceX.size() ? reply.priceValues : reply.priceY;
-    std::vector<std::pair<double, double>> points;
-    points.reserve(reply.priceX.size());
-    for (size_t i = 0; i < reply.priceX.size() && i < prices.size(); ++i)
-        points.emplace_back(reply.priceX[i], prices[i]);
-    std::stable_sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<double> xs, ys;
-    xs.reserve(points.size());
-    ys.reserve(points.size());
-    for (const auto &[x, y] : points) {
-        xs.push_back(x);
-        ys.push_back(y);
-    }
+    std::vector<double> xs = reply.priceX;
+    std::vector<double> ys = reply.priceValues.size() == reply.priceX.size() ? reply.priceValues : reply.priceY;
+    SortPointsByTime(xs, ys);
     const double span = xs.empty() ? 0.0 : xs.back() - xs.front();
     const double bucket = ParseCandleBucket(bucketText).value_or(CandleBucketFor(span));
     const QByteArray csv = CandleCsv(BuildCandles(xs, ys, bucket));
@@ -229,17 +219,8 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         : QString();
     print(out, title + QStringLiteral("\r\n"));
     // The chart keeps its points in ascending time, and the file is written from the chart.
-    std::vector<size_t> order(reply.priceX.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return reply.priceX[a] < reply.priceX[b]; });
-    std::vector<double> xs, ys;
-    xs.reserve(order.size());
-    ys.reserve(order.size());
-    for (size_t i : order) {
-        xs.push_back(reply.priceX[i]);
-        ys.push_back(reply.priceY[i]);
-    }
+    std::vector<double> xs = reply.priceX, ys = reply.priceY;
+    SortPointsByTime(xs, ys);
     const QByteArray csv = PriceCsv(xs, ys, locale);
     std::fwrite(csv.constData(), 1, size_t(csv.size()), out);
     return 0;

@@ -1,4 +1,5 @@
 #include "chartview_p.h"
+#include "timeorder.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
@@ -92,18 +93,7 @@ void ChartView::setPoints(std::vector<double> xs, std::vector<double> ys)
     m_dropped = int(n - kept);
     xs.resize(kept);
     ys.resize(kept);
-    if (!std::is_sorted(xs.begin(), xs.end())) {
-        std::vector<size_t> order(kept);
-        std::iota(order.begin(), order.end(), size_t(0));
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return xs[a] < xs[b]; });
-        std::vector<double> sx(kept), sy(kept);
-        for (size_t i = 0; i < kept; ++i) {
-            sx[i] = xs[order[i]];
-            sy[i] = ys[order[i]];
-        }
-        xs.swap(sx);
-        ys.swap(sy);
-    }
+    SortPointsByTime(xs, ys);
     m_xs = std::move(xs);
     m_ys = std::move(ys);
     dataChanged();
