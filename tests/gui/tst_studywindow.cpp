@@ -3,7 +3,9 @@
 // chart on the clipboard without taking Ctrl+C from a text box; the SVG file.
 #include "appfixture.h"
 
+#include "app/theme.h"
 #include "chart/chartstudies.h"
+#include "platform/colourmaths.h"
 #include "support/samplereplies.h"
 
 #include <QClipboard>
@@ -45,6 +47,25 @@ class TestStudyWindow : public QObject
 private slots:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
+
+    void coloursReadInBothLooks_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("rising") << ChartStudies::risingColour();
+        QTest::newRow("falling") << ChartStudies::fallingColour();
+        QTest::newRow("first average") << ChartStudies::averageColour(0);
+        QTest::newRow("second average") << ChartStudies::averageColour(1);
+        QTest::newRow("compared coin") << ChartStudies::comparedColour();
+    }
+
+    void coloursReadInBothLooks()
+    {
+        QFETCH(QColor, colour);
+        // The dark look's gradients from top to bottom, and the light look's plain white plot.
+        const ChartGradient price = PriceChartGradient(), cap = MarketCapChartGradient();
+        for (const QColor &background : { price.start, price.middle, price.end, cap.start, QColor(Qt::white) })
+            QVERIFY2(ContrastRatio(colour, background) >= 3.0, qPrintable(background.name()));
+    }
 
     void optionOnAndOff_data()
     {
