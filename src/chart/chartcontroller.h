@@ -135,6 +135,7 @@ public:
     // Reading the chart: each option off until set, except the crosshair.
     void setCrosshairOn(bool on);
     void setTimeAxisOn(bool on);
+    bool timeAxisOn() const { return m_timeAxisOn; }
     void setLogScaleOn(bool on);
     /// The title and the read-out with FullPrecisionPrice; off, the usual rounding.
     void setFullPrecisionOn(bool on);

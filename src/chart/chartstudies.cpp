@@ -54,9 +54,13 @@ ChartStudies::ChartStudies(ChartController &controller, QObject *parent)
     connect(&controller, &ChartController::replyShown, this, &ChartStudies::takeReply);
     connect(&controller, &ChartController::priceSeriesShown, this, &ChartStudies::takePrices);
     // The comparison counts from the first point in view: zoomed or scrolled, it counts anew.
-    connect(price, &ChartView::xRangeChanged, this, [this](double x0, double) {
+    connect(price, &ChartView::xRangeChanged, this, [this](double x0, double x1) {
         if (showsComparison() && rebase(x0))
             m_controller.priceChart()->fitValuesToView();
+        // Volume bars follow the price chart's time range and zoom, and so does the lower chart under candles
+        // (whose buckets reach beyond the first and last points).
+        if (sharesTimeRange())
+            m_controller.marketCapChart()->setSharedXRange(std::make_pair(x0, x1));
     });
     controller.setReadOutHook([this](int i) -> std::optional<ChartController::ReadOut> {
         const ChartView *chart = m_controller.priceChart();
@@ -108,16 +112,32 @@ void ChartStudies::takePrices()
     showLower();
 }
 
+bool ChartStudies::sharesTimeRange() const
+{
+    return m_lower == LowerChart::Volume || !m_candles.empty();
+}
+
+void ChartStudies::followTimeRange()
+{
+    ChartView *lower = m_controller.marketCapChart();
+    if (sharesTimeRange())
+        lower->setSharedXRange(m_controller.priceChart()->xRange());
+    else if (!m_controller.timeAxisOn())
+        lower->setSharedXRange(std::nullopt);
+}
+
 void ChartStudies::setChartType(ChartType type)
 {
     m_type = type;
     redraw();
+    followTimeRange();
 }
 
 void ChartStudies::setLowerChart(LowerChart chart)
 {
     m_lower = chart;
     showLower();
+    followTimeRange();
 }
 
 void ChartStudies::setMovingAveragesOn(bool on)

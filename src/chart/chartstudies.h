@@ -66,6 +66,9 @@ private:
     void takePrices();
     void redraw();
     void showLower();
+    /// The lower chart shows the price chart's time range when it must line up with what this draws.
+    bool sharesTimeRange() const;
+    void followTimeRange();
     void fetchCompared(bool automatic);
     /// Re-bases the comparison when the first point in view changed; true when it did.
     bool rebase(double x0);

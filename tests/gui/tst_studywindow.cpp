@@ -103,9 +103,12 @@ private slots:
             // A week in 4-hour candles: 42 of them, the last one partial.
             QCOMPARE(window.Chart1->candles().size(), size_t(43));
             QVERIFY(window.Chart1->candles().back().partial);
+            // The lower chart lines up with the candles' buckets, which reach beyond the points.
+            QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
         } else if (on == QLatin1String("Volume1")) {
             QCOMPARE(window.Chart2->accessibleName(), QStringLiteral("Volume"));
             QCOMPARE(window.Chart2->count(), 169);
+            QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
         } else {
             QCOMPARE(window.Chart1->studyLines().size(), size_t(2));
             QCOMPARE(window.Chart1->studyLines()[0].name, QStringLiteral("MA 7d"));
