@@ -341,10 +341,13 @@ int main(int argc, char **argv)
     if (reporter.seconds.count("BM_BuildCandles/100000"))
         std::printf("bucketing 100000 points into candles: %.3f ms CPU (goal < 2 ms)\n",
             reporter.seconds["BM_BuildCandles/100000"] * 1e3);
-    if (reporter.seconds.count("BM_ChartViewRepaint/100000") && reporter.seconds.count("BM_ChartViewRepaintCandles/100000"))
-        std::printf("repaint at 100000 points as candles: %.2fx the line repaint (CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
+    if (reporter.seconds.count("BM_ChartViewRepaint/100000")
+        && reporter.seconds.count("BM_ChartViewRepaintCandles/100000"))
+        std::printf(
+            "repaint at 100000 points as candles: %.2fx the line repaint (CPU %.2f ms vs %.2f ms; goal <= 1.2x)\n",
             reporter.seconds["BM_ChartViewRepaintCandles/100000"] / reporter.seconds["BM_ChartViewRepaint/100000"],
-            reporter.seconds["BM_ChartViewRepaintCandles/100000"] * 1e3, reporter.seconds["BM_ChartViewRepaint/100000"] * 1e3);
+            reporter.seconds["BM_ChartViewRepaintCandles/100000"] * 1e3,
+            reporter.seconds["BM_ChartViewRepaint/100000"] * 1e3);
     if (reporter.seconds.count("BM_ChartViewHitTest"))
         std::printf("one hit test at 100000 points: %.3f us CPU (goal < 50 us)\n",
             reporter.seconds["BM_ChartViewHitTest"] * 1e6);

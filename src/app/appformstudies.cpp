@@ -73,7 +73,8 @@ void TAppForm::buildStudyMenus(QMenu *File1, QMenu *View1)
     LowerMarketCapitalization1 = choice(LowerChart1, lower, "LowerMarketCapitalization1",
         QStringLiteral("Market Capitalization"), &TAppForm::LowerMarketCapitalization1Click, true);
     Volume1 = choice(LowerChart1, lower, "Volume1", QStringLiteral("Volume"), &TAppForm::Volume1Click, false);
-    MovingAverages1 = item(View1, "MovingAverages1", QStringLiteral("Moving Averages"), &TAppForm::MovingAverages1Click);
+    MovingAverages1
+        = item(View1, "MovingAverages1", QStringLiteral("Moving Averages"), &TAppForm::MovingAverages1Click);
     MovingAverages1->setCheckable(true);
     item(View1, "MovingAverageSpans1", QStringLiteral("Moving Average Spans..."), &TAppForm::MovingAverageSpans1Click);
     item(View1, "CompareWith1", QStringLiteral("Compare With..."), &TAppForm::CompareWith1Click);

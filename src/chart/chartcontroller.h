@@ -216,7 +216,8 @@ private:
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
     /// Asks where to save picture (taken before the dialog opens, so that the dialog is never in it), then writes it.
-    void exportPicture(const QImage &picture, const QString &suffix, const QString &filter, const char *format, int quality);
+    void exportPicture(
+        const QImage &picture, const QString &suffix, const QString &filter, const char *format, int quality);
     /// The download step of a fetch: identical requests under way share one download.
     std::function<QString(const QString &, const HttpOptions &)> sharedDownload();
     /// The name the save dialogs propose for an export of the charts, with suffix.

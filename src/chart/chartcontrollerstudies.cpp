@@ -68,9 +68,8 @@ void ChartController::fetchOther(const ChartQueryKey &key, bool automatic,
         return;
     }
     TGetAPI::Steps steps;
-    steps.buildUrl = [this, key] {
-        return ChartRequestUrl(m_options.apiBase, key.coinId, key.vsCurrency, key.daysText);
-    };
+    steps.buildUrl
+        = [this, key] { return ChartRequestUrl(m_options.apiBase, key.coinId, key.vsCurrency, key.daysText); };
     steps.download = sharedDownload();
     steps.keep = [store = m_store.get(), key](const ChartReply &reply) {
         if (store)
@@ -105,8 +104,8 @@ void ChartController::CopyChart1Click()
 
 void ChartController::SaveasPNG1Click()
 {
-    exportPicture(m_panelCharts->grab().toImage(), QStringLiteral("png"), QStringLiteral("PNG Image File (*.png)|*.png"),
-        "PNG", -1);
+    exportPicture(m_panelCharts->grab().toImage(), QStringLiteral("png"),
+        QStringLiteral("PNG Image File (*.png)|*.png"), "PNG", -1);
 }
 
 QByteArray ChartController::chartsSvg() const

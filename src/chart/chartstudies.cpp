@@ -70,8 +70,8 @@ ChartStudies::ChartStudies(ChartController &controller, QObject *parent)
             const int j = NearestPointIndex(m_otherX, x);
             const std::vector<double> other = PercentChangeFrom(m_otherY, FirstPointFrom(m_otherX, m_priceX[m_base]));
             const double otherPercent = j >= 0 ? other[size_t(j)] : std::nan("");
-            return ChartController::ReadOut { CompareHoverText(x, m_controller.coinText(), chart->yValue(i), m_otherText,
-                                                  otherPercent, locale),
+            return ChartController::ReadOut { CompareHoverText(x, m_controller.coinText(), chart->yValue(i),
+                                                  m_otherText, otherPercent, locale),
                 QPointF(x, chart->yValue(i)) };
         }
         if (m_candles.empty())

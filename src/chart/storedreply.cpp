@@ -201,11 +201,13 @@ namespace {
 // Compared bit for bit: 0.0 and -0.0 are equal as numbers but not as times kept.
 bool sharesPriceTimes(const std::vector<double> &xs, const std::vector<double> &priceX)
 {
-    return !xs.empty() && xs.size() == priceX.size() && std::memcmp(xs.data(), priceX.data(), xs.size() * sizeof(double)) == 0;
+    return !xs.empty() && xs.size() == priceX.size()
+        && std::memcmp(xs.data(), priceX.data(), xs.size() * sizeof(double)) == 0;
 }
 
 // A series after the prices: its count, its times (or the tag that it has the prices' times), its values.
-void putSeries(QByteArray &out, const std::vector<double> &xs, const std::vector<double> &ys, const std::vector<double> &priceX)
+void putSeries(
+    QByteArray &out, const std::vector<double> &xs, const std::vector<double> &ys, const std::vector<double> &priceX)
 {
     putVarint(out, xs.size());
     if (sharesPriceTimes(xs, priceX))

@@ -28,6 +28,7 @@ QString PercentChangeText(double percent, const LocaleFormats &locale)
 QString CompareHoverText(double x, const QString &firstCoin, double firstPercent, const QString &secondCoin,
     double secondPercent, const LocaleFormats &locale)
 {
-    return TimestampToText(x, locale) + u'\r' + firstCoin + QStringLiteral(": ") + PercentChangeText(firstPercent, locale)
-        + u'\r' + secondCoin + QStringLiteral(": ") + PercentChangeText(secondPercent, locale);
+    return TimestampToText(x, locale) + u'\r' + firstCoin + QStringLiteral(": ")
+        + PercentChangeText(firstPercent, locale) + u'\r' + secondCoin + QStringLiteral(": ")
+        + PercentChangeText(secondPercent, locale);
 }

@@ -1,9 +1,9 @@
 #include "chartcommand.h"
 
 #include "app/settings.h"
+#include "chart/candles.h"
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
-#include "chart/candles.h"
 #include "chart/chartstore.h"
 #include "chart/getapi.h"
 #include "chart/pricecsv.h"

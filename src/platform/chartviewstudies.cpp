@@ -168,7 +168,8 @@ bool ChartView::Private::paintStudies(const ChartView &view, QPainter &p)
         const double open = pixelY(c.open), close = pixelY(c.close);
         const double wickX = std::round(centre - 0.5) + 0.5;
         p.setPen(QPen(color, 1));
-        p.drawLine(QPointF(wickX, std::isnan(high) ? kPixelLimit : high), QPointF(wickX, std::isnan(low) ? kPixelLimit : low));
+        p.drawLine(
+            QPointF(wickX, std::isnan(high) ? kPixelLimit : high), QPointF(wickX, std::isnan(low) ? kPixelLimit : low));
         const double top = std::min(open, close), bottom = std::max(open, close);
         QRectF body(QPointF(std::round(centre - bodyWidth / 2) + 0.5, std::round(top) + 0.5),
             QPointF(std::round(centre + bodyWidth / 2) - 0.5, std::max(std::round(top) + 1, std::round(bottom)) + 0.5));
@@ -203,8 +204,10 @@ void ChartView::Private::paintStudyLines(const ChartView &view, QPainter &p) con
         p.setPen(QPen(muted ? MutedColour(line.color) : line.color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const size_t n = std::min(line.xs.size(), line.ys.size());
         // Only the columns in view, and one point per column where the line is denser than the pixels.
-        const size_t from = size_t(std::lower_bound(line.xs.begin(), line.xs.begin() + long(n), axisX0) - line.xs.begin());
-        const size_t past = size_t(std::upper_bound(line.xs.begin(), line.xs.begin() + long(n), axisX1) - line.xs.begin());
+        const size_t from
+            = size_t(std::lower_bound(line.xs.begin(), line.xs.begin() + long(n), axisX0) - line.xs.begin());
+        const size_t past
+            = size_t(std::upper_bound(line.xs.begin(), line.xs.begin() + long(n), axisX1) - line.xs.begin());
         run.clear();
         double lastColumn = -kPixelLimit;
         auto flush = [&] {
@@ -260,7 +263,8 @@ void ChartView::Private::paintStudyLines(const ChartView &view, QPainter &p) con
         p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(box.left() + Pad + 1, middle), QPointF(box.left() + Pad + Stroke - 1, middle));
         p.setPen(overlayLook.text);
-        p.drawText(QRect(box.left() + Pad + Stroke + Gap, y, width + 1, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+        p.drawText(
+            QRect(box.left() + Pad + Stroke + Gap, y, width + 1, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
         y += rowHeight;
     }
     p.restore();

@@ -74,10 +74,20 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("onValue");
         QTest::addColumn<QString>("offValue");
-        QTest::newRow("candles") << "Candles1" << "Line1" << "ChartType" << "Candles" << "Line";
-        QTest::newRow("volume") << "Volume1" << "LowerMarketCapitalization1" << "LowerChart" << "Volume"
+        QTest::newRow("candles") << "Candles1"
+                                 << "Line1"
+                                 << "ChartType"
+                                 << "Candles"
+                                 << "Line";
+        QTest::newRow("volume") << "Volume1"
+                                << "LowerMarketCapitalization1"
+                                << "LowerChart"
+                                << "Volume"
                                 << "MarketCapitalization";
-        QTest::newRow("moving averages") << "MovingAverages1" << "MovingAverages1" << "MovingAverages" << "ON"
+        QTest::newRow("moving averages") << "MovingAverages1"
+                                         << "MovingAverages1"
+                                         << "MovingAverages"
+                                         << "ON"
                                          << "OFF";
     }
 

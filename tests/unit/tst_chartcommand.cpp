@@ -179,10 +179,10 @@ void TestChartCommand::candles_data()
     QTest::newRow("hours") << "1h" << 0
                            << header + "2023-11-14T00:00:00Z,10,12.25,10,12.25\n2023-11-14T01:00:00Z,8.5,9,8.5,9\n";
     QTest::newRow("a day") << "1d" << 0 << header + "2023-11-14T00:00:00Z,10,12.25,8.5,9\n";
-    QTest::newRow("auto: the narrowest for an hour and a half")
-        << "auto" << 0
-        << header + "2023-11-14T00:00:00Z,10,10,10,10\n2023-11-14T00:30:00Z,12.25,12.25,12.25,12.25\n"
-                    "2023-11-14T01:05:00Z,8.5,8.5,8.5,8.5\n2023-11-14T01:30:00Z,9,9,9,9\n";
+    QTest::newRow("auto: the narrowest for an hour and a half") << "auto" << 0
+                                                                << header
+            + "2023-11-14T00:00:00Z,10,10,10,10\n2023-11-14T00:30:00Z,12.25,12.25,12.25,12.25\n"
+              "2023-11-14T01:05:00Z,8.5,8.5,8.5,8.5\n2023-11-14T01:30:00Z,9,9,9,9\n";
     QTest::newRow("no unit") << "4" << 64 << QByteArray();
 }
 

@@ -174,11 +174,11 @@ void TestChartReader::volumes_data()
                                     << Points { 1, 2 } << Points { 1.5e10, 8.942189806384498e-05 };
     QTest::newRow("missing") << QByteArray("[[1,2]]") << QByteArray(",\"market_caps\":[[1,2]]") << Points {}
                              << Points {};
-    QTest::newRow("an element stops them") << QByteArray("[[1,2],[2,3]]")
-                                           << QByteArray(",\"total_volumes\":[[1,5],[2,null],[3,7]]") << Points { 1 }
-                                           << Points { 5 };
-    QTest::newRow("prices stopped: none") << QByteArray("[[1,2],null]") << QByteArray(",\"total_volumes\":[[1,5]]")
-                                          << Points {} << Points {};
+    QTest::newRow("an element stops them")
+        << QByteArray("[[1,2],[2,3]]") << QByteArray(",\"total_volumes\":[[1,5],[2,null],[3,7]]") << Points { 1 }
+        << Points { 5 };
+    QTest::newRow("prices stopped: none")
+        << QByteArray("[[1,2],null]") << QByteArray(",\"total_volumes\":[[1,5]]") << Points {} << Points {};
 }
 
 void TestChartReader::volumes()

@@ -113,15 +113,15 @@ void TestChartStudies::candles_data()
     QTest::newRow("a gap in the data leaves no candle")
         << QList<double> { 0, 5, 10, 120, 125 } << QList<double> { 1, 2, 3, 4, 5 } << 30 * Minute
         << "0+30 1/3/1/3 [0..2], 120+30 4/5/4/5 [3..4]*";
-    QTest::newRow("one point per bucket") << QList<double> { 0, 1440, 2880 } << QList<double> { 5, 6, 4 } << Day
-                                          << "0+1440 5/5/5/5 [0..0], 1440+1440 6/6/6/6 [1..1], 2880+1440 4/4/4/4 [2..2]";
-    QTest::newRow("partial last bucket: the latest price mid-bucket")
-        << QList<double> { 0, 5, 10, 15, 20, 25, 33 } << QList<double> { 1, 1, 1, 1, 1, 2, 3 } << 30 * Minute
-        << "0+30 1/2/1/2 [0..5], 30+30 3/3/3/3 [6..6]*";
-    QTest::newRow("aligned to UTC hours, not to the first point")
-        << QList<double> { 70, 130, 250 } << QList<double> { 1, 2, 3 } << 4 * Hour << "0+240 1/2/1/2 [0..1], 240+240 3/3/3/3 [2..2]*";
-    QTest::newRow("weeks start on Monday") << QList<double> { 0 } << QList<double> { 7 } << Week
-                                           << "-1440+10080 7/7/7/7 [0..0]*";
+    QTest::newRow("one point per bucket")
+        << QList<double> { 0, 1440, 2880 } << QList<double> { 5, 6, 4 } << Day
+        << "0+1440 5/5/5/5 [0..0], 1440+1440 6/6/6/6 [1..1], 2880+1440 4/4/4/4 [2..2]";
+    QTest::newRow("partial last bucket: the latest price mid-bucket") << QList<double> { 0, 5, 10, 15, 20, 25,
+        33 } << QList<double> { 1, 1, 1, 1, 1, 2, 3 } << 30 * Minute << "0+30 1/2/1/2 [0..5], 30+30 3/3/3/3 [6..6]*";
+    QTest::newRow("aligned to UTC hours, not to the first point") << QList<double> { 70, 130,
+        250 } << QList<double> { 1, 2, 3 } << 4 * Hour << "0+240 1/2/1/2 [0..1], 240+240 3/3/3/3 [2..2]*";
+    QTest::newRow("weeks start on Monday")
+        << QList<double> { 0 } << QList<double> { 7 } << Week << "-1440+10080 7/7/7/7 [0..0]*";
     QTest::newRow("points without a number are passed over")
         << QList<double> { 0, 5, qQNaN(), 10 } << QList<double> { 1, qInf(), 9, 2 } << 30 * Minute
         << "0+30 1/2/1/2 [0..3]*";
@@ -189,8 +189,8 @@ void TestChartStudies::averageOverTime_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("undefined until the window is covered; uneven steps count each point")
         << QList<double> { 0, 1, 2, 4, 8 } << QList<double> { 10, 20, 30, 40, 50 } << 2.0 << "- - 25 40 50";
-    QTest::newRow("a window exactly the series' length") << QList<double> { 0, 1, 2 } << QList<double> { 3, 6, 9 }
-                                                         << 2.0 << "- - 7.5";
+    QTest::newRow("a window exactly the series' length")
+        << QList<double> { 0, 1, 2 } << QList<double> { 3, 6, 9 } << 2.0 << "- - 7.5";
     QTest::newRow("a window longer than the series: never defined")
         << QList<double> { 0, 1, 2 } << QList<double> { 3, 6, 9 } << 5.0 << "- - -";
     QTest::newRow("a tiny price after a huge one leaves no residue")
@@ -231,10 +231,10 @@ void TestChartStudies::percentChange_data()
     QTest::addColumn<QList<double>>("ys");
     QTest::addColumn<double>("from");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("from the first point") << QList<double> { 10, 20, 30 } << QList<double> { 200, 100, 300 } << 10.0
-                                          << "0 -50 50";
-    QTest::newRow("from the first point in view") << QList<double> { 10, 20, 30 } << QList<double> { 200, 100, 300 }
-                                                  << 15.0 << "100 0 200";
+    QTest::newRow("from the first point")
+        << QList<double> { 10, 20, 30 } << QList<double> { 200, 100, 300 } << 10.0 << "0 -50 50";
+    QTest::newRow("from the first point in view")
+        << QList<double> { 10, 20, 30 } << QList<double> { 200, 100, 300 } << 15.0 << "100 0 200";
     QTest::newRow("nothing in view") << QList<double> { 10, 20 } << QList<double> { 1, 2 } << 25.0 << "- -";
     QTest::newRow("a start price of zero compares with nothing")
         << QList<double> { 10, 20 } << QList<double> { 0, 2 } << 0.0 << "- -";
@@ -257,8 +257,8 @@ void TestChartStudies::volumeDirection_data()
     // Prices at 1..5: 10, 12, 12, 11, 13.
     QTest::newRow("same times: first unknown, a held price counts as up")
         << QList<double> { 1, 2, 3, 4, 5 } << "? + + - +";
-    QTest::newRow("a time without its own price takes the latest before it") << QList<double> { 0.5, 2.5, 4.5 }
-                                                                             << "? + -";
+    QTest::newRow("a time without its own price takes the latest before it")
+        << QList<double> { 0.5, 2.5, 4.5 } << "? + -";
 }
 
 void TestChartStudies::volumeDirection()
