@@ -60,6 +60,7 @@ void TestStoredReply::givesBackWhatWasRead_data()
     QTest::newRow("no market caps") << QByteArray(R"({"prices":[[1,2.5],[3,4]]})");
     QTest::newRow("volumes on the price times")
         << QByteArray(R"({"prices":[[1,2],[3,4]],"market_caps":[[1,6],[3,7]],"total_volumes":[[1,8],[3,9.5]]})");
+    QTest::newRow("volumes of skipped elements only") << QByteArray(R"({"prices":[[1,2]],"total_volumes":[[]]})");
     QTest::newRow("volumes on other times") << QByteArray(R"({"prices":[[1,2],[3,4]],"total_volumes":[[2,8]]})");
     QTest::newRow("market caps on other times") << QByteArray(R"({"prices":[[1,2],[3,4]],"market_caps":[[5,6]]})");
     QTest::newRow("empty market caps element") << QByteArray(R"({"prices":[[1,2]],"market_caps":[[]]})");
