@@ -362,8 +362,8 @@ int main(int argc, char **argv)
     for (const char *n : { "5000", "100000" }) {
         for (const char *view3D : { "0", "1" }) {
             for (const int ratio : kRatios) {
-                const std::string move = std::string("BM_CrosshairMove/points:") + n + "/3d:" + view3D
-                    + "/ratio:" + std::to_string(ratio);
+                const std::string move
+                    = std::string("BM_CrosshairMove/points:") + n + "/3d:" + view3D + "/ratio:" + std::to_string(ratio);
                 if (!has(move))
                     continue;
                 std::printf("crosshair move at %s points%s, pixel ratio %d: %.3f ms CPU (goal < 0.3 ms)\n", n,
@@ -373,8 +373,9 @@ int main(int argc, char **argv)
     }
     if (has("BM_BuildCandles/100000"))
         std::printf("bucketing 100000 points into candles: %.3f ms CPU (goal < 2 ms)
-",
-            reporter.seconds["BM_BuildCandles/100000"] * 1e3);
+                    ",
+                    reporter.seconds["BM_BuildCandles/100000"]
+            * 1e3);
     for (const int ratio : kRatios) {
         const std::string args = "/points:100000/ratio:" + std::to_string(ratio);
         const std::string line = "BM_ChartViewRepaint" + args, candles = "BM_ChartViewRepaintCandles" + args;
@@ -382,8 +383,9 @@ int main(int argc, char **argv)
             continue;
         std::printf("repaint at 100000 points as candles, pixel ratio %d: %.2fx the line repaint (CPU %.2f ms vs "
                     "%.2f ms; goal <= 1.2x)
-",
-            ratio, reporter.seconds[candles] / reporter.seconds[line], reporter.seconds[candles] * 1e3,
+                    ",
+            ratio,
+            reporter.seconds[candles] / reporter.seconds[line], reporter.seconds[candles] * 1e3,
             reporter.seconds[line] * 1e3);
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))

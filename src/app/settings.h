@@ -49,8 +49,8 @@ enum class SettingKey {
 ///
 /// Several programs (two windows, a hand edit) may share the file: each write reads it again and puts
 /// this store's changes (the keys whose values differ from the file as this store last read or wrote
-/// it, and the keys it removed) into what it holds now, so that the changes of others stay. Writers take turns through the lock
-/// file "settings.ini.lock" beside it.
+/// it, and the keys it removed) into what it holds now, so that the changes of others stay. Writers take turns through
+/// the lock file "settings.ini.lock" beside it.
 class Settings
 {
 public:

@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSvgGenerator>
-#include <QImageWriter>
 
 #include <algorithm>
 

@@ -5,12 +5,12 @@
 #include "chart/chartdisplay.h"
 #include "chart/chartquery.h"
 #include "chart/movingaverage.h"
-#include "chart/percentchange.h"
-#include "chart/studytext.h"
-#include "chart/volumedirection.h"
-#include "chart/view/chartview.h"
 #include "chart/nearestpoint.h"
+#include "chart/percentchange.h"
 #include "chart/pointorder.h"
+#include "chart/studytext.h"
+#include "chart/view/chartview.h"
+#include "chart/volumedirection.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -72,8 +72,8 @@ ChartStudies::ChartStudies(ChartController &controller, QObject *parent)
             const int j = NearestPointIndex(m_otherX, x);
             const std::vector<double> other = PercentChangeFrom(m_otherY, FirstPointFrom(m_otherX, m_priceX[m_base]));
             const double otherPercent = j >= 0 ? other[size_t(j)] : std::nan("");
-            return ChartDisplay::ReadOut { CompareHoverText(x, m_display.coinText(), chart->yValue(i),
-                                                  m_otherText, otherPercent, locale),
+            return ChartDisplay::ReadOut { CompareHoverText(x, m_display.coinText(), chart->yValue(i), m_otherText,
+                                               otherPercent, locale),
                 QPointF(x, chart->yValue(i)) };
         }
         if (m_candles.empty())

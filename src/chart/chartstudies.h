@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chart/chartreader.h"
 #include "chart/candle.h"
+#include "chart/chartreader.h"
 
 #include <QColor>
 #include <QObject>

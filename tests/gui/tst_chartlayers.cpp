@@ -108,8 +108,7 @@ void TestChartLayers::layeredPictureEqualsFullRepaint()
         { "resized", [](ChartView &c) { c.resize(380, 300); } },
         { "zoomed by keys", [](ChartView &c) { QTest::keyClick(&c, Qt::Key_Plus); } },
         { "3D switched", [](ChartView &c) { c.setView3D(!c.view3D()); } },
-        { "candles on",
-            [](ChartView &c) { c.setCandles(BuildCandles(c.xValues(), c.yValues(), 4 * 86400000.0)); } },
+        { "candles on", [](ChartView &c) { c.setCandles(BuildCandles(c.xValues(), c.yValues(), 4 * 86400000.0)); } },
         { "direction colours", [](ChartView &c) { c.setDirectionColors(Qt::cyan, Qt::magenta); } },
         { "averages on",
             [](ChartView &c) {
@@ -156,7 +155,8 @@ void TestChartLayers::crosshairMovesRepaintWhatTheyCover()
         for (ChartView *c : { &shown, &whole })
             c->setCrosshair(QPointF(c->xValue(i), c->yValue(i)), true);
         QCoreApplication::sendPostedEvents(&shown, QEvent::UpdateRequest);
-        const QImage onScreen = shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage onScreen
+            = shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(onScreen, picture(whole, 1));
     }
 }

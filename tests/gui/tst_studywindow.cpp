@@ -5,8 +5,8 @@
 
 #include "app/theme.h"
 #include "chart/chartstudies.h"
-#include "widgets/colourmaths.h"
 #include "support/samplereplies.h"
+#include "widgets/colourmaths.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -118,7 +118,8 @@ private slots:
         } else if (on == QLatin1String("Volume1")) {
             QCOMPARE(window.Chart2->accessibleName(), QStringLiteral("Volume"));
             // A screen reader hears about the volumes, not the market caps the strip showed before.
-            QVERIFY2(window.Chart2->accessibleDescription().startsWith(QStringLiteral("Trading volume of Bitcoin (btc)")),
+            QVERIFY2(
+                window.Chart2->accessibleDescription().startsWith(QStringLiteral("Trading volume of Bitcoin (btc)")),
                 qPrintable(window.Chart2->accessibleDescription()));
             QCOMPARE(window.Chart2->count(), 169);
             QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
