@@ -372,20 +372,16 @@ int main(int argc, char **argv)
         }
     }
     if (has("BM_BuildCandles/100000"))
-        std::printf("bucketing 100000 points into candles: %.3f ms CPU (goal < 2 ms)
-                    ",
-                    reporter.seconds["BM_BuildCandles/100000"]
-            * 1e3);
+        std::printf("bucketing 100000 points into candles: %.3f ms CPU (goal < 2 ms)\n",
+            reporter.seconds["BM_BuildCandles/100000"] * 1e3);
     for (const int ratio : kRatios) {
         const std::string args = "/points:100000/ratio:" + std::to_string(ratio);
         const std::string line = "BM_ChartViewRepaint" + args, candles = "BM_ChartViewRepaintCandles" + args;
         if (!has(line) || !has(candles))
             continue;
         std::printf("repaint at 100000 points as candles, pixel ratio %d: %.2fx the line repaint (CPU %.2f ms vs "
-                    "%.2f ms; goal <= 1.2x)
-                    ",
-            ratio,
-            reporter.seconds[candles] / reporter.seconds[line], reporter.seconds[candles] * 1e3,
+                    "%.2f ms; goal <= 1.2x)\n",
+            ratio, reporter.seconds[candles] / reporter.seconds[line], reporter.seconds[candles] * 1e3,
             reporter.seconds[line] * 1e3);
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))
