@@ -2,7 +2,9 @@
 // device pixel ratio 2, a crosshair move over the kept picture, the reading aids drawn on top, and one hit
 // test at 100,000 points. A full repaint draws everything (the chart keeps no layer for it); a crosshair move is what
 // the window costs while the pointer moves. Qt's raster engine hands large fills to its own threads, so these count
-// the CPU time of the whole process.
+// the CPU time of the whole process. Candles: bucketing 100,000 points, and the chart drawn as candles beside the
+// line at 100,000 points.
+#include "chart/candles.h"
 #include "chart/logaxis.h"
 #include "chart/readingaids.h"
 #include "chart/timeaxis.h"
@@ -69,7 +71,7 @@ QImage target(int ratio)
     return image;
 }
 
-void repaint(benchmark::State &state, bool view3D, bool markers = true, int ratio = 1)
+void repaint(benchmark::State &state, bool view3D, bool markers = true, int ratio = 1, bool candles = false)
 {
     std::vector<double> xs, ys;
     makePoints(int(state.range(0)), xs, ys);
@@ -78,6 +80,8 @@ void repaint(benchmark::State &state, bool view3D, bool markers = true, int rati
     chart.setLayerKept(false);
     chart.setPointsVisible(markers);
     chart.setPoints(xs, ys);
+    if (candles)
+        chart.setCandles(BuildCandles(xs, ys, CandleBucketFor(xs.back() - xs.front())));
     QImage image = target(ratio);
     for (auto _ : state) {
         chart.render(&image);
@@ -96,6 +100,29 @@ BENCHMARK(BM_ChartViewRepaint)
     ->MeasureProcessCPUTime()
     ->ArgNames({ "points", "ratio" })
     ->ArgsProduct({ { 365, 5000, 100000 }, { 1, 2 } })
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BuildCandles(benchmark::State &state)
+{
+    std::vector<double> xs, ys;
+    makePoints(int(state.range(0)), xs, ys);
+    const double bucket = CandleBucketFor(xs.back() - xs.front());
+    for (auto _ : state) {
+        std::vector<Candle> candles = BuildCandles(xs, ys, bucket);
+        benchmark::DoNotOptimize(candles.data());
+    }
+}
+BENCHMARK(BM_BuildCandles)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same chart drawn as candles (with markers on, as the line's row): the line's cost is the goal
+void BM_ChartViewRepaintCandles(benchmark::State &state)
+{
+    repaint(state, false, true, int(state.range(1)), true);
+}
+BENCHMARK(BM_ChartViewRepaintCandles)
+    ->MeasureProcessCPUTime()
+    ->ArgNames({ "points", "ratio" })
+    ->ArgsProduct({ { 100000 }, { 1, 2 } })
     ->Unit(benchmark::kMillisecond);
 
 // The same without markers: what drawing them costs
@@ -335,14 +362,27 @@ int main(int argc, char **argv)
     for (const char *n : { "5000", "100000" }) {
         for (const char *view3D : { "0", "1" }) {
             for (const int ratio : kRatios) {
-                const std::string move = std::string("BM_CrosshairMove/points:") + n + "/3d:" + view3D
-                    + "/ratio:" + std::to_string(ratio);
+                const std::string move
+                    = std::string("BM_CrosshairMove/points:") + n + "/3d:" + view3D + "/ratio:" + std::to_string(ratio);
                 if (!has(move))
                     continue;
                 std::printf("crosshair move at %s points%s, pixel ratio %d: %.3f ms CPU (goal < 0.3 ms)\n", n,
                     *view3D == '1' ? " in 3D" : "", ratio, reporter.seconds[move] * 1e3);
             }
         }
+    }
+    if (has("BM_BuildCandles/100000"))
+        std::printf("bucketing 100000 points into candles: %.3f ms CPU (goal < 2 ms)\n",
+            reporter.seconds["BM_BuildCandles/100000"] * 1e3);
+    for (const int ratio : kRatios) {
+        const std::string args = "/points:100000/ratio:" + std::to_string(ratio);
+        const std::string line = "BM_ChartViewRepaint" + args, candles = "BM_ChartViewRepaintCandles" + args;
+        if (!has(line) || !has(candles))
+            continue;
+        std::printf("repaint at 100000 points as candles, pixel ratio %d: %.2fx the line repaint (CPU %.2f ms vs "
+                    "%.2f ms; goal <= 1.2x)\n",
+            ratio, reporter.seconds[candles] / reporter.seconds[line], reporter.seconds[candles] * 1e3,
+            reporter.seconds[line] * 1e3);
     }
     if (reporter.seconds.count("BM_ChartViewHitTest"))
         std::printf("one hit test at 100000 points: %.3f us CPU (goal < 50 us)\n",

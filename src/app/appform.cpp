@@ -201,6 +201,7 @@ void TAppForm::applyStoredOptions()
     restoreSwitch(SettingKey::MarketCapitalization, MarketCapitalization1, &ChartDisplay::setMarketCapsVisible);
     m_autoRefresh->restore();
     applyReadingOptions();
+    applyStudyOptions();
 }
 
 void TAppForm::TimerStartTimer()

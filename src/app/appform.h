@@ -20,6 +20,7 @@ class ChartController;
 class Clock;
 class ChartDisplay;
 class ChartStore;
+class ChartStudies;
 class ChartView;
 class CoinCatalogue;
 class LanguageState;
@@ -89,6 +90,7 @@ public:
     /// The text lookup of the language chosen at start-up; it keeps the language state alive.
     TextLookup textLookup() const;
     const LanguageState &language() const { return *m_language; }
+    ChartStudies *studies() const { return m_studies; }
     /// The update notice, once the check has reported a new version.
     TNewVer *newVersionNotice() const;
 
@@ -123,6 +125,21 @@ public slots:
     void FullPrecisionPrices1Click();
     /// A range preset: the days value as if typed, then a refresh.
     void RangeClick(int days);
+
+    // Chart types and studies (appformstudies.cpp)
+    void Line1Click();
+    void Candles1Click();
+    void LowerMarketCapitalization1Click();
+    void Volume1Click();
+    void MovingAverages1Click();
+    void MovingAverageSpans1Click();
+    void CompareWith1Click();
+    /// The compare picker's answer: a favourite's item text ("Ethereum (eth)") or a CoinGecko coin id.
+    void CompareWithCoin(const QString &choice);
+    void StopComparing1Click();
+    void CopyChart1Click();
+    void SaveasPNG1Click();
+    void SaveasSVG1Click();
 
     // Other windows and exports
     void Coins1Click();
@@ -166,6 +183,10 @@ private:
     bool turnOver(SettingKey key, QAction *item);
     /// The reading options' menu items, their stored state and the alerts' store.
     void buildReadingMenus(QMenu *view);
+    /// The chart type, lower chart, averages and compare items in View, the picture items in File and an
+    /// Edit menu before View.
+    void buildStudyMenus(QMenu *file, QMenu *view);
+    void applyStudyOptions();
     void applyReadingOptions();
     /// A crossed price alert: the tray's message, else the desktop's notification service, else the status line.
     void notifyAlert(const QString &title, const QString &text);
@@ -190,6 +211,7 @@ private:
     ChartController *m_chart = nullptr; ///< the charts, the status line, the fetches
     WindowKeeper *m_keeper = nullptr; ///< placement, tray icon, stay on top
     ThemeSwitch *m_theme = nullptr;
+    ChartStudies *m_studies = nullptr;
     AutoRefresh *m_autoRefresh = nullptr;
     MakerServices *m_services = nullptr; ///< help, update check and notice, feedback, about
 
@@ -207,4 +229,6 @@ private:
     QAction *MinimizeToSystemTray1 = nullptr;
     QAction *Crosshair1 = nullptr, *TimeAxis1 = nullptr, *LogarithmicScale1 = nullptr;
     QAction *FullPrecisionPrices1 = nullptr;
+    QAction *Line1 = nullptr, *Candles1 = nullptr, *LowerMarketCapitalization1 = nullptr, *Volume1 = nullptr;
+    QAction *MovingAverages1 = nullptr, *StopComparing1 = nullptr;
 };

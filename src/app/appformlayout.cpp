@@ -280,6 +280,7 @@ void TAppForm::buildMenus()
                                           &TAppForm::MarketCapitalization1Click),
         true);
     buildReadingMenus(View1);
+    buildStudyMenus(File1, View1);
     View1->addSeparator();
     StayonTop1 = checkable(item(View1, "StayonTop1", QStringLiteral("Stay on Top"), &TAppForm::StayonTop1Click), false);
 

@@ -47,9 +47,17 @@ constexpr KeyInfo Keys[] = {
     { SettingKey::TimeAxis, "TimeAxis", "OFF" },
     { SettingKey::LogarithmicScale, "LogarithmicScale", "OFF" },
     { SettingKey::FullPrecisionPrices, "FullPrecisionPrices", "OFF" },
+    { SettingKey::ChartType, "ChartType", "Line" },
+    { SettingKey::LowerChart, "LowerChart", "MarketCapitalization" },
+    { SettingKey::MovingAverages, "MovingAverages", "OFF" },
+    { SettingKey::MovingAverageDays1, "MovingAverageDays1", "7" },
+    { SettingKey::MovingAverageDays2, "MovingAverageDays2", "30" },
+    { SettingKey::MovingAverageCandles1, "MovingAverageCandles1", "20" },
+    { SettingKey::MovingAverageCandles2, "MovingAverageCandles2", "50" },
+    { SettingKey::CompareWith, "CompareWith", "" },
 };
 
-static_assert(std::size(Keys) == static_cast<size_t>(SettingKey::FullPrecisionPrices) + 1);
+static_assert(std::size(Keys) == static_cast<size_t>(SettingKey::CompareWith) + 1);
 
 constexpr bool TableInEnumOrder()
 {
@@ -142,6 +150,17 @@ void Settings::setOn(SettingKey key, bool on)
     setText(key, on ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
+void Settings::remove(SettingKey key)
+{
+    m_ini.removeKey(Section(), keyName(key));
+}
+
+bool Settings::storeRemoved(SettingKey key)
+{
+    remove(key);
+    return write();
+}
+
 bool Settings::storeText(SettingKey key, const QString &value)
 {
     setText(key, value);
@@ -206,6 +225,12 @@ bool Settings::flush()
             const QString value = m_ini.readString(section, key, QString());
             if (!m_base.contains(section, key) || m_base.readString(section, key, QString()) != value)
                 merged.writeString(section, key, value);
+        }
+    }
+    for (const QString &section : m_base.sections()) {
+        for (const QString &key : m_base.keys(section)) {
+            if (!m_ini.contains(section, key))
+                merged.removeKey(section, key);
         }
     }
     if (!merged.flush()) {

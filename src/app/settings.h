@@ -31,6 +31,15 @@ enum class SettingKey {
     TimeAxis,
     LogarithmicScale,
     FullPrecisionPrices,
+    // Chart types and studies
+    ChartType, // "Line" or "Candles"
+    LowerChart, // "MarketCapitalization" or "Volume"
+    MovingAverages,
+    MovingAverageDays1,
+    MovingAverageDays2,
+    MovingAverageCandles1,
+    MovingAverageCandles2,
+    CompareWith, // the compared coin's id; empty: none
 };
 
 /// The settings store: the in-memory document of settings.ini, section "Settings", and the one table
@@ -40,8 +49,8 @@ enum class SettingKey {
 ///
 /// Several programs (two windows, a hand edit) may share the file: each write reads it again and puts
 /// this store's changes (the keys whose values differ from the file as this store last read or wrote
-/// it) into what it holds now, so that the changes of others stay. Writers take turns through the lock
-/// file "settings.ini.lock" beside it.
+/// it, and the keys it removed) into what it holds now, so that the changes of others stay. Writers take turns through
+/// the lock file "settings.ini.lock" beside it.
 class Settings
 {
 public:
@@ -74,12 +83,16 @@ public:
     void setInteger(SettingKey key, int value);
     /// Stores "ON" or "OFF".
     void setOn(SettingKey key, bool on);
+    /// Takes the key out of the document: it reads as its default again.
+    void remove(SettingKey key);
 
     /// Set, then write(). On a failed write the value stays in the document, so the next write that
     /// works stores it too.
     bool storeText(SettingKey key, const QString &value);
     bool storeInteger(SettingKey key, int value);
     bool storeOn(SettingKey key, bool on);
+    /// Remove, then write(): the file loses the key too.
+    bool storeRemoved(SettingKey key);
     /// Makes change's changes to the document and writes them in one go. When the write fails, the
     /// document is put back as it was: nothing changed, and no later write stores them unseen.
     bool storeTogether(const std::function<void(Settings &)> &change);

@@ -46,9 +46,18 @@ void ChartAlerts::show()
 {
     std::vector<AlertLine> lines;
     lines.reserve(size_t(m_alerts.size()));
-    for (double price : m_alerts.prices())
+    // Prices have no place on an axis of something else.
+    for (double price : m_axisReplaced ? std::vector<double>() : m_alerts.prices())
         lines.push_back({ price, FullPrecisionPrice(price, m_locale) });
     m_chart->setAlertLines(std::move(lines));
+}
+
+void ChartAlerts::setPriceAxisReplaced(bool replaced)
+{
+    if (m_axisReplaced == replaced)
+        return;
+    m_axisReplaced = replaced;
+    show();
 }
 
 void ChartAlerts::prepareActions(const QPoint &globalPos)
@@ -59,7 +68,7 @@ void ChartAlerts::prepareActions(const QPoint &globalPos)
     m_price = std::numeric_limits<double>::quiet_NaN();
     if (m_chart->count() > 0 && pos.y() >= plot.top() && pos.y() <= plot.bottom())
         m_price = AlertPriceAt(m_chart->valueAtRow(pos.y()), m_chart->valuePerPixelAt(pos.y()));
-    const bool can = std::isfinite(m_price);
+    const bool can = std::isfinite(m_price) && !m_axisReplaced;
     m_add->setEnabled(can);
     m_add->setText(can ? QStringLiteral("Add Alert at %1").arg(FullPrecisionPrice(m_price, m_locale))
                        : QStringLiteral("Add Alert"));

@@ -44,6 +44,10 @@ public:
     bool add(double price);
     bool removeAll();
 
+    /// The price chart draws something else than prices on its value axis (per-cent changes): the lines are
+    /// hidden and no alert can be added there, until it draws prices again.
+    void setPriceAxisReplaced(bool replaced);
+
     /// Loads the alerts of the query's coin and currency when they are not the ones loaded.
     void sync();
     /// A reply of asked was shown: each alert its latest price crossed is told, with the names the
@@ -65,4 +69,5 @@ private:
     QAction *m_add = nullptr;
     QAction *m_remove = nullptr;
     double m_price = 0; // what the add item adds
+    bool m_axisReplaced = false;
 };

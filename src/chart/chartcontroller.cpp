@@ -34,6 +34,10 @@ ChartController::ChartController(QWidget *window, Options options)
     source.window = window;
     source.chartsPanel = m_display->chartsPanel();
     source.priceChart = m_display->priceChart();
+    source.lowerChart = m_display->marketCapChart();
+    source.prices = [this]() -> std::pair<const std::vector<double> &, const std::vector<double> &> {
+        return { m_display->shownPriceX(), m_display->shownPriceY() };
+    };
     // Named after what the charts show: "bitcoin-usd-365d.csv".
     source.nameParts = [this] {
         const ChartQueryKey shown = m_shownQuery.value_or(query());
@@ -137,4 +141,16 @@ void ChartController::showReply(
         m_fetches->answered();
         m_display->shown(now());
     }
+}
+
+void ChartController::setPriceAxisReplaced(bool replaced)
+{
+    m_display->setPriceAxisReplaced(replaced);
+    m_alerts->setPriceAxisReplaced(replaced);
+}
+
+void ChartController::fetchOther(const ChartQueryKey &key, bool automatic,
+    std::function<void(const ChartReply &reply)> shown, std::function<void(const QString &reason)> failed)
+{
+    m_fetches->fetchOther(key, automatic, std::move(shown), std::move(failed));
 }

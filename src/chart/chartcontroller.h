@@ -89,6 +89,13 @@ public:
     /// True while CoinGecko's wait after a 429 has not passed: an automatic refresh is skipped.
     bool holdsAutoRefresh() const;
 
+    /// The price chart draws something else than prices on its value axis (per-cent changes): alert lines
+    /// are hidden, no alert can be added there and measuring is off, until it draws prices again.
+    void setPriceAxisReplaced(bool replaced);
+    /// Downloads another coin's chart beside the query's (see ChartFetches::fetchOther).
+    void fetchOther(const ChartQueryKey &key, bool automatic, std::function<void(const ChartReply &reply)> shown,
+        std::function<void(const QString &reason)> failed);
+
     /// Tells the user that an alert was crossed; null: the status line says it.
     void setNotifier(ChartAlerts::Notifier notifier) { m_notifier = std::move(notifier); }
 

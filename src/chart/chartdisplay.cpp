@@ -70,7 +70,7 @@ void ChartDisplay::buildPanels(QWidget *window)
     m_capChart->setScrollEnabled(false);
     // It has no read-out and no zoom of its own: nothing for the keys.
     m_capChart->setFocusPolicy(Qt::NoFocus);
-    m_capChart->setAccessibleName(QStringLiteral("Market Capitalization"));
+    setLowerChartVolume(false);
     m_capChart->setFixedHeight(MarketCapDesignHeight);
     // The panel may be as short as the price chart's minimum: the strip then fits itself to what is left.
     m_chartsPanel->setMinimumHeight(PriceChartMinimumHeight);
@@ -95,9 +95,7 @@ void ChartDisplay::buildPanels(QWidget *window)
     // The read-out and the time axis are in UTC; the status line's times are local.
     m_priceChart->setTimeAxisCaption(QStringLiteral("UTC"));
     m_priceChart->setToolTipNote(QStringLiteral("Time in UTC"));
-    m_priceChart->setMeasureLabeller([this](int first, int last) {
-        return MeasureLabelFor(m_priceChart->xValues(), m_priceChart->yValues(), first, last, m_locale);
-    });
+    m_priceChart->setMeasureLabeller(priceMeasureLabeller());
 
     m_infoBar = new InfoBar(window);
 
@@ -223,6 +221,7 @@ void ChartDisplay::applyReply(
         showTitle();
         if (reply.hasMarketCaps)
             m_capChart->setPoints(reply.capX, reply.capY);
+        emit replyShown(reply);
         if (!reply.hasMarketCaps || reply.marketCapsComplete) {
             m_priceChart->setLeftAxisLabelSize(AxisLabelBand);
             m_capChart->setLeftAxisLabelSize(AxisLabelBand);
@@ -287,6 +286,17 @@ void ChartDisplay::Chart1MouseMove(const QPoint &pos)
 
 void ChartDisplay::showReadOut(int i)
 {
+    const std::optional<ReadOut> own = i >= 0 && m_readOutHook ? m_readOutHook(i) : std::nullopt;
+    if (own) {
+        m_priceChart->setToolTipEnabled(true);
+        m_priceChart->setToolTipText(own->text);
+        if (m_crosshairOn) {
+            m_priceChart->setCrosshair(own->at, true);
+            m_capChart->setCrosshair(QPointF(own->at.x(), 0), false);
+        }
+        describeReadOut(own->text);
+        return;
+    }
     m_priceChart->setToolTipEnabled(i >= 0);
     if (i >= 0) {
         const double x = m_priceChart->xValue(i), y = m_priceChart->yValue(i);
@@ -310,13 +320,39 @@ void ChartDisplay::hoverLeft()
 
 void ChartDisplay::describeSeries()
 {
-    m_priceDescription = PriceChartDescription(m_titleCoin, m_titleCurrency, m_titleDays, m_titlePriceShown,
-        m_priceChart->xValues(), m_priceChart->yValues(), m_locale);
-    const QString caps
-        = MarketCapDescription(m_titleCoin, m_titleCurrency, m_capChart->xValues(), m_capChart->yValues(), m_locale);
-    if (m_capChart->accessibleDescription() != caps)
-        m_capChart->setAccessibleDescription(caps);
+    // The prices as shown, also while the price chart draws per-cent changes.
+    m_priceDescription = PriceChartDescription(
+        m_titleCoin, m_titleCurrency, m_titleDays, m_titlePriceShown, m_shownX, m_shownY, m_locale);
+    describeLowerChart();
     describeReadOut(QString());
+}
+
+void ChartDisplay::describeLowerChart()
+{
+    const QString text = m_lowerVolume
+        ? VolumeDescription(m_titleCoin, m_titleCurrency, m_capChart->xValues(), m_capChart->yValues(), m_locale)
+        : MarketCapDescription(m_titleCoin, m_titleCurrency, m_capChart->xValues(), m_capChart->yValues(), m_locale);
+    if (m_capChart->accessibleDescription() != text)
+        m_capChart->setAccessibleDescription(text);
+}
+
+void ChartDisplay::setLowerChartVolume(bool volume)
+{
+    m_lowerVolume = volume;
+    m_capChart->setAccessibleName(volume ? QStringLiteral("Volume") : QStringLiteral("Market Capitalization"));
+    describeLowerChart();
+}
+
+std::function<MeasureLabel(int, int)> ChartDisplay::priceMeasureLabeller()
+{
+    return [this](int first, int last) {
+        return MeasureLabelFor(m_priceChart->xValues(), m_priceChart->yValues(), first, last, m_locale);
+    };
+}
+
+void ChartDisplay::setPriceAxisReplaced(bool replaced)
+{
+    m_priceChart->setMeasureLabeller(replaced ? ChartView::MeasureLabeller() : priceMeasureLabeller());
 }
 
 void ChartDisplay::describeReadOut(const QString &readOut)
@@ -361,6 +397,10 @@ void ChartDisplay::setFullPrecisionOn(bool on)
 void ChartDisplay::showPriceSeries()
 {
     m_priceChart->setPoints(m_priceX, m_fullPrecision && !m_priceValues.empty() ? m_priceValues : m_priceRounded);
+    // As the chart keeps them (in time order, the undrawable left out), for when it draws something else.
+    m_shownX = m_priceChart->xValues();
+    m_shownY = m_priceChart->yValues();
+    emit priceSeriesShown();
 }
 
 void ChartDisplay::showTitle()

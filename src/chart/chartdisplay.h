@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@ class AutoRefreshIndicator;
 class Clock;
 class ChartView;
 class InfoBar;
+struct MeasureLabel;
 class QLabel;
 class QWidget;
 
@@ -54,6 +56,7 @@ public:
     void setCurrencyText(const QString &text) { m_currencyText = text; }
     QString coinText() const { return m_coinText; }
     QString currencyText() const { return m_currencyText; }
+    const LocaleFormats &locale() const { return m_locale; }
     void setEnteredDays(int days);
 
     /// Shows a reply of a query with daysText: the charts, the title and the status line as far as the
@@ -80,6 +83,7 @@ public:
     void resetZoom();
     void setCrosshairOn(bool on);
     void setTimeAxisOn(bool on);
+    bool timeAxisOn() const { return m_timeAxisOn; }
     void setLogScaleOn(bool on);
     void setFullPrecisionOn(bool on);
     bool fullPrecisionOn() const { return m_fullPrecision; }
@@ -88,6 +92,31 @@ public:
 
     /// The read-out of the price point under pos (either chart's coordinates).
     void Chart1MouseMove(const QPoint &pos);
+
+    // Chart types and studies (ChartStudies) see each series shown and may take over the read-out.
+    /// The read-out of price point i instead of the price's: its text and where the crosshair's ring goes.
+    struct ReadOut
+    {
+        QString text;
+        QPointF at;
+    };
+    using ReadOutHook = std::function<std::optional<ReadOut>(int i)>;
+    void setReadOutHook(ReadOutHook hook) { m_readOutHook = std::move(hook); }
+    /// The price chart draws something else than prices on its value axis (per-cent changes): measuring is
+    /// off until it draws prices again.
+    void setPriceAxisReplaced(bool replaced);
+    /// The price series as shown (full precision or rounded), in time order, whatever the price chart draws.
+    const std::vector<double> &shownPriceX() const { return m_shownX; }
+    const std::vector<double> &shownPriceY() const { return m_shownY; }
+    /// The lower chart shows the volumes (true) or the market caps: its name and what a screen reader is
+    /// told about it follow.
+    void setLowerChartVolume(bool volume);
+
+signals:
+    /// A read reply has been shown (the price series, and the market caps when it had them).
+    void replyShown(const ChartReply &reply);
+    /// The price series was drawn anew (a reply, or full precision turned on or off).
+    void priceSeriesShown();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,7 +134,10 @@ private:
     void showReadOut(int i);
     /// What a screen reader is told about the charts: the series shown, then the read-out when there is one.
     void describeSeries();
+    void describeLowerChart();
     void describeReadOut(const QString &readOut);
+    /// The measuring band's label: the prices' change between two points of the price chart.
+    std::function<MeasureLabel(int, int)> priceMeasureLabeller();
     /// The market-cap strip as high as the panel leaves it beside the price chart's minimum, or hidden.
     void fitMarketCapStrip();
 
@@ -138,6 +170,10 @@ private:
     QString m_priceDescription; // the price chart's accessible description without the read-out
     // The last reply's price series, rounded and as read (empty when not known).
     std::vector<double> m_priceX, m_priceRounded, m_priceValues;
+    std::vector<double> m_shownX, m_shownY; // the price series as the price chart last took it
+
+    ReadOutHook m_readOutHook;
+    bool m_lowerVolume = false; // the lower chart shows the volumes
 
     ChartFreshness m_freshness;
     QString m_refusal; // why CoinGecko refused the last refresh, when it can be said plainly

@@ -8,8 +8,12 @@
 #include "core/savelocation.h"
 #include "widgets/dialogs.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QImageWriter>
+#include <QPainter>
+#include <QSvgGenerator>
 
 #include <algorithm>
 
@@ -31,10 +35,11 @@ void ChartExports::SaveasCSV1Click()
     if (path.isEmpty())
         return;
     // The file holds the rounded prices, whatever the chart shows.
-    std::vector<double> ys = m_source.priceChart->yValues();
+    const auto [xs, shownYs] = m_source.prices();
+    std::vector<double> ys = shownYs;
     if (m_source.fullPrecision())
         std::transform(ys.begin(), ys.end(), ys.begin(), [](double y) { return RoundedPrice(y); });
-    const QByteArray bytes = PriceCsv(m_source.priceChart->xValues(), ys, m_locale);
+    const QByteArray bytes = PriceCsv(xs, ys, m_locale);
     QString error;
     if (!SaveFileAtomically(path, bytes, &error))
         showWriteError(path, error);
@@ -64,23 +69,69 @@ void ChartExports::writePicture(const QImage &image, const QString &path, const 
         showWriteError(path, error);
 }
 
-void ChartExports::SaveasBMP1Click()
+void ChartExports::exportPicture(
+    const QImage &picture, const QString &suffix, const QString &filter, const char *format, int quality)
 {
-    // The picture is taken before the dialog opens, so the dialog is never in it.
-    const QImage picture = m_source.chartsPanel->grab().toImage();
-    const QString path = Dialogs::saveFileName(m_source.window, fileName(QStringLiteral("bmp")),
-        QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), QStringLiteral("bmp"));
+    const QString path = Dialogs::saveFileName(m_source.window, fileName(suffix), filter, suffix);
     if (path.isEmpty())
         return;
-    writePicture(picture, path, "BMP", -1);
+    writePicture(picture, path, format, quality);
+}
+
+void ChartExports::SaveasBMP1Click()
+{
+    exportPicture(m_source.chartsPanel->grab().toImage(), QStringLiteral("bmp"),
+        QStringLiteral("Bitmap Image File (*.bmp)|*.bmp"), "BMP", -1);
 }
 
 void ChartExports::SaveasJPEG1Click()
 {
-    const QImage picture = m_source.chartsPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString path = Dialogs::saveFileName(m_source.window, fileName(QStringLiteral("jpg")),
-        QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), QStringLiteral("jpg"));
+    exportPicture(m_source.chartsPanel->grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral("jpg"),
+        QStringLiteral("JPEG Image File  (*.jpg)|*.jpg"), "JPEG", 90);
+}
+
+void ChartExports::SaveasPNG1Click()
+{
+    exportPicture(m_source.chartsPanel->grab().toImage(), QStringLiteral("png"),
+        QStringLiteral("PNG Image File (*.png)|*.png"), "PNG", -1);
+}
+
+void ChartExports::CopyChart1Click()
+{
+    // The panel holds the price chart and, when it is shown, the lower chart.
+    QApplication::clipboard()->setImage(m_source.chartsPanel->grab().toImage());
+}
+
+QByteArray ChartExports::chartsSvg() const
+{
+    QWidget *panel = m_source.chartsPanel;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(panel->size());
+    generator.setViewBox(QRect(QPoint(0, 0), panel->size()));
+    generator.setTitle(m_source.priceChart->title());
+    generator.setDescription(QStringLiteral("Pricelume chart"));
+    QPainter painter(&generator);
+    // Each chart paints itself into the generator: lines, candles and text stay vectors.
+    for (ChartView *chart : { m_source.priceChart, m_source.lowerChart }) {
+        if (chart && chart->isVisible())
+            chart->render(&painter, chart->mapTo(panel, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
+    }
+    painter.end();
+    return bytes;
+}
+
+void ChartExports::SaveasSVG1Click()
+{
+    const QByteArray svg = chartsSvg();
+    const QString path = Dialogs::saveFileName(m_source.window, fileName(QStringLiteral("svg")),
+        QStringLiteral("SVG Image File (*.svg)|*.svg"), QStringLiteral("svg"));
     if (path.isEmpty())
         return;
-    writePicture(picture, path, "JPEG", 90);
+    QString error;
+    if (!SaveFileAtomically(path, svg, &error))
+        showWriteError(path, error);
 }

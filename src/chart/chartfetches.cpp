@@ -70,6 +70,21 @@ void ChartFetches::tick()
         emit autoRefreshFreed();
 }
 
+std::function<QString(const QString &, const HttpOptions &)> ChartFetches::sharedDownload()
+{
+    // Identical requests under way share one download.
+    return [this](const QString &url, const HttpOptions &options) {
+        return m_coalescer.fetch(
+            url,
+            [url, options](const std::atomic<bool> &cancel) {
+                HttpOptions own = options;
+                own.cancel = &cancel;
+                return TGetAPI::DownloadChartText(url, own);
+            },
+            options.cancel);
+    };
+}
+
 void ChartFetches::start()
 {
     reapFinished();
@@ -80,17 +95,7 @@ void ChartFetches::start()
         *asked = m_query();
         return ChartRequestUrl(m_apiBase, asked->coinId, asked->vsCurrency, asked->daysText);
     };
-    // Identical requests under way share one download.
-    steps.download = [this](const QString &url, const HttpOptions &options) {
-        return m_coalescer.fetch(
-            url,
-            [url, options](const std::atomic<bool> &cancel) {
-                HttpOptions own = options;
-                own.cancel = &cancel;
-                return TGetAPI::DownloadChartText(url, own);
-            },
-            options.cancel);
-    };
+    steps.download = sharedDownload();
     // On the worker's thread: the download time is the system's.
     steps.keep = [store = m_store, asked](const ChartReply &reply) {
         if (store)
@@ -117,4 +122,44 @@ void ChartFetches::start()
     };
     // A fetch started while another still has the reader reads with one of its own.
     m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps), m_http, std::move(m_reader)));
+}
+
+void ChartFetches::fetchOther(const ChartQueryKey &key, bool automatic,
+    std::function<void(const ChartReply &reply)> shown, std::function<void(const QString &reason)> failed)
+{
+    reapFinished();
+    if (m_store) {
+        if (std::optional<StoredChart> stored = m_store->chart(key))
+            shown(stored->reply);
+    }
+    if (automatic && holdsAutoRefresh()) {
+        failed(QStringLiteral("CoinGecko asked to wait after too many requests"));
+        return;
+    }
+    TGetAPI::Steps steps;
+    steps.buildUrl = [this, key] { return ChartRequestUrl(m_apiBase, key.coinId, key.vsCurrency, key.daysText); };
+    steps.download = sharedDownload();
+    // On the worker's thread: the download time is the system's.
+    steps.keep = [store = m_store, key](const ChartReply &reply) {
+        if (store)
+            store->putChart(key, reply, QDateTime::currentDateTimeUtc());
+    };
+    steps.refused = [this](int status, const QByteArray &retryAfter) {
+        if (status == 429)
+            m_backoff.rateLimited(m_clock.nowUtc(), retryAfter);
+    };
+    steps.showError = [this, failed](const QString &message) {
+        followWait();
+        emit waitTicked();
+        failed(message);
+    };
+    steps.showReply = [shown, failed](const ChartReply &reply, const QString &, std::function<void()> done) {
+        if (reply.status == ChartReply::Status::Read && reply.pricesComplete)
+            shown(reply);
+        else
+            failed(QStringLiteral("the reply holds no price list"));
+        done();
+    };
+    steps.finished = [this] { QTimer::singleShot(0, this, [this] { reapFinished(); }); };
+    m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps), m_http));
 }

@@ -51,6 +51,13 @@ public:
     void start();
     int running() const;
 
+    /// Downloads another query's chart as start() does: the same worker, store, coalescing and wait after a
+    /// 429 (an automatic one is skipped while the wait lasts, with the reason). shown gets a reply read in
+    /// full (first the stored one, when there is one); failed gets the reason a download failed. Neither
+    /// runs after this is gone.
+    void fetchOther(const ChartQueryKey &key, bool automatic, std::function<void(const ChartReply &reply)> shown,
+        std::function<void(const QString &reason)> failed);
+
     /// True while CoinGecko's wait after a 429 has not passed: an automatic refresh is skipped.
     bool holdsAutoRefresh() const;
     const RefreshBackoff &backoff() const { return m_backoff; }
@@ -67,6 +74,8 @@ signals:
 
 private:
     void reapFinished();
+    /// The download step of a fetch: identical requests under way share one download.
+    std::function<QString(const QString &, const HttpOptions &)> sharedDownload();
     /// Runs the countdown while the wait lasts.
     void followWait();
     void tick();

@@ -156,7 +156,7 @@ bool jsonSpelling(od::value &v, std::string_view &spelling)
 
 // ------------------------------------------------------------------------------------------ the walk
 
-/// One series: "prices" or "market_caps".
+/// One series: "prices", "market_caps" or "total_volumes".
 struct Series
 {
     bool seen = false;
@@ -175,16 +175,17 @@ struct Series
 enum class Element { Skipped, Point, Stop, Malformed };
 
 /// Walks a reply once: every value is checked to be JSON down to its last byte, and the elements of the top
-/// object's first "prices" and "market_caps" arrays are read on the way.
+/// object's first "prices", "market_caps" and "total_volumes" arrays are read on the way.
 ///
 /// depth counts the arrays and objects around a value: a container at depth MaxNesting is refused before it
 /// is entered, which keeps the recursion (and simdjson's own depth bookkeeping) bounded.
 class Walk
 {
 public:
-    Walk(Series &prices, Series &caps)
+    Walk(Series &prices, Series &caps, Series &volumes)
         : m_prices(prices)
         , m_caps(caps)
+        , m_volumes(volumes)
     { }
 
     /// Walks v to its end; false when any of it is not JSON.
@@ -270,6 +271,8 @@ public:
                 series = &m_prices;
             else if (depth == 0 && key == "market_caps" && !m_caps.seen)
                 series = &m_caps;
+            else if (depth == 0 && key == "total_volumes" && !m_volumes.seen)
+                series = &m_volumes;
             if (!(series ? seriesMember(field.value(), *series) : value(field.value(), depth + 1)))
                 return false;
         }
@@ -407,6 +410,7 @@ private:
 
     Series &m_prices;
     Series &m_caps;
+    Series &m_volumes;
 };
 
 QString shortestText(double value)
@@ -445,10 +449,13 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     Series caps;
     caps.xs = &reply.capX;
     caps.ys = &reply.capY;
+    Series volumes;
+    volumes.xs = &reply.volumeX;
+    volumes.ys = &reply.volumeY;
 
     od::document doc;
     od::json_type type;
-    Walk walk(prices, caps);
+    Walk walk(prices, caps, volumes);
     if (parser.iterate(input).get(doc) || doc.type().get(type))
         return {};
     od::array array;
@@ -473,6 +480,11 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     reply.pricesComplete = prices.complete;
     if (!reply.priceX.empty())
         reply.lastPriceText = prices.lastFromText ? QString::fromUtf8(prices.lastText) : shortestText(prices.lastValue);
+    reply.hasVolumes = prices.complete && volumes.isArray && volumes.elements > 0;
+    if (!reply.hasVolumes) {
+        reply.volumeX.clear();
+        reply.volumeY.clear();
+    }
     if (!prices.complete || !caps.isArray || caps.elements == 0) {
         // A stopped price list leaves the market caps (and the labels) as they were; a missing or empty
         // "market_caps" leaves the market caps but lets the labels be set.

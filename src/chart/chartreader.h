@@ -27,6 +27,10 @@ struct ChartReply
     std::vector<double> capX, capY; ///< the market-cap series in reply order, values as read
     bool marketCapsComplete = false; ///< false: prices or a market-cap element stopped the reading; axis
                                      ///< labels and status labels stay
+    /// A non-empty "total_volumes" array after a complete price list: the points read from it (an element
+    /// that stops its reading ends them, as for the prices).
+    bool hasVolumes = false;
+    std::vector<double> volumeX, volumeY;
 };
 
 /// Reads market-chart replies ({"prices":[[t,v],...],"market_caps":[...]}). Each element of the two arrays

@@ -36,15 +36,32 @@ QString PriceChartDescription(const QString &coinText, const QString &currencyTe
     return text;
 }
 
-QString MarketCapDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
-    std::span<const double> ys, const LocaleFormats &locale)
+namespace {
+
+// A lower chart's series: "<what> of Bitcoin in USD. Latest: ... High: ... Low: ...".
+QString LowerSeriesDescription(const QString &what, const QString &coinText, const QString &currencyText,
+    std::span<const double> xs, std::span<const double> ys, const LocaleFormats &locale)
 {
     if (xs.empty() || ys.empty())
         return {};
     const MeasureTexts t = WholeSeries(xs, ys, locale);
     const double latest = ys[std::min(xs.size(), ys.size()) - 1];
-    return QStringLiteral("Market capitalization of %1 in %2. Latest: %3 %2. High: %4 %2. Low: %5 %2.")
-        .arg(coinText, currencyText, FullPrecisionPrice(latest, locale), t.high, t.low);
+    return QStringLiteral("%1 of %2 in %3. Latest: %4 %3. High: %5 %3. Low: %6 %3.")
+        .arg(what, coinText, currencyText, FullPrecisionPrice(latest, locale), t.high, t.low);
+}
+
+} // namespace
+
+QString MarketCapDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
+    std::span<const double> ys, const LocaleFormats &locale)
+{
+    return LowerSeriesDescription(QStringLiteral("Market capitalization"), coinText, currencyText, xs, ys, locale);
+}
+
+QString VolumeDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
+    std::span<const double> ys, const LocaleFormats &locale)
+{
+    return LowerSeriesDescription(QStringLiteral("Trading volume"), coinText, currencyText, xs, ys, locale);
 }
 
 QString ReadOutDescription(const QString &readOutText)

@@ -17,6 +17,9 @@ QString PriceChartDescription(const QString &coinText, const QString &currencyTe
 /// Low: ..." Empty without points.
 QString MarketCapDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
     std::span<const double> ys, const LocaleFormats &locale);
+/// The same for the volume bars: "Trading volume of Bitcoin (btc) in USD. Latest: ..."
+QString VolumeDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
+    std::span<const double> ys, const LocaleFormats &locale);
 
 /// The read-out's point told in one sentence, from the read-out's text (date, carriage return, price):
 /// "Read-out: 11/14/2023 10:13:20 PM UTC, 37,261.55 USD." Empty for an empty text.

@@ -1,6 +1,7 @@
 #include "chartcommand.h"
 
 #include "app/settings.h"
+#include "chart/candles.h"
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
 #include "chart/getapi.h"
@@ -40,12 +41,25 @@ QString currencyItemText(const QString &code)
     return code.toUpper();
 }
 
+// The candles of the reply's prices (as read when the reply has them, else as stored), in ascending time.
+void printCandles(const ChartReply &reply, const QString &bucketText, FILE *out)
+{
+    std::vector<double> xs = reply.priceX;
+    std::vector<double> ys = reply.priceValues.size() == reply.priceX.size() ? reply.priceValues : reply.priceY;
+    SortPointsByTime(xs, ys);
+    const double span = xs.empty() ? 0.0 : xs.back() - xs.front();
+    const double bucket = ParseCandleBucket(bucketText).value_or(CandleBucketFor(span));
+    const QByteArray csv = CandleCsv(BuildCandles(xs, ys, bucket));
+    std::fwrite(csv.constData(), 1, size_t(csv.size()), out);
+}
+
 } // namespace
 
 QString ChartCommandHelp()
 {
     return QStringLiteral(
-        "Usage: pricelume-cli chart [COIN] [--vs CODE] [--days N] [--offline] [--from-file FILE] [--api URL]\n"
+        "Usage: pricelume-cli chart [COIN] [--vs CODE] [--days N] [--candles BUCKET] [--offline] [--from-file FILE]\n"
+        "                          [--api URL]\n"
         "\n"
         "Fetches a coin's market chart from CoinGecko as the Pricelume window does and prints the chart\n"
         "title, then one line per price point as \"Save as CSV...\" writes it (UTC date and time, price),\n"
@@ -54,6 +68,9 @@ QString ChartCommandHelp()
         "  COIN              CoinGecko coin id (default: bitcoin)\n"
         "  --vs CODE         quote currency: usd, eur, gbp, cad, try, btc, bnb (default: usd)\n"
         "  --days N          days of history, 1 to 999999 (default: 365)\n"
+        "  --candles BUCKET  print open-high-low-close candles instead, as CSV lines\n"
+        "                    \"time,open,high,low,close\" (UTC start of each bucket); BUCKET is a whole\n"
+        "                    number and m, h, d or w (30m, 4h, 1d, 1w), or auto for the chart's own\n"
         "  --offline         answer from the window's local store only, without downloading; the\n"
         "                    time of the stored download goes to stderr\n"
         "  --from-file FILE  read a saved market_chart reply instead of downloading; COIN and --vs\n"
@@ -75,6 +92,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
     QString apiBase = defaultApiBase;
     bool coinGiven = false;
     bool offline = false;
+    QString candles; // the bucket as typed; empty: the price series
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -108,6 +126,15 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         } else if (arg == QLatin1String("--api")) {
             if (!value(apiBase))
                 return 64;
+        } else if (arg == QLatin1String("--candles")) {
+            if (!value(candles))
+                return 64;
+            if (candles != QLatin1String("auto") && !ParseCandleBucket(candles)) {
+                print(err,
+                    QStringLiteral("pricelume-cli chart: --candles takes auto or a whole number and m, h, d or w "
+                                   "(30m, 4h, 1d, 1w), at most 52w\n"));
+                return 64;
+            }
         } else if (arg == QLatin1String("--offline")) {
             offline = true;
         } else if (arg.startsWith(u'-') || coinGiven) {
@@ -182,6 +209,10 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
             QStringLiteral("pricelume-cli chart: the reading stopped at price element %1 (not a [time, price] "
                            "pair); the points before it follow\n")
                 .arg(reply.priceX.size()));
+    }
+    if (!candles.isEmpty()) {
+        printCandles(reply, candles, out);
+        return 0;
     }
     const QString title = reply.pricesComplete
         ? ChartTitle(coinItemText(coin), reply.lastPriceText, currencyItemText(vs), locale)

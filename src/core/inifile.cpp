@@ -254,6 +254,19 @@ QStringList IniFile::sections() const
     return names;
 }
 
+void IniFile::removeKey(const QString &section, const QString &key)
+{
+    Section *s = findSection(section);
+    if (!s || !s->find(key))
+        return;
+    const size_t at = s->index.take(NameKey(key));
+    s->entries.erase(s->entries.begin() + qsizetype(at));
+    for (auto it = s->index.begin(); it != s->index.end(); ++it) {
+        if (*it > at)
+            --*it;
+    }
+}
+
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList names;

@@ -52,6 +52,8 @@ public:
     /// spaces, since a value can't span lines and must not smuggle in keys or sections.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
+    /// Removes a key, when there; the section stays, even when left empty.
+    void removeKey(const QString &section, const QString &key);
     QStringList sections() const;
     QStringList keys(const QString &section) const;
     void clear();

@@ -10,15 +10,17 @@ namespace {
 
 // Layout, all integers little-endian:
 //   "PLR" and the format version (1)
-//   flags: bit 0 = hasMarketCaps (the other bits are 0)
+//   flags: bit 0 = hasMarketCaps, bit 1 = hasVolumes (the other bits are 0)
 //   varint n, n bytes: lastPriceText as UTF-8
 //   prices: varint count, times, count doubles
 //   market caps: varint count, times, count doubles
+//   volumes, when bit 1 is set: varint count, times, count doubles
 // Times: a tag, then for TimesRaw count doubles, for TimesWhole a zig-zag varint of the first time and
 // of each difference to the one before, for TimesAsPrices nothing (the market caps share the price times).
 constexpr char Magic[3] = { 'P', 'L', 'R' };
 constexpr quint8 FormatVersion = 1;
 constexpr quint8 FlagMarketCaps = 1;
+constexpr quint8 FlagVolumes = 2;
 enum TimesTag : quint8 { TimesRaw = 0, TimesWhole = 1, TimesAsPrices = 2 };
 // Whole numbers up to 2^53 are exact doubles, and their differences fit an int64.
 constexpr double WholeLimit = 9007199254740992.0;
@@ -190,34 +192,53 @@ bool IsStorableReply(const ChartReply &reply)
 {
     return reply.status == ChartReply::Status::Read && reply.pricesComplete && !reply.priceX.empty()
         && reply.priceX.size() == reply.priceY.size() && reply.capX.size() == reply.capY.size()
-        && !reply.lastPriceText.isEmpty() && (reply.hasMarketCaps ? reply.marketCapsComplete : reply.capX.empty());
+        && !reply.lastPriceText.isEmpty() && (reply.hasMarketCaps ? reply.marketCapsComplete : reply.capX.empty())
+        && reply.volumeX.size() == reply.volumeY.size() && (reply.hasVolumes || reply.volumeX.empty());
 }
+
+namespace {
+
+// Compared bit for bit: 0.0 and -0.0 are equal as numbers but not as times kept.
+bool sharesPriceTimes(const std::vector<double> &xs, const std::vector<double> &priceX)
+{
+    return !xs.empty() && xs.size() == priceX.size()
+        && std::memcmp(xs.data(), priceX.data(), xs.size() * sizeof(double)) == 0;
+}
+
+// A series after the prices: its count, its times (or the tag that it has the prices' times), its values.
+void putSeries(
+    QByteArray &out, const std::vector<double> &xs, const std::vector<double> &ys, const std::vector<double> &priceX)
+{
+    putVarint(out, xs.size());
+    if (sharesPriceTimes(xs, priceX))
+        out.append(char(TimesAsPrices));
+    else
+        putTimes(out, xs);
+    putDoubles(out, ys);
+}
+
+} // namespace
 
 QByteArray EncodeStoredReply(const ChartReply &reply)
 {
     if (!IsStorableReply(reply))
         return {};
     QByteArray out;
-    // Compared bit for bit: 0.0 and -0.0 are equal as numbers but not as times kept.
-    const bool sharedTimes = !reply.capX.empty() && reply.capX.size() == reply.priceX.size()
-        && std::memcmp(reply.capX.data(), reply.priceX.data(), reply.capX.size() * sizeof(double)) == 0;
-    out.reserve(qsizetype(
-        64 + reply.lastPriceText.size() * 3 + reply.priceX.size() * 12 + reply.capX.size() * (sharedTimes ? 8 : 20)));
+    const bool sharedTimes = sharesPriceTimes(reply.capX, reply.priceX);
+    out.reserve(qsizetype(64 + reply.lastPriceText.size() * 3 + reply.priceX.size() * 12
+        + reply.capX.size() * (sharedTimes ? 8 : 20) + reply.volumeX.size() * 20));
     out.append(Magic, sizeof Magic);
     out.append(char(FormatVersion));
-    out.append(char(reply.hasMarketCaps ? FlagMarketCaps : 0));
+    out.append(char((reply.hasMarketCaps ? FlagMarketCaps : 0) | (reply.hasVolumes ? FlagVolumes : 0)));
     const QByteArray lastPrice = reply.lastPriceText.toUtf8();
     putVarint(out, quint64(lastPrice.size()));
     out.append(lastPrice);
     putVarint(out, reply.priceX.size());
     putTimes(out, reply.priceX);
     putDoubles(out, reply.priceY);
-    putVarint(out, reply.capX.size());
-    if (sharedTimes)
-        out.append(char(TimesAsPrices));
-    else
-        putTimes(out, reply.capX);
-    putDoubles(out, reply.capY);
+    putSeries(out, reply.capX, reply.capY, reply.priceX);
+    if (reply.hasVolumes)
+        putSeries(out, reply.volumeX, reply.volumeY, reply.priceX);
     return out;
 }
 
@@ -228,7 +249,7 @@ std::optional<ChartReply> DecodeStoredReply(QByteArrayView bytes)
     quint8 version = 0;
     quint8 flags = 0;
     if (!in.bytes(sizeof Magic, magic) || std::memcmp(magic, Magic, sizeof Magic) != 0 || !in.byte(version)
-        || version != FormatVersion || !in.byte(flags) || (flags & ~FlagMarketCaps) != 0)
+        || version != FormatVersion || !in.byte(flags) || (flags & ~(FlagMarketCaps | FlagVolumes)) != 0)
         return std::nullopt;
 
     ChartReply reply;
@@ -248,6 +269,11 @@ std::optional<ChartReply> DecodeStoredReply(QByteArrayView bytes)
         return std::nullopt;
     if (!in.varint(count) || count > in.left() || !in.times(count, reply.capX, &reply.priceX)
         || !in.doubles(count, reply.capY))
+        return std::nullopt;
+    reply.hasVolumes = flags & FlagVolumes;
+    if (reply.hasVolumes
+        && (!in.varint(count) || count > in.left() || !in.times(count, reply.volumeX, &reply.priceX)
+            || !in.doubles(count, reply.volumeY)))
         return std::nullopt;
     if (!in.atEnd() || !IsStorableReply(reply))
         return std::nullopt;

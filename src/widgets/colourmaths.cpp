@@ -26,3 +26,9 @@ QColor MixColours(const QColor &a, const QColor &b, double t)
     return QColor::fromRgbF(float(x.redF() + (y.redF() - x.redF()) * t),
         float(x.greenF() + (y.greenF() - x.greenF()) * t), float(x.blueF() + (y.blueF() - x.blueF()) * t));
 }
+
+QColor MutedColour(const QColor &color)
+{
+    const QColor hsl = color.toHsl();
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF() * 0.12, hsl.lightnessF(), hsl.alphaF());
+}

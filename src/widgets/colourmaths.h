@@ -8,3 +8,7 @@ double ContrastRatio(const QColor &a, const QColor &b);
 
 /// The colour t of the way from a to b (0: a, 1: b), channel by channel in RGB.
 QColor MixColours(const QColor &a, const QColor &b, double t);
+
+/// A colour with its hue nearly gone and its lightness kept: it stands out from the background as much as
+/// before, but reads as grey (a chart's stale data).
+QColor MutedColour(const QColor &color);

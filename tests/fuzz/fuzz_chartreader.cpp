@@ -19,17 +19,22 @@ bool same(const ChartReply &a, const ChartReply &b)
 {
     return a.status == b.status && a.priceX == b.priceX && a.priceY == b.priceY && a.pricesComplete == b.pricesComplete
         && a.lastPriceText == b.lastPriceText && a.hasMarketCaps == b.hasMarketCaps && a.capX == b.capX
-        && a.capY == b.capY && a.marketCapsComplete == b.marketCapsComplete;
+        && a.capY == b.capY && a.marketCapsComplete == b.marketCapsComplete && a.hasVolumes == b.hasVolumes
+        && a.volumeX == b.volumeX && a.volumeY == b.volumeY;
 }
 
 void checkConsistent(const ChartReply &r)
 {
     FUZZ_REQUIRE(r.priceX.size() == r.priceY.size());
     FUZZ_REQUIRE(r.capX.size() == r.capY.size());
+    FUZZ_REQUIRE(r.volumeX.size() == r.volumeY.size());
     if (r.status != ChartReply::Status::Read) {
         FUZZ_REQUIRE(r.priceX.empty() && r.capX.empty() && r.lastPriceText.isEmpty() && !r.hasMarketCaps);
+        FUZZ_REQUIRE(r.volumeX.empty() && !r.hasVolumes);
         return;
     }
+    FUZZ_REQUIRE(!r.hasVolumes || r.pricesComplete);
+    FUZZ_REQUIRE(r.hasVolumes || r.volumeX.empty());
     FUZZ_REQUIRE(r.lastPriceText.isEmpty() == r.priceX.empty());
     FUZZ_REQUIRE(!r.hasMarketCaps || r.pricesComplete);
     FUZZ_REQUIRE(r.hasMarketCaps || r.capX.empty());

@@ -18,7 +18,8 @@ bool same(const ChartReply &a, const ChartReply &b)
     return a.status == b.status && a.pricesComplete == b.pricesComplete && a.hasMarketCaps == b.hasMarketCaps
         && a.marketCapsComplete == b.marketCapsComplete && a.lastPriceText == b.lastPriceText
         && sameBits(a.priceX, b.priceX) && sameBits(a.priceY, b.priceY) && sameBits(a.capX, b.capX)
-        && sameBits(a.capY, b.capY);
+        && sameBits(a.capY, b.capY) && a.hasVolumes == b.hasVolumes && sameBits(a.volumeX, b.volumeX)
+        && sameBits(a.volumeY, b.volumeY);
 }
 
 } // namespace

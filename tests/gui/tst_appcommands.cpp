@@ -340,7 +340,7 @@ private slots:
         QStringList menus;
         for (const QAction *menu : form->menuBar()->actions())
             menus.append(menu->text());
-        QCOMPARE(menus, QStringList({ "&File", "&View", "&Settings", "&Help" }));
+        QCOMPARE(menus, QStringList({ "&File", "&Edit", "&View", "&Settings", "&Help" }));
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));

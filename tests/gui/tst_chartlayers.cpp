@@ -1,6 +1,7 @@
 // The chart keeps its still picture as a layer and draws the crosshair and the other reading aids over it. Whatever
 // happened to the chart, what it shows must equal the picture drawn whole: a layer that missed a change would show
 // old data, an old look or the wrong size.
+#include "chart/candles.h"
 #include "chart/view/chartoverlay.h"
 #include "chart/view/chartview.h"
 
@@ -107,6 +108,25 @@ void TestChartLayers::layeredPictureEqualsFullRepaint()
         { "resized", [](ChartView &c) { c.resize(380, 300); } },
         { "zoomed by keys", [](ChartView &c) { QTest::keyClick(&c, Qt::Key_Plus); } },
         { "3D switched", [](ChartView &c) { c.setView3D(!c.view3D()); } },
+        { "candles on", [](ChartView &c) { c.setCandles(BuildCandles(c.xValues(), c.yValues(), 4 * 86400000.0)); } },
+        { "direction colours", [](ChartView &c) { c.setDirectionColors(Qt::cyan, Qt::magenta); } },
+        { "averages on",
+            [](ChartView &c) {
+                c.setStudyLines({ { QStringLiteral("MA 7d"), Qt::yellow, c.xValues(), walk(c.count(), 1100, 2) } });
+            } },
+        { "legend names the series", [](ChartView &c) { c.setSeriesName(QStringLiteral("Bitcoin (btc)")); } },
+        { "per-cent labels", [](ChartView &c) { c.setValueSuffix(QStringLiteral(" %")); } },
+        { "candles off", [](ChartView &c) { c.setCandles({}); } },
+        { "volume bars",
+            [](ChartView &c) {
+                c.setSeriesKind(ChartView::SeriesKind::Area);
+                std::vector<signed char> directions(size_t(c.count()));
+                for (size_t i = 0; i < directions.size(); ++i)
+                    directions[i] = static_cast<signed char>(int(i % 3) - 1);
+                c.setBarDirections(directions);
+            } },
+        { "bars recoloured", [](ChartView &c) { c.setDirectionColors(Qt::green, Qt::red); } },
+        { "averages off", [](ChartView &c) { c.setStudyLines({}); } },
     };
     for (const auto &[name, step] : steps) {
         step(layered);
@@ -135,7 +155,8 @@ void TestChartLayers::crosshairMovesRepaintWhatTheyCover()
         for (ChartView *c : { &shown, &whole })
             c->setCrosshair(QPointF(c->xValue(i), c->yValue(i)), true);
         QCoreApplication::sendPostedEvents(&shown, QEvent::UpdateRequest);
-        const QImage onScreen = shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage onScreen
+            = shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(onScreen, picture(whole, 1));
     }
 }

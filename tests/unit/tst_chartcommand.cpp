@@ -20,6 +20,8 @@ private slots:
     void offlineWithNothingStored_data();
     void offlineWithNothingStored();
     void demoKeyGoesToTheApiOnly();
+    void candles_data();
+    void candles();
 };
 
 namespace {
@@ -164,6 +166,40 @@ void TestChartCommand::demoKeyGoesToTheApiOnly()
     const QList<FakeServer::Request> toOther = other.requests();
     QCOMPARE(toOther.size(), 1);
     QVERIFY(!toOther[0].headers.contains("x-cg-demo-api-key"));
+}
+
+void TestChartCommand::candles_data()
+{
+    QTest::addColumn<QString>("bucket");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    const QByteArray header = "time,open,high,low,close\n";
+    // Out of order as CoinGecko sends its last point, full precision as read.
+    QTest::newRow("hours") << "1h" << 0
+                           << header + "2023-11-14T00:00:00Z,10,12.25,10,12.25\n2023-11-14T01:00:00Z,8.5,9,8.5,9\n";
+    QTest::newRow("a day") << "1d" << 0 << header + "2023-11-14T00:00:00Z,10,12.25,8.5,9\n";
+    QTest::newRow("auto: the narrowest for an hour and a half") << "auto" << 0
+                                                                << header
+            + "2023-11-14T00:00:00Z,10,10,10,10\n2023-11-14T00:30:00Z,12.25,12.25,12.25,12.25\n"
+              "2023-11-14T01:05:00Z,8.5,8.5,8.5,8.5\n2023-11-14T01:30:00Z,9,9,9,9\n";
+    QTest::newRow("no unit") << "4" << 64 << QByteArray();
+}
+
+void TestChartCommand::candles()
+{
+    QFETCH(QString, bucket);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("reply.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"prices":[[1699920000000,10],[1699921800000,12.25],[1699925400000,9],[1699924000000,8.5]],)"
+               R"("market_caps":[],"total_volumes":[]})");
+    file.close();
+    const Run run = runChart({ "--from-file", path, "--candles", bucket }, QString(), {}, QString());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, out);
 }
 
 QTEST_GUILESS_MAIN(TestChartCommand)

@@ -20,6 +20,8 @@ private slots:
     void reads();
     void marketCaps_data();
     void marketCaps();
+    void volumes_data();
+    void volumes();
     void wholeReplyMustBeJson_data();
     void wholeReplyMustBeJson();
     void members();
@@ -159,6 +161,37 @@ void TestChartReader::marketCaps()
     QCOMPARE(r.capX, capX);
     QCOMPARE(r.capY, capY);
     QCOMPARE(r.marketCapsComplete, complete);
+}
+
+void TestChartReader::volumes_data()
+{
+    QTest::addColumn<QByteArray>("prices");
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<Points>("volumeX");
+    QTest::addColumn<Points>("volumeY");
+    QTest::newRow("values as read") << QByteArray("[[1,2],[2,3]]")
+                                    << QByteArray(",\"total_volumes\":[[1,1.5e10],[2,8.942189806384498e-05]]")
+                                    << Points { 1, 2 } << Points { 1.5e10, 8.942189806384498e-05 };
+    QTest::newRow("missing") << QByteArray("[[1,2]]") << QByteArray(",\"market_caps\":[[1,2]]") << Points {}
+                             << Points {};
+    QTest::newRow("an element stops them")
+        << QByteArray("[[1,2],[2,3]]") << QByteArray(",\"total_volumes\":[[1,5],[2,null],[3,7]]") << Points { 1 }
+        << Points { 5 };
+    QTest::newRow("prices stopped: none")
+        << QByteArray("[[1,2],null]") << QByteArray(",\"total_volumes\":[[1,5]]") << Points {} << Points {};
+}
+
+void TestChartReader::volumes()
+{
+    QFETCH(QByteArray, prices);
+    QFETCH(QByteArray, extra);
+    QFETCH(Points, volumeX);
+    QFETCH(Points, volumeY);
+    const ChartReply r = ReadChartReply(reply(prices, extra));
+    QCOMPARE(r.status, ChartReply::Status::Read);
+    QCOMPARE(r.hasVolumes, !volumeX.empty());
+    QCOMPARE(r.volumeX, volumeX);
+    QCOMPARE(r.volumeY, volumeY);
 }
 
 void TestChartReader::wholeReplyMustBeJson_data()

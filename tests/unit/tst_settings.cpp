@@ -42,6 +42,7 @@ private slots:
     void storeReportsWhyAndKeepsTheValue();
     void storeTogetherIsAllOrNothing();
     void twoStoresKeepEachOthersChanges();
+    void removedKeyLeavesTheFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -380,6 +381,24 @@ void TestSettings::twoStoresKeepEachOthersChanges()
     QCOMPARE(second.integer(SettingKey::Days), 120);
     QVERIFY(second.isOn(SettingKey::StayOnTop));
     QVERIFY(!QFile::exists(path() + QStringLiteral(".lock")));
+}
+
+void TestSettings::removedKeyLeavesTheFile()
+{
+    WriteFileBytes(path(), "[Settings]\r\nCompareWith=ethereum\r\nDays=30\r\n\r\n");
+    Settings first(path());
+    Settings second(path());
+    first.open();
+    second.open();
+
+    QVERIFY(second.storeInteger(SettingKey::Days, 90));
+    QVERIFY(first.storeRemoved(SettingKey::CompareWith));
+    QCOMPARE(ReadFileBytes(path()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=90\r\n\r\n"));
+    QVERIFY(!first.contains(SettingKey::CompareWith));
+    QCOMPARE(first.text(SettingKey::CompareWith), QString());
+    // The other store still held the key as it read it: its next write doesn't bring it back.
+    QVERIFY(second.storeOn(SettingKey::StayOnTop, true));
+    QCOMPARE(ReadFileBytes(path()), QByteArray("\xEF\xBB\xBF[Settings]\r\nDays=90\r\nStayOnTop=ON\r\n\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -27,6 +27,9 @@ void compareReplies(const ChartReply &actual, const ChartReply &expected)
     QCOMPARE(bits(actual.priceY), bits(expected.priceY));
     QCOMPARE(bits(actual.capX), bits(expected.capX));
     QCOMPARE(bits(actual.capY), bits(expected.capY));
+    QCOMPARE(actual.hasVolumes, expected.hasVolumes);
+    QCOMPARE(bits(actual.volumeX), bits(expected.volumeX));
+    QCOMPARE(bits(actual.volumeY), bits(expected.volumeY));
 }
 
 const QByteArray SmallReply = R"({"prices":[[1700000000000,43012.52],[1700000300000,43020.1]],)"
@@ -55,6 +58,10 @@ void TestStoredReply::givesBackWhatWasRead_data()
     QTest::newRow("a year, hourly") << SampleReplies::marketChart(8761, 365, 43012.52, 1, 1700000000000);
     QTest::newRow("small prices") << SampleReplies::marketChart(200, 30, 0.00001234, 2, 1700000000000);
     QTest::newRow("no market caps") << QByteArray(R"({"prices":[[1,2.5],[3,4]]})");
+    QTest::newRow("volumes on the price times")
+        << QByteArray(R"({"prices":[[1,2],[3,4]],"market_caps":[[1,6],[3,7]],"total_volumes":[[1,8],[3,9.5]]})");
+    QTest::newRow("volumes of skipped elements only") << QByteArray(R"({"prices":[[1,2]],"total_volumes":[[]]})");
+    QTest::newRow("volumes on other times") << QByteArray(R"({"prices":[[1,2],[3,4]],"total_volumes":[[2,8]]})");
     QTest::newRow("market caps on other times") << QByteArray(R"({"prices":[[1,2],[3,4]],"market_caps":[[5,6]]})");
     QTest::newRow("empty market caps element") << QByteArray(R"({"prices":[[1,2]],"market_caps":[[]]})");
     QTest::newRow("times that are no whole milliseconds") << QByteArray(
@@ -167,9 +174,9 @@ void TestStoredReply::isCompact()
 {
     const QByteArray json = SampleReplies::marketChart(8761, 365, 43012.52, 1, 1700000000000);
     const QByteArray stored = EncodeStoredReply(ReadChartReply(json));
-    // Two series of 8761 points: 16 bytes of values a point each, and the times, shared by the two
+    // Three series of 8761 points: 24 bytes of values a point each, and the times, shared by the three
     // series, 4 bytes each (an hour's step in milliseconds).
-    QVERIFY2(stored.size() < 8761 * 21, QByteArray::number(stored.size()));
+    QVERIFY2(stored.size() < 8761 * 29, QByteArray::number(stored.size()));
     QVERIFY(stored.size() < json.size() / 3);
 }
 

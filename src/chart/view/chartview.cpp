@@ -220,24 +220,12 @@ void ChartView::setAxisLabelColor(const QColor &color)
     lookChanged();
 }
 
-namespace {
-
-// A colour with its hue nearly gone and its lightness kept: it stands out from the background as much as
-// before, but reads as grey.
-QColor Muted(const QColor &color)
-{
-    const QColor hsl = color.toHsl();
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF() * 0.12, hsl.lightnessF(), hsl.alphaF());
-}
-
-} // namespace
-
 void ChartView::setLineGradient(const QColor &start, const QColor &end)
 {
     d->setLineStart = start;
     d->setLineEnd = end;
-    d->lineStart = d->muted ? Muted(start) : start;
-    d->lineEnd = d->muted ? Muted(end) : end;
+    d->lineStart = d->muted ? MutedColour(start) : start;
+    d->lineEnd = d->muted ? MutedColour(end) : end;
     d->ribbonBrushes.clear();
     lookChanged();
 }
@@ -245,7 +233,7 @@ void ChartView::setLineGradient(const QColor &start, const QColor &end)
 void ChartView::setAreaColor(const QColor &color)
 {
     d->setAreaColor = color;
-    d->areaColor = d->muted ? Muted(color) : color;
+    d->areaColor = d->muted ? MutedColour(color) : color;
     lookChanged();
 }
 

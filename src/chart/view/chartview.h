@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/candle.h"
 #include "chartoverlay.h"
 #include "valuescale.h"
 
@@ -140,6 +141,40 @@ public:
     /// The measured points (first <= last), or none; a click or Esc removes the band.
     std::optional<std::pair<int, int>> measured() const;
     void clearMeasure();
+
+    // Chart types and studies (chartviewstudies.cpp); each is off until set. The points stay the series:
+    // zoom, scroll, the value scale, measuring and alerts work on them whatever is drawn.
+    /// Candles drawn in place of the line (empty: the line): hollow when rising, filled when falling, a
+    /// partial one with a dashed edge. The hit test then finds a candle by its column and its high-low
+    /// span and answers with its last point.
+    void setCandles(std::vector<Candle> candles);
+    const std::vector<Candle> &candles() const;
+    /// The candle drawn under a widget position, or -1.
+    int candleAt(const QPoint &pos) const;
+    /// The colours of rising and falling candles and bars.
+    void setDirectionColors(const QColor &rising, const QColor &falling);
+    /// Bars from zero in place of the area, one direction per point (> 0 rising, < 0 falling, 0 neither,
+    /// drawn in the area's colour); empty: the area.
+    void setBarDirections(std::vector<signed char> directions);
+    /// A thin line drawn over the series, named in the legend; NaN values leave gaps.
+    struct StudyLine
+    {
+        QString name;
+        QColor color;
+        std::vector<double> xs, ys;
+    };
+    /// The lines over the series; the value axis takes in their values too.
+    void setStudyLines(std::vector<StudyLine> lines);
+    const std::vector<StudyLine> &studyLines() const;
+    /// The time range as drawn.
+    std::pair<double, double> xRange() const;
+    /// A zoomed or scrolled view fits its values anew to the points and study lines in its time range
+    /// (after the values changed); an automatic view does so anyway.
+    void fitValuesToView();
+    /// Written after each value label of a linear axis (" %" for per-cent changes); empty: none.
+    void setValueSuffix(const QString &suffix);
+    /// The series' own name in the legend, first, in the line's colour (empty: not in the legend).
+    void setSeriesName(const QString &name);
 
     // Keyboard. With the focus, Left/Right move the read-out point along the series (PageUp/PageDown by a tenth
     // of the points in view), Home/End to its ends; with Shift they measure from where the point was. + and -

@@ -143,6 +143,18 @@ struct ChartView::Private
     int measureFirst = -1, measureLast = -1;
     MeasureLabel measureLabel;
 
+    // Chart types and studies
+    std::vector<Candle> candles;
+    QColor rising = QColor(0, 150, 136), falling = QColor(229, 57, 53);
+    std::vector<signed char> barDirections;
+    std::vector<StudyLine> studyLines;
+    double studyLow = 1, studyHigh = 0; // the study lines' extent (low > high: none)
+    QString seriesName;
+    QString valueSuffix; // after each value label (" %")
+    bool paintStudies(const ChartView &view, QPainter &p); // true: the series was drawn as candles or bars
+    void paintStudyLines(QPainter &p) const;
+    QColor directionColor(int direction) const;
+
     void ensureLayout(const ChartView &view);
     void placePlot(const ChartView &view, int band, int top, int bottom);
     void makeTicks(const ChartView &view, const QFontMetrics &metrics);

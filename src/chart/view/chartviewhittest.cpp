@@ -19,6 +19,10 @@ double segmentDistance(int ax, int ay, int bx, int by, int px, int py)
 
 int ChartView::hitTest(const QPoint &pos) const
 {
+    if (!d->candles.empty() && m_kind == SeriesKind::Line) {
+        const int candle = candleAt(pos);
+        return candle < 0 ? -1 : d->candles[size_t(candle)].last;
+    }
     d->ensureLayout(*this);
     d->ensurePixels(*this);
     const int n = int(d->px.size());

@@ -164,6 +164,15 @@ void ChartView::Private::placePlot(const ChartView &view, int band, int top, int
     } else {
         double x0 = empty ? 0.0 : minX, x1 = empty ? 1.0 : maxX;
         double y0 = empty ? 0.0 : minY, y1 = empty ? 1.0 : maxY;
+        // Candles show their whole buckets, the first one's start and the last one's end too.
+        if (!empty && line && !candles.empty()) {
+            x0 = std::min(x0, candles.front().start);
+            x1 = std::max(x1, candles.back().end);
+        }
+        if (!empty && studyLow <= studyHigh) {
+            y0 = std::min(y0, studyLow);
+            y1 = std::max(y1, studyHigh);
+        }
         if (minimumZero)
             y0 = std::min(0.0, y0);
         if (x1 <= x0) {
@@ -239,7 +248,7 @@ void ChartView::Private::makeTicks(const ChartView &view, const QFontMetrics &me
     for (int k = 0; v <= axisY1 + step * 1e-9 && k < 200; ++k, v = (std::ceil(axisY0 / step - 1e-9) + k) * step) {
         const double value = std::abs(v) < step * 1e-6 ? 0.0 : v;
         tickValues.push_back(value);
-        tickTexts.push_back(AxisLabelText(value, decimalSeparator));
+        tickTexts.push_back(AxisLabelText(value, decimalSeparator) + valueSuffix);
     }
 }
 

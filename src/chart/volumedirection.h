@@ -1,0 +1,14 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+/// Which way the price went in the step that ends at a volume bar's time.
+enum class VolumeDirection : signed char { Down = -1, Unknown = 0, Up = 1 };
+
+/// For each volume time (ascending), the price at that time (the last price at or before it) against the
+/// price one step earlier: Up when it rose or held, Down when it fell, Unknown without two prices.
+/// Prices and volumes come on the same times; a volume time with no price of its own uses the latest
+/// before it. Both xs ascending; linear.
+std::vector<VolumeDirection> VolumeDirections(
+    std::span<const double> priceXs, std::span<const double> priceYs, std::span<const double> volumeXs);

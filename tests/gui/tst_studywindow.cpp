@@ -1,0 +1,251 @@
+// The chart types and studies in the main window: each option on and off (its mark, its setting, and the
+// picture back as it was), restored at start; the compared coin's download failing and succeeding; the
+// chart on the clipboard without taking Ctrl+C from a text box; the SVG file.
+#include "appfixture.h"
+
+#include "app/theme.h"
+#include "chart/chartstudies.h"
+#include "support/samplereplies.h"
+#include "widgets/colourmaths.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString ChartPath = QStringLiteral("/api/v3/coins/bitcoin/market_chart");
+const QString OtherPath = QStringLiteral("/api/v3/coins/ethereum/market_chart");
+constexpr qint64 EndMs = 1700000000000;
+
+QAction *item(const std::unique_ptr<TAppForm> &form, const QString &name)
+{
+    auto *action = form->findChild<QAction *>(name);
+    if (!action)
+        qFatal("no menu item %s", qPrintable(name));
+    return action;
+}
+
+QImage picture(const std::unique_ptr<TAppForm> &form)
+{
+    return ui(form).PanelCharts->grab().toImage();
+}
+
+} // namespace
+
+class TestStudyWindow : public QObject
+{
+    Q_OBJECT
+
+    AppFixture f;
+
+    std::unique_ptr<TAppForm> charted()
+    {
+        return f.chartedForm(ChartPath, SampleReplies::marketChart(169, 7, 43012.52, 1, EndMs));
+    }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void coloursReadInBothLooks_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("rising") << ChartStudies::risingColour();
+        QTest::newRow("falling") << ChartStudies::fallingColour();
+        QTest::newRow("first average") << ChartStudies::averageColour(0);
+        QTest::newRow("second average") << ChartStudies::averageColour(1);
+        QTest::newRow("compared coin") << ChartStudies::comparedColour();
+    }
+
+    void coloursReadInBothLooks()
+    {
+        QFETCH(QColor, colour);
+        // The dark look's gradients from top to bottom, and the light look's plain white plot.
+        const ChartGradient price = PriceChartGradient(), cap = MarketCapChartGradient();
+        for (const QColor &background : { price.start, price.middle, price.end, cap.start, QColor(Qt::white) })
+            QVERIFY2(ContrastRatio(colour, background) >= 3.0, qPrintable(background.name()));
+    }
+
+    void optionOnAndOff_data()
+    {
+        QTest::addColumn<QString>("on");
+        QTest::addColumn<QString>("off"); // the same item for a switch
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("onValue");
+        QTest::addColumn<QString>("offValue");
+        QTest::newRow("candles") << "Candles1"
+                                 << "Line1"
+                                 << "ChartType"
+                                 << "Candles"
+                                 << "Line";
+        QTest::newRow("volume") << "Volume1"
+                                << "LowerMarketCapitalization1"
+                                << "LowerChart"
+                                << "Volume"
+                                << "MarketCapitalization";
+        QTest::newRow("moving averages") << "MovingAverages1"
+                                         << "MovingAverages1"
+                                         << "MovingAverages"
+                                         << "ON"
+                                         << "OFF";
+    }
+
+    void optionOnAndOff()
+    {
+        QFETCH(QString, on);
+        QFETCH(QString, off);
+        QFETCH(QString, key);
+        QFETCH(QString, onValue);
+        QFETCH(QString, offValue);
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        QVERIFY(!item(form, on)->isChecked());
+        QCOMPARE(f.storedValue(key), QStringLiteral("<absent>"));
+        const QImage before = picture(form);
+
+        item(form, on)->trigger();
+        QVERIFY(item(form, on)->isChecked());
+        QCOMPARE(f.storedValue(key), onValue);
+        QVERIFY(picture(form) != before);
+        if (on == QLatin1String("Candles1")) {
+            // A week in 4-hour candles: 42 of them, the last one partial.
+            QCOMPARE(window.Chart1->candles().size(), size_t(43));
+            QVERIFY(window.Chart1->candles().back().partial);
+            // The lower chart lines up with the candles' buckets, which reach beyond the points.
+            QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
+        } else if (on == QLatin1String("Volume1")) {
+            QCOMPARE(window.Chart2->accessibleName(), QStringLiteral("Volume"));
+            // A screen reader hears about the volumes, not the market caps the strip showed before.
+            QVERIFY2(
+                window.Chart2->accessibleDescription().startsWith(QStringLiteral("Trading volume of Bitcoin (btc)")),
+                qPrintable(window.Chart2->accessibleDescription()));
+            QCOMPARE(window.Chart2->count(), 169);
+            QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
+        } else {
+            QCOMPARE(window.Chart1->studyLines().size(), size_t(2));
+            QCOMPARE(window.Chart1->studyLines()[0].name, QStringLiteral("MA 7d"));
+        }
+        // Restored at the next start.
+        auto again = f.makeForm(false);
+        QVERIFY(item(again, on)->isChecked());
+        again.reset();
+
+        item(form, off)->trigger();
+        QVERIFY(!item(form, on)->isChecked());
+        QCOMPARE(f.storedValue(key), offValue);
+        QCOMPARE(picture(form), before);
+        QVERIFY2(window.Chart2->accessibleDescription().startsWith(QStringLiteral("Market capitalization of ")),
+            qPrintable(window.Chart2->accessibleDescription()));
+    }
+
+    void candleReadOut()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        item(form, "Candles1")->trigger();
+        const Candle candle = window.Chart1->candles().at(10);
+        form->Chart1MouseMove(window.Chart1->pointPosition(candle.last).toPoint());
+        const QString text = window.Chart1->toolTipText();
+        QVERIFY2(text.contains(QStringLiteral(" – ")) && text.contains(QStringLiteral("\rOpen: "))
+                && text.contains(QStringLiteral("\rClose: ")),
+            qPrintable(text));
+    }
+
+    void compareDownloadFails()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        const std::vector<double> prices = window.Chart1->yValues();
+        f.server->setReply(OtherPath, { 500, "{\"error\":\"down for maintenance\"}" });
+        form->CompareWithCoin(QStringLiteral("Ethereum (eth)"));
+        QTRY_VERIFY(window.Label5->text().startsWith(QStringLiteral("Could not compare with Ethereum (eth): ")));
+        QVERIFY(window.Label5->isVisible());
+        QCOMPARE(window.Chart1->yValues(), prices);
+        QVERIFY(window.Chart1->studyLines().empty());
+    }
+
+    void compareShowsBothAndStops()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        const QImage before = picture(form);
+        f.server->setReply(OtherPath, { 200, SampleReplies::marketChart(169, 7, 2050.5, 2, EndMs) });
+        form->CompareWithCoin(QStringLiteral("Ethereum (eth)"));
+        QCOMPARE(f.storedValue("CompareWith"), QStringLiteral("ethereum"));
+        QTRY_COMPARE(window.Chart1->studyLines().size(), size_t(1));
+        QCOMPARE(window.Chart1->studyLines()[0].name, QStringLiteral("Ethereum (eth)"));
+        // Both from the start of the range: the first points are at 0 %.
+        QCOMPARE(window.Chart1->yValue(0), 0.0);
+        QCOMPARE(window.Chart1->studyLines()[0].ys.front(), 0.0);
+        form->Chart1MouseMove(window.Chart1->pointPosition(40).toPoint());
+        const QStringList lines = window.Chart1->toolTipText().split(u'\r');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[1].startsWith(QStringLiteral("Bitcoin (btc): ")) && lines[1].endsWith(QStringLiteral(" %")));
+        QVERIFY(lines[2].startsWith(QStringLiteral("Ethereum (eth): ")) && lines[2].endsWith(QStringLiteral(" %")));
+
+        form->Chart1MouseMove(QPoint(-10, -10)); // the pointer leaves: no crosshair in the picture
+        item(form, "StopComparing1")->trigger();
+        // The key goes, rather than staying behind empty.
+        QCOMPARE(f.storedValue("CompareWith"), QStringLiteral("<absent>"));
+        QCOMPARE(picture(form), before);
+    }
+
+    void copyChartLeavesTextBoxesTheirCopy()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QApplication::clipboard()->clear();
+
+        // The days box has the focus and its text selected: Ctrl+C copies the text.
+        window.SpinEdit1->setFocus();
+        window.SpinEdit1->selectAll();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("365"));
+        QVERIFY(QApplication::clipboard()->image().isNull());
+
+        // The chart has it: Ctrl+C copies the picture of both charts.
+        window.Chart1->setFocus();
+        QTest::keyClick(window.Chart1, Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = QApplication::clipboard()->image();
+        QCOMPARE(copied.size(), window.PanelCharts->size() * window.PanelCharts->devicePixelRatioF());
+        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), picture(form).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void svgHoldsTheSeries()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        const QString path = f.folder + QStringLiteral("chart.svg");
+        Dialogs::setNextSaveFileName(path);
+        item(form, "SaveasSVG1")->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader svg(&file);
+        int linePoints = 0;
+        QString text;
+        while (!svg.atEnd()) {
+            if (svg.readNext() == QXmlStreamReader::StartElement) {
+                if (svg.name() == QLatin1String("polyline"))
+                    linePoints += int(svg.attributes().value("points").trimmed().split(u' ').size());
+                else if (svg.name() == QLatin1String("text"))
+                    text += svg.readElementText(QXmlStreamReader::IncludeChildElements) + u'\n';
+            }
+        }
+        QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+        // The price line as lines, not a picture of them, and the value labels as text.
+        QVERIFY2(linePoints >= window.Chart1->count(), qPrintable(QString::number(linePoints)));
+        QVERIFY2(text.contains(QStringLiteral("43000\n")), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestStudyWindow)
+#include "tst_studywindow.moc"
