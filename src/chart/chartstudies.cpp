@@ -263,7 +263,7 @@ void ChartStudies::showLower()
         std::transform(directions.begin(), directions.end(), bars.begin(),
             [](VolumeDirection d) { return static_cast<signed char>(d); });
         lower->setPoints(m_volumeX, m_volumeY);
-        lower->setBarDirections(std::move(bars));
+        lower->setBarDirections(std::move(bars), PricesAtTimes(m_priceX, m_priceY, m_volumeX));
         m_volumeShown = true;
         m_display.setLowerChartVolume(true);
     } else if (m_volumeShown) {

@@ -12,3 +12,8 @@ enum class VolumeDirection : signed char { Down = -1, Unknown = 0, Up = 1 };
 /// before it. Both xs ascending; linear.
 std::vector<VolumeDirection> VolumeDirections(
     std::span<const double> priceXs, std::span<const double> priceYs, std::span<const double> volumeXs);
+
+/// For each volume time (ascending), the price at that time: the last price at or before it, NaN before the
+/// first. Both xs ascending; linear.
+std::vector<double> PricesAtTimes(
+    std::span<const double> priceXs, std::span<const double> priceYs, std::span<const double> volumeXs);

@@ -47,6 +47,7 @@ private slots:
     void markersShowWheneverOn_data();
     void markersShowWheneverOn();
     void toolTipShowsTwoLines();
+    void denseBarsShareOneInThePricesDirection();
 
 private:
     // 400 x 300, five points: flat, a steep rise, a deep fall, a rise
@@ -539,6 +540,51 @@ void TestChartView::toolTipShowsTwoLines()
     QCOMPARE(QToolTip::text(), QStringLiteral("11/14/2023 10:13:20 PM\n37,261.55 USD"));
     chart.setToolTipEnabled(false);
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// Volume bars denser than pixel columns: neighbours share a bar at least 2 px wide with gaps between, coloured by
+// where the price went across them, not by the last step's noise.
+void TestChartView::denseBarsShareOneInThePricesDirection()
+{
+    ChartView chart;
+    chart.resize(320, 160);
+    chart.setSeriesKind(ChartView::SeriesKind::Area);
+    chart.setDirectionColors(QColor(0, 255, 0), QColor(255, 0, 0));
+    constexpr int n = 900;
+    std::vector<double> xs(n), ys(n, 100.0), levels(n);
+    std::vector<signed char> directions(n);
+    for (int i = 0; i < n; ++i) {
+        xs[size_t(i)] = i;
+        directions[size_t(i)] = i % 2 ? 1 : -1; // every step flips
+        levels[size_t(i)] = i < n / 2 ? 1000 + i + 3 * (i % 2) : 2000 - i - 3 * (i % 2); // up, then down
+    }
+    chart.setPoints(xs, ys);
+    chart.setBarDirections(directions, levels);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    chart.render(&image);
+
+    const QRect plot = chart.plotRect();
+    const int row = plot.bottom() - 2;
+    int rising = 0, falling = 0, narrowest = plot.width(), runs = 0;
+    for (int x = plot.left(), run = 0; x <= plot.right() + 1; ++x) {
+        const QRgb c = x <= plot.right() ? image.pixel(x, row) : 0;
+        const bool green = c == qRgb(0, 255, 0), red = c == qRgb(255, 0, 0);
+        const bool left = x < plot.left() + plot.width() * 2 / 5, right = x > plot.right() - plot.width() * 2 / 5;
+        rising += green && left;
+        falling += red && right;
+        QVERIFY2(!(red && left) && !(green && right), qPrintable(QString::number(x)));
+        if (green || red) {
+            ++run;
+        } else if (run > 0) {
+            narrowest = std::min(narrowest, run);
+            ++runs;
+            run = 0;
+        }
+    }
+    QVERIFY(rising > plot.width() / 5);
+    QVERIFY(falling > plot.width() / 5);
+    QVERIFY2(narrowest >= 2, qPrintable(QString::number(narrowest)));
+    QVERIFY2(runs > plot.width() / 6, qPrintable(QString::number(runs)));
 }
 
 QTEST_MAIN(TestChartView)

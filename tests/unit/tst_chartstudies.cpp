@@ -254,22 +254,30 @@ void TestChartStudies::volumeDirection_data()
 {
     QTest::addColumn<QList<double>>("volumeXs");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("prices");
     // Prices at 1..5: 10, 12, 12, 11, 13.
     QTest::newRow("same times: first unknown, a held price counts as up")
-        << QList<double> { 1, 2, 3, 4, 5 } << "? + + - +";
+        << QList<double> { 1, 2, 3, 4, 5 } << "? + + - +" << "10 12 12 11 13";
     QTest::newRow("a time without its own price takes the latest before it")
-        << QList<double> { 0.5, 2.5, 4.5 } << "? + -";
+        << QList<double> { 0.5, 2.5, 4.5 } << "? + -" << "? 12 11";
+    QTest::newRow("after the last price") << QList<double> { 9 } << "+" << "13";
 }
 
 void TestChartStudies::volumeDirection()
 {
     QFETCH(QList<double>, volumeXs);
     QFETCH(QString, expected);
+    QFETCH(QString, prices);
     const std::vector<double> px { 1, 2, 3, 4, 5 }, py { 10, 12, 12, 11, 13 };
     QString got;
     for (VolumeDirection d : VolumeDirections(px, py, vec(volumeXs)))
         got += QString(d == VolumeDirection::Up ? u'+' : d == VolumeDirection::Down ? u'-' : u'?') + u' ';
     QCOMPARE(got.trimmed(), expected);
+    // The price at each bar, which a bar standing for several steps takes its direction from
+    QStringList gotPrices;
+    for (double price : PricesAtTimes(px, py, vec(volumeXs)))
+        gotPrices << (std::isnan(price) ? QStringLiteral("?") : QString::number(price));
+    QCOMPARE(gotPrices.join(u' '), prices);
 }
 
 QTEST_GUILESS_MAIN(TestChartStudies)

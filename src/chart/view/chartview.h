@@ -154,8 +154,10 @@ public:
     /// The colours of rising and falling candles and bars.
     void setDirectionColors(const QColor &rising, const QColor &falling);
     /// Bars from zero in place of the area, one direction per point (> 0 rising, < 0 falling, 0 neither,
-    /// drawn in the area's colour); empty: the area.
-    void setBarDirections(std::vector<signed char> directions);
+    /// drawn in the area's colour); empty: the area. Where bars would be narrower than 3 px, neighbours share
+    /// one bar, as tall as the highest of them, in the direction of the price (levels: the price at each
+    /// point's time, NaN unknown) from before the first to the last; without a price, in most of theirs.
+    void setBarDirections(std::vector<signed char> directions, std::vector<double> levels = {});
     /// A thin line drawn over the series, named in the legend; NaN values leave gaps.
     struct StudyLine
     {

@@ -147,6 +147,7 @@ struct ChartView::Private
     std::vector<Candle> candles;
     QColor rising = QColor(0, 150, 136), falling = QColor(229, 57, 53);
     std::vector<signed char> barDirections;
+    std::vector<double> barLevels; // the price at each bar's time
     std::vector<StudyLine> studyLines;
     double studyLow = 1, studyHigh = 0; // the study lines' extent (low > high: none)
     QString seriesName;
@@ -154,6 +155,7 @@ struct ChartView::Private
     bool paintStudies(const ChartView &view, QPainter &p); // true: the series was drawn as candles or bars
     void paintStudyLines(QPainter &p) const;
     QColor directionColor(int direction) const;
+    int groupDirection(size_t from, size_t to) const;
 
     void ensureLayout(const ChartView &view);
     void placePlot(const ChartView &view, int band, int top, int bottom);

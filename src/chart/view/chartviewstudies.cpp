@@ -25,9 +25,10 @@ void ChartView::setDirectionColors(const QColor &rising, const QColor &falling)
     lookChanged();
 }
 
-void ChartView::setBarDirections(std::vector<signed char> directions)
+void ChartView::setBarDirections(std::vector<signed char> directions, std::vector<double> levels)
 {
     d->barDirections = std::move(directions);
+    d->barLevels = std::move(levels);
     lookChanged();
 }
 
@@ -123,6 +124,21 @@ QColor ChartView::Private::directionColor(int direction) const
     return muted ? MutedColour(color) : color;
 }
 
+int ChartView::Private::groupDirection(size_t from, size_t to) const
+{
+    const auto directionAt = [&](size_t i) { return i < barDirections.size() ? int(barDirections[i]) : 0; };
+    if (from == to)
+        return directionAt(from);
+    // The price from before the group's first step to its last; held counts as rising, as for one step
+    const size_t start = from > 0 ? from - 1 : from;
+    if (to < barLevels.size() && !std::isnan(barLevels[start]) && !std::isnan(barLevels[to]))
+        return barLevels[to] >= barLevels[start] ? 1 : -1;
+    int sum = 0;
+    for (size_t i = from; i <= to; ++i)
+        sum += std::clamp(directionAt(i), -1, 1);
+    return sum > 0 ? 1 : sum < 0 ? -1 : directionAt(to);
+}
+
 bool ChartView::Private::paintStudies(const ChartView &view, QPainter &p)
 {
     const bool bars = view.m_kind == SeriesKind::Area && !barDirections.empty();
@@ -134,22 +150,26 @@ bool ChartView::Private::paintStudies(const ChartView &view, QPainter &p)
     p.setRenderHint(QPainter::Antialiasing, false);
 
     if (bars) {
-        // One bar per column: where points are denser than columns, the column's highest bar stands for them.
+        // Bars at least 3 px wide with a gap: where points are denser, consecutive ones share a bar. Groups
+        // are counted from the series' first point, so that they stay put while the view scrolls.
         const int n = int(px.size());
         const double spacing = n > 1 ? double(px[size_t(n - 1)] - px[0]) / (n - 1) : double(plot.width());
-        const int width = spacing >= 3 ? int(std::floor(spacing * 0.7)) : 1;
+        const int group = spacing >= 3 ? 1 : int(std::ceil(3.0 / std::max(spacing, 1e-9)));
+        const double step = spacing * group;
+        const int width = step >= 3 ? std::max(1, int(std::floor(step * 0.7))) : 1;
         const int base = std::min(plot.bottom(), toPixel(pixelY(std::max(0.0, axisY0))));
         int i = 0;
         while (i < n) {
-            const int column = px[size_t(i)];
+            const int groupIndex = (first + i) / group;
+            const int from = i;
             int top = i;
-            while (i < n && px[size_t(i)] == column) {
+            while (i < n && (first + i) / group == groupIndex) {
                 if (py[size_t(i)] < py[size_t(top)])
                     top = i;
                 ++i;
             }
-            const size_t point = size_t(first + top);
-            const int direction = point < barDirections.size() ? barDirections[point] : 0;
+            const int column = (px[size_t(from)] + px[size_t(i - 1)] + 1) / 2;
+            const int direction = groupDirection(size_t(first + from), size_t(first + i - 1));
             const int y = std::clamp(py[size_t(top)], plot.top(), base);
             p.fillRect(QRect(column - (width - 1) / 2, y, width, std::max(1, base - y + 1)), directionColor(direction));
         }
