@@ -9,6 +9,7 @@
 #include "i18n/uilanguage.h"
 #include "net/httpclient.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -134,7 +135,8 @@ public slots:
     void MovingAverages1Click();
     void MovingAverageSpans1Click();
     void CompareWith1Click();
-    /// The compare picker's answer: a favourite's item text ("Ethereum (eth)") or a CoinGecko coin id.
+    /// The compare picker's answer: a favourite's item text ("Ethereum (eth)"), a catalogue entry the picker
+    /// offered ("Ethereum (eth) – ethereum") or a CoinGecko coin id.
     void CompareWithCoin(const QString &choice);
     void StopComparing1Click();
     void CopyChart1Click();
@@ -207,6 +209,8 @@ private:
 
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;
+    // The compare picker's catalogue entries while it is open: entry text -> coin id and name
+    QHash<QString, std::pair<QString, QString>> m_compareCoins;
     // Components, children of the window.
     ChartController *m_chart = nullptr; ///< the charts, the status line, the fetches
     WindowKeeper *m_keeper = nullptr; ///< placement, tray icon, stay on top

@@ -3,12 +3,16 @@
 
 #include "appform.h"
 
+#include "catalogue/coincatalogue.h"
 #include "chart/chartcontroller.h"
 #include "chart/chartdisplay.h"
 #include "chart/chartexports.h"
 #include "chart/chartstudies.h"
+#include "store/chartstore.h"
 
 #include <QActionGroup>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -189,17 +193,58 @@ void TAppForm::MovingAverageSpans1Click()
     dialog->open();
 }
 
+namespace {
+
+// The coins to search when comparing: this run's catalogue, else the one kept from an earlier run, else none
+QList<CoinTexts> CompareCatalogue(const CoinCatalogue &catalogue, ChartStore *store)
+{
+    if (!catalogue.MyRecords().isEmpty())
+        return catalogue.texts(catalogue.MyRecords());
+    const std::optional<StoredCatalogue> kept = store ? store->catalogue() : std::nullopt;
+    if (!kept)
+        return {};
+    CoinCatalogue stored;
+    stored.setCoinListText(kept->text);
+    try {
+        stored.DataYenile({});
+    } catch (const CoinListError &) {
+        return {};
+    }
+    return stored.texts(stored.MyRecords());
+}
+
+} // namespace
+
 void TAppForm::CompareWith1Click()
 {
-    // The favourites to pick from; any CoinGecko coin id of the catalogue may be typed instead.
+    // The favourites to pick from. Typing finds any coin of the catalogue by a part of its name, symbol or id
+    // (offered as "Name (symbol) – id"); any other CoinGecko coin id may be typed as it is.
     auto *dialog = new QInputDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("CompareWith"));
     dialog->setWindowTitle(QStringLiteral("Compare With"));
-    dialog->setLabelText(QStringLiteral("Coin (a favourite, or a CoinGecko coin id):"));
-    dialog->setComboBoxItems(m_favorites.itemTexts());
+    dialog->setLabelText(QStringLiteral("Coin (a favourite, or type to search the coin list):"));
+    const QStringList favourites = m_favorites.itemTexts();
+    dialog->setComboBoxItems(favourites);
     dialog->setComboBoxEditable(true);
+
+    m_compareCoins.clear();
+    QStringList entries = favourites;
+    for (const CoinTexts &coin : CompareCatalogue(*m_catalogue, m_store.get())) {
+        const QString item = coin.name + QStringLiteral(" (") + coin.symbol + u')';
+        const QString entry = item + QStringLiteral(" – ") + coin.id;
+        m_compareCoins.insert(entry, { coin.id, item });
+        entries << entry;
+    }
+    if (auto *box = dialog->findChild<QComboBox *>()) {
+        auto *completer = new QCompleter(entries, box);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setFilterMode(Qt::MatchContains);
+        completer->setMaxVisibleItems(12);
+        box->setCompleter(completer);
+    }
     connect(dialog, &QInputDialog::textValueSelected, this, &TAppForm::CompareWithCoin);
+    connect(dialog, &QObject::destroyed, this, [this] { m_compareCoins.clear(); });
     dialog->open();
 }
 
@@ -208,13 +253,19 @@ void TAppForm::CompareWithCoin(const QString &choice)
     const QString text = choice.trimmed();
     if (text.isEmpty())
         return;
-    // A favourite by its item text or its id; anything else is taken as a coin id.
+    // A favourite by its item text or its id, a catalogue entry the picker offered; anything else is taken as a
+    // coin id.
+    QString id = text, name = text;
     const QStringList items = m_favorites.itemTexts();
     qsizetype index = items.indexOf(text);
     if (index < 0)
         index = m_favorites.ids.indexOf(text);
-    const QString id = index >= 0 ? m_favorites.ids.at(index) : text;
-    const QString name = index >= 0 ? items.at(index) : text;
+    if (index >= 0) {
+        id = m_favorites.ids.at(index);
+        name = items.at(index);
+    } else if (const auto entry = m_compareCoins.constFind(text); entry != m_compareCoins.cend()) {
+        std::tie(id, name) = *entry;
+    }
     m_settings->storeText(SettingKey::CompareWith, id);
     StopComparing1->setEnabled(true);
     m_studies->compareWith(id, name);

@@ -5,10 +5,14 @@
 
 #include "app/theme.h"
 #include "chart/chartstudies.h"
+#include "store/chartstore.h"
 #include "support/samplereplies.h"
 #include "widgets/colourmaths.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QXmlStreamReader>
 
@@ -193,6 +197,43 @@ private slots:
         // The key goes, rather than staying behind empty.
         QCOMPARE(f.storedValue("CompareWith"), QStringLiteral("<absent>"));
         QCOMPARE(picture(form), before);
+    }
+
+    void compareFindsCoinsOfTheKeptCoinList()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        {
+            // The coin list an earlier run kept: the picker hasn't been opened in this one
+            ChartStore store(f.folder);
+            QVERIFY(store.putCatalogue(QStringLiteral(R"([{"id":"wrapped-ether","symbol":"weth","name":"Wrapped <b>Ether</b>"},)"
+                                                      R"({"id":"wrapped-bitcoin","symbol":"wbtc","name":"Wrapped Bitcoin"}])"),
+                QDateTime::currentDateTimeUtc()));
+        }
+        item(form, "CompareWith1")->trigger();
+        auto *dialog = form->findChild<QInputDialog *>(QStringLiteral("CompareWith"));
+        QVERIFY(dialog);
+        auto *box = dialog->findChild<QComboBox *>();
+        QVERIFY(box && box->completer());
+        // Part of a name, in any letter case, finds the coin; so does its id
+        QStringList found;
+        box->completer()->setCompletionPrefix(QStringLiteral("ETHER"));
+        for (int i = 0; box->completer()->setCurrentRow(i); ++i)
+            found << box->completer()->currentCompletion();
+        QVERIFY2(found.contains(QStringLiteral("Wrapped <b>Ether</b> (weth) – wrapped-ether")), qPrintable(found.join(u'|')));
+        QVERIFY(!found.contains(QStringLiteral("Wrapped Bitcoin (wbtc) – wrapped-bitcoin")));
+        box->completer()->setCompletionPrefix(QStringLiteral("wrapped-bit"));
+        QCOMPARE(box->completer()->completionCount(), 1);
+
+        const QString path = QStringLiteral("/api/v3/coins/wrapped-ether/market_chart");
+        f.server->setReply(path, { 200, SampleReplies::marketChart(169, 7, 2050.5, 3, EndMs) });
+        dialog->setTextValue(QStringLiteral("Wrapped <b>Ether</b> (weth) – wrapped-ether"));
+        dialog->accept();
+        QCOMPARE(f.storedValue("CompareWith"), QStringLiteral("wrapped-ether"));
+        QTRY_COMPARE(window.Chart1->studyLines().size(), size_t(1));
+        QCOMPARE(window.Chart1->studyLines()[0].name, QStringLiteral("Wrapped <b>Ether</b> (weth)"));
+        QCOMPARE(f.server->requestCount(path), 1);
     }
 
     void copyChartLeavesTextBoxesTheirCopy()
