@@ -33,22 +33,22 @@ void BM_ReadChartReply(benchmark::State &state)
     size_t points = 0;
     for (auto _ : state) {
         const ChartReply r = reader.read(reply);
-        points = r.priceX.size() + r.capX.size();
+        points = r.priceX.size() + r.capX.size() + r.volumeX.size();
         benchmark::DoNotOptimize(r.priceY.data());
     }
-    if (points != 2 * kPoints)
+    if (points != 3 * kPoints)
         state.SkipWithError("the reader did not read every point");
     state.SetBytesProcessed(int64_t(state.iterations()) * reply.size());
 }
 
 // The floor: simdjson's On Demand front end over a padded copy made once, a parser kept between runs, and
-// every number of the two arrays read as a double.
+// every number of the three arrays the reader keeps read as a double.
 double bareParse(simdjson::ondemand::parser &parser, const simdjson::padded_string &padded)
 {
     double sum = 0;
     simdjson::ondemand::document doc = parser.iterate(padded);
     simdjson::ondemand::object top = doc.get_object();
-    for (const char *key : { "prices", "market_caps" }) {
+    for (const char *key : { "prices", "market_caps", "total_volumes" }) {
         for (simdjson::ondemand::array point : top.find_field_unordered(key).get_array()) {
             for (double v : point)
                 sum += v;
@@ -74,16 +74,16 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-/// The bare parse, writing the two series into four fresh vectors as the reader must.
+/// The bare parse, writing the three series into six fresh vectors as the reader must.
 size_t bareParseWithOutput(simdjson::ondemand::parser &parser, const simdjson::padded_string &padded)
 {
-    std::vector<double> out[4];
+    std::vector<double> out[6];
     for (auto &v : out)
         v.reserve(padded.size() / 80 + 16);
     simdjson::ondemand::document doc = parser.iterate(padded);
     simdjson::ondemand::object top = doc.get_object();
     int series = 0;
-    for (const char *key : { "prices", "market_caps" }) {
+    for (const char *key : { "prices", "market_caps", "total_volumes" }) {
         for (simdjson::ondemand::array point : top.find_field_unordered(key).get_array()) {
             int i = 0;
             for (double v : point)
@@ -91,7 +91,7 @@ size_t bareParseWithOutput(simdjson::ondemand::parser &parser, const simdjson::p
         }
         series += 2;
     }
-    return out[0].size() + out[3].size();
+    return out[0].size() + out[3].size() + out[5].size();
 }
 
 struct Ratios
@@ -187,7 +187,7 @@ int main(int argc, char **argv)
     std::printf("reply: %d points, %.1f MB\n", kPoints, sampleReply().size() / 1e6);
     const Ratios ratios = pairedRatios(41);
     std::printf("reader/bare = %.2fx (median of 40 alternating rounds, thread CPU time)\n", ratios.toBare);
-    std::printf("reader/(bare + writing four result vectors) = %.2fx\n", ratios.toBareWithOutput);
+    std::printf("reader/(bare + writing six result vectors) = %.2fx\n", ratios.toBareWithOutput);
     std::printf("medians: reader %.2f ms, bare %.2f ms, bare + writing %.2f ms\n", ratios.readerMs, ratios.bareMs,
         ratios.bareWithOutputMs);
     const double fast = reporter.seconds["BM_RoundedPrice"];
