@@ -104,6 +104,13 @@ void appendNumber(QByteArray &out, double v)
 
 } // namespace
 
+int CandleAt(std::span<const Candle> candles, double t)
+{
+    const auto it
+        = std::upper_bound(candles.begin(), candles.end(), t, [](double x, const Candle &c) { return x < c.start; });
+    return int(it - candles.begin()) - 1;
+}
+
 QByteArray CandleCsv(std::span<const Candle> candles)
 {
     QByteArray out("time,open,high,low,close\n");

@@ -30,6 +30,10 @@ double CandleBucketStart(double t, double bucketMs);
 /// its bucket. Linear in the number of points.
 std::vector<Candle> BuildCandles(std::span<const double> xs, std::span<const double> ys, double bucketMs);
 
+/// The index of the last candle that starts at or before time t (candles in time order), or -1 when none does;
+/// t may lie past that candle's end, in a gap or after the last one.
+int CandleAt(std::span<const Candle> candles, double t);
+
 /// A bucket width as typed: a whole number and a unit ("30m", "4h", "1d", "1w"), from 1 minute to 52 weeks.
 std::optional<double> ParseCandleBucket(const QString &text);
 

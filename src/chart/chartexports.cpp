@@ -39,7 +39,11 @@ void ChartExports::SaveasCSV1Click()
     std::vector<double> ys = shownYs;
     if (m_source.fullPrecision())
         std::transform(ys.begin(), ys.end(), ys.begin(), [](double y) { return RoundedPrice(y); });
-    const QByteArray bytes = PriceCsv(xs, ys, m_locale);
+    saveBytes(path, PriceCsv(xs, ys, m_locale));
+}
+
+void ChartExports::saveBytes(const QString &path, const QByteArray &bytes)
+{
     QString error;
     if (!SaveFileAtomically(path, bytes, &error))
         showWriteError(path, error);
@@ -64,9 +68,7 @@ void ChartExports::writePicture(const QImage &image, const QString &path, const 
         showWriteError(path, writer.errorString());
         return;
     }
-    QString error;
-    if (!SaveFileAtomically(path, bytes, &error))
-        showWriteError(path, error);
+    saveBytes(path, bytes);
 }
 
 void ChartExports::exportPicture(
@@ -131,7 +133,5 @@ void ChartExports::SaveasSVG1Click()
         QStringLiteral("SVG Image File (*.svg)|*.svg"), QStringLiteral("svg"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!SaveFileAtomically(path, svg, &error))
-        showWriteError(path, error);
+    saveBytes(path, svg);
 }

@@ -50,6 +50,8 @@ public:
 
 private:
     QString fileName(const QString &suffix) const;
+    // Saves bytes atomically, or says why not
+    void saveBytes(const QString &path, const QByteArray &bytes);
     void showWriteError(const QString &path, const QString &reason);
     void writePicture(const QImage &image, const QString &path, const char *format, int quality);
     /// Asks where to save picture (taken before the dialog opens, so that the dialog is never in it), then

@@ -69,21 +69,22 @@ ChartStudies::ChartStudies(ChartController &controller, QObject *parent)
         const LocaleFormats &locale = m_display.locale();
         if (showsComparison()) {
             const double x = chart->xValue(i);
+            // The compared coin's changes as drawn (rebase keeps them with the chart), not worked out anew per move
+            const std::vector<ChartView::StudyLine> &lines = chart->studyLines();
             const int j = NearestPointIndex(m_otherX, x);
-            const std::vector<double> other = PercentChangeFrom(m_otherY, FirstPointFrom(m_otherX, m_priceX[m_base]));
-            const double otherPercent = j >= 0 ? other[size_t(j)] : std::nan("");
+            const double otherPercent = j >= 0 && !lines.empty() && size_t(j) < lines.front().ys.size()
+                ? lines.front().ys[size_t(j)]
+                : std::nan("");
             return ChartDisplay::ReadOut { CompareHoverText(x, m_display.coinText(), chart->yValue(i), m_otherText,
                                                otherPercent, locale),
                 QPointF(x, chart->yValue(i)) };
         }
         if (m_candles.empty())
             return std::nullopt;
-        const double x = chart->xValue(i);
-        const auto it = std::upper_bound(
-            m_candles.begin(), m_candles.end(), x, [](double t, const Candle &c) { return t < c.start; });
-        if (it == m_candles.begin())
+        const int k = CandleAt(m_candles, chart->xValue(i));
+        if (k < 0)
             return std::nullopt;
-        const Candle &candle = *(it - 1);
+        const Candle &candle = m_candles[size_t(k)];
         return ChartDisplay::ReadOut { CandleHoverText(candle, m_display.currencyText(), locale),
             QPointF((candle.start + candle.end) / 2, candle.close) };
     });

@@ -3,24 +3,38 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// For each volume time, in order, how many prices are at or before it (the price at that time is the last of
+// them): at(i, count). Both xs ascending; linear.
+template<typename At>
+void WalkPrices(std::span<const double> priceXs, size_t prices, std::span<const double> volumeXs, At at)
+{
+    size_t p = 0;
+    for (size_t i = 0; i < volumeXs.size(); ++i) {
+        while (p < prices && priceXs[p] <= volumeXs[i])
+            ++p;
+        at(i, p);
+    }
+}
+
+} // namespace
+
 std::vector<VolumeDirection> VolumeDirections(
     std::span<const double> priceXs, std::span<const double> priceYs, std::span<const double> volumeXs)
 {
     const size_t prices = std::min(priceXs.size(), priceYs.size());
     std::vector<VolumeDirection> out(volumeXs.size(), VolumeDirection::Unknown);
-    size_t p = 0; // the first price after the volume time
-    for (size_t i = 0; i < volumeXs.size(); ++i) {
-        while (p < prices && priceXs[p] <= volumeXs[i])
-            ++p;
+    WalkPrices(priceXs, prices, volumeXs, [&](size_t i, size_t p) {
         // The price at this time is p - 1; the one a step before it, p - 2.
         if (p < 2)
-            continue;
+            return;
         const double now = priceYs[p - 1], before = priceYs[p - 2];
         if (now >= before)
             out[i] = VolumeDirection::Up;
         else if (now < before)
             out[i] = VolumeDirection::Down;
-    }
+    });
     return out;
 }
 
@@ -29,12 +43,9 @@ std::vector<double> PricesAtTimes(
 {
     const size_t prices = std::min(priceXs.size(), priceYs.size());
     std::vector<double> out(volumeXs.size(), std::numeric_limits<double>::quiet_NaN());
-    size_t p = 0; // the first price after the volume time
-    for (size_t i = 0; i < volumeXs.size(); ++i) {
-        while (p < prices && priceXs[p] <= volumeXs[i])
-            ++p;
+    WalkPrices(priceXs, prices, volumeXs, [&](size_t i, size_t p) {
         if (p > 0)
             out[i] = priceYs[p - 1];
-    }
+    });
     return out;
 }

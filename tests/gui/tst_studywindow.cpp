@@ -271,7 +271,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QXmlStreamReader svg(&file);
-        int linePoints = 0;
+        int linePoints = 0, images = 0;
         QString text;
         while (!svg.atEnd()) {
             if (svg.readNext() == QXmlStreamReader::StartElement) {
@@ -279,12 +279,16 @@ private slots:
                     linePoints += int(svg.attributes().value("points").trimmed().split(u' ').size());
                 else if (svg.name() == QLatin1String("text"))
                     text += svg.readElementText(QXmlStreamReader::IncludeChildElements) + u'\n';
+                else if (svg.name() == QLatin1String("image"))
+                    ++images;
             }
         }
         QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
         // The price line as lines, not a picture of them, and the value labels as text.
         QVERIFY2(linePoints >= window.Chart1->count(), qPrintable(QString::number(linePoints)));
         QVERIFY2(text.contains(QStringLiteral("43000\n")), qPrintable(text));
+        // Nothing in it is a picture: the title's box and glyphs are paths too.
+        QCOMPARE(images, 0);
     }
 };
 

@@ -9,12 +9,14 @@
 #include <QColor>
 #include <QFont>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace ChartViewParts {
@@ -40,6 +42,19 @@ inline QColor scaled(const QColor &c, double f)
 {
     return QColor::fromRgbF(float(std::clamp(c.redF() * f, 0.0, 1.0)), float(std::clamp(c.greenF() * f, 0.0, 1.0)),
         float(std::clamp(c.blueF() * f, 0.0, 1.0)));
+}
+
+/// The pixel ratio at which a kept picture lands on p's device one pixel to one: when p maps the chart by a shift and
+/// one scale onto pixels. None for any other mapping, and for a vector file (SVG), whose labels, title and lines
+/// stay text and paths rather than pictures of them.
+inline std::optional<qreal> PixelExactRatio(const QPainter &p)
+{
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    const bool vector = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::SVG;
+    if (vector || toDevice.type() > QTransform::TxScale || ratio <= 0 || ratio != toDevice.m22())
+        return std::nullopt;
+    return ratio;
 }
 
 inline bool isDark(const QColor &c)

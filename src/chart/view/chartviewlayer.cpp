@@ -26,19 +26,15 @@ void ChartView::Private::drawStaticLayer(const ChartView &view, QPainter &p)
 {
     // The layer is kept at the pixel ratio it is shown at, so that it lands on the device's pixels one to one: the
     // screen's on a paint of the window, the target's when the chart is rendered into a picture of another ratio.
-    // A painter that maps the chart by more than a shift and one scale gets the picture drawn afresh, and so does a
-    // vector file (SVG): its labels, title and lines stay text and paths, not a picture of them.
-    const QTransform toDevice = p.deviceTransform();
-    const qreal ratio = toDevice.m11();
-    const bool vector = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::SVG;
-    const bool keepable
-        = layerKept && !vector && toDevice.type() <= QTransform::TxScale && ratio > 0 && ratio == toDevice.m22();
-    if (!keepable) {
+    // Any other painter, a vector file's included, gets the picture drawn afresh.
+    const std::optional<qreal> exact = PixelExactRatio(p);
+    if (!layerKept || !exact) {
         p.save();
         paintStaticLayer(view, p);
         p.restore();
         return;
     }
+    const qreal ratio = *exact;
     const QSize pixels = view.size() * ratio;
     if (!layerValid || layer.size() != pixels || layer.devicePixelRatio() != ratio) {
         if (layer.size() != pixels)

@@ -116,15 +116,13 @@ void ChartView::Private::paintTitle(const ChartView &view, QPainter &p) const
     const bool dark = isDark(backgroundAt(view, titleBox.center().y()));
     // The kept picture lands on the device's pixels one to one, or the title is drawn afresh
     const QRect area = titleBox.toAlignedRect().adjusted(-1, -1, 1, 1);
-    const QTransform toDevice = p.deviceTransform();
-    const QRectF onDevice = toDevice.mapRect(QRectF(area));
-    const qreal ratio = toDevice.m11();
-    const bool aligned = toDevice.type() <= QTransform::TxScale && ratio > 0 && ratio == toDevice.m22()
-        && onDevice.toRect() == onDevice;
-    if (!aligned) {
+    const std::optional<qreal> exact = PixelExactRatio(p);
+    const QRectF onDevice = p.deviceTransform().mapRect(QRectF(area));
+    if (!exact || onDevice.toRect() != onDevice) {
         drawTitle(p, dark);
         return;
     }
+    const qreal ratio = *exact;
     if (titlePicture.isNull() || titlePictureDark != dark || titlePicture.devicePixelRatio() != ratio) {
         titlePicture = QImage(onDevice.size().toSize(), QImage::Format_ARGB32_Premultiplied);
         titlePicture.setDevicePixelRatio(ratio);

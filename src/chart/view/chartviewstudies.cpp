@@ -1,6 +1,7 @@
 // The chart types and studies drawn with the series: candles, volume bars and thin study lines with a legend.
 
 #include "chartview_p.h"
+#include "chart/candles.h"
 
 #include <cmath>
 #include <limits>
@@ -102,14 +103,10 @@ int ChartView::candleAt(const QPoint &pos) const
         return -1;
     const double x = d->valueAtColumn(pos.x() + 0.5);
     // The candles are in time order and don't overlap: the one whose bucket holds x, if any.
-    const auto it = std::upper_bound(
-        d->candles.begin(), d->candles.end(), x, [](double t, const Candle &c) { return t < c.start; });
-    if (it == d->candles.begin())
+    const int i = CandleAt(d->candles, x);
+    if (i < 0 || x >= d->candles[size_t(i)].end)
         return -1;
-    const int i = int(it - d->candles.begin()) - 1;
     const Candle &c = d->candles[size_t(i)];
-    if (x >= c.end)
-        return -1;
     const double top = d->pixelY(c.high), bottom = d->pixelY(c.low);
     const double y = pos.y();
     // Within the marker's reach of the wick, so that a doji (open = close) can be found.
