@@ -5,6 +5,7 @@
 #include "chart/fullprecision.h"
 #include "chart/hovertext.h"
 #include "chart/readingaids.h"
+#include "chart/volumedirection.h"
 #include "chart/view/autorefreshindicator.h"
 #include "chart/view/chartlayout.h"
 #include "chart/view/chartoverlay.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,7 +73,7 @@ void ChartDisplay::buildPanels(QWidget *window)
     m_capChart->setScrollEnabled(false);
     // It has no read-out and no zoom of its own: nothing for the keys.
     m_capChart->setFocusPolicy(Qt::NoFocus);
-    setLowerChartVolume(false);
+    m_capChart->setAccessibleName(QStringLiteral("Market Capitalization"));
     m_capChart->setFixedHeight(MarketCapDesignHeight);
     // The panel may be as short as the price chart's minimum: the strip then fits itself to what is left.
     m_chartsPanel->setMinimumHeight(PriceChartMinimumHeight);
@@ -219,8 +222,17 @@ void ChartDisplay::applyReply(
         m_titleCurrency = m_currencyText;
         m_titleDays = daysText;
         showTitle();
-        if (reply.hasMarketCaps)
-            m_capChart->setPoints(reply.capX, reply.capY);
+        if (reply.hasMarketCaps) {
+            m_capX = reply.capX;
+            m_capY = reply.capY;
+        }
+        m_volumeX = reply.volumeX;
+        m_volumeY = reply.volumeY;
+    }
+    // Once per reply, with its own volumes: an incomplete one keeps the market caps and volumes shown, and
+    // the volume bars take the new prices' directions.
+    showLowerChart();
+    if (reply.pricesComplete) {
         emit replyShown(reply);
         if (!reply.hasMarketCaps || reply.marketCapsComplete) {
             m_priceChart->setLeftAxisLabelSize(AxisLabelBand);
@@ -338,9 +350,29 @@ void ChartDisplay::describeLowerChart()
 
 void ChartDisplay::setLowerChartVolume(bool volume)
 {
+    if (volume == m_lowerVolume)
+        return;
     m_lowerVolume = volume;
     m_capChart->setAccessibleName(volume ? QStringLiteral("Volume") : QStringLiteral("Market Capitalization"));
+    showLowerChart();
     describeLowerChart();
+}
+
+void ChartDisplay::showLowerChart()
+{
+    if (!m_lowerVolume) {
+        m_capChart->setPoints(m_capX, m_capY);
+        m_capChart->setBarDirections({});
+        return;
+    }
+    m_capChart->setPoints(m_volumeX, m_volumeY);
+    // The bars as the chart keeps them (in time order, the undrawable left out), one direction each.
+    const std::vector<double> &times = m_capChart->xValues();
+    const std::vector<VolumeDirection> directions = VolumeDirections(m_shownX, m_shownY, times);
+    std::vector<signed char> bars(directions.size());
+    std::transform(directions.begin(), directions.end(), bars.begin(),
+        [](VolumeDirection d) { return static_cast<signed char>(d); });
+    m_capChart->setBarDirections(std::move(bars), PricesAtTimes(m_shownX, m_shownY, times));
 }
 
 std::function<MeasureLabel(int, int)> ChartDisplay::priceMeasureLabeller()
@@ -389,8 +421,12 @@ void ChartDisplay::setFullPrecisionOn(bool on)
         return;
     m_fullPrecision = on;
     showTitle();
-    if (!m_priceValues.empty())
+    if (!m_priceValues.empty()) {
         showPriceSeries();
+        // The volume bars' directions follow the prices as shown.
+        if (m_lowerVolume)
+            showLowerChart();
+    }
     describeSeries();
 }
 

@@ -108,9 +108,10 @@ public:
     /// The price series as shown (full precision or rounded), in time order, whatever the price chart draws.
     const std::vector<double> &shownPriceX() const { return m_shownX; }
     const std::vector<double> &shownPriceY() const { return m_shownY; }
-    /// The lower chart shows the volumes (true) or the market caps: its name and what a screen reader is
-    /// told about it follow.
+    /// The lower chart shows the last reply's volumes as bars in the direction of the price (true), or its
+    /// market caps as an area: the points, the name and what a screen reader is told about it follow.
     void setLowerChartVolume(bool volume);
+    bool lowerChartVolume() const { return m_lowerVolume; }
 
 signals:
     /// A read reply has been shown (the price series, and the market caps when it had them).
@@ -129,6 +130,8 @@ private:
     QString droppedNote() const;
     /// The price series as read (full precision) or rounded.
     void showPriceSeries();
+    /// The lower chart's points: the volumes (their bars take the price series' directions) or the market caps.
+    void showLowerChart();
     void hoverLeft();
     /// The read-out of price point i (the pointer's or the keys'), or none (-1).
     void showReadOut(int i);
@@ -171,6 +174,8 @@ private:
     // The last reply's price series, rounded and as read (empty when not known).
     std::vector<double> m_priceX, m_priceRounded, m_priceValues;
     std::vector<double> m_shownX, m_shownY; // the price series as the price chart last took it
+    // The market caps of the last reply that had them, and the volumes of the last reply read in full.
+    std::vector<double> m_capX, m_capY, m_volumeX, m_volumeY;
 
     ReadOutHook m_readOutHook;
     bool m_lowerVolume = false; // the lower chart shows the volumes

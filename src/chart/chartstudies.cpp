@@ -10,7 +10,6 @@
 #include "chart/pointorder.h"
 #include "chart/studytext.h"
 #include "chart/view/chartview.h"
-#include "chart/volumedirection.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -90,16 +89,8 @@ ChartStudies::ChartStudies(ChartController &controller, QObject *parent)
     });
 }
 
-void ChartStudies::takeReply(const ChartReply &reply)
+void ChartStudies::takeReply()
 {
-    if (reply.hasMarketCaps) {
-        m_capX = reply.capX;
-        m_capY = reply.capY;
-    }
-    m_volumeX = reply.volumeX;
-    m_volumeY = reply.volumeY;
-    SortPointsByTime(m_volumeX, m_volumeY);
-    showLower();
     // With the chart's own refresh, automatic or not; held while CoinGecko's wait after a 429 lasts.
     if (isComparing())
         fetchCompared(true);
@@ -111,12 +102,16 @@ void ChartStudies::takePrices()
     m_priceY = m_display.shownPriceY();
     m_replaced = false;
     redraw();
-    showLower();
+}
+
+ChartStudies::LowerChart ChartStudies::lowerChart() const
+{
+    return m_display.lowerChartVolume() ? LowerChart::Volume : LowerChart::MarketCaps;
 }
 
 bool ChartStudies::sharesTimeRange() const
 {
-    return m_lower == LowerChart::Volume || !m_candles.empty();
+    return m_display.lowerChartVolume() || !m_candles.empty();
 }
 
 void ChartStudies::followTimeRange()
@@ -137,8 +132,8 @@ void ChartStudies::setChartType(ChartType type)
 
 void ChartStudies::setLowerChart(LowerChart chart)
 {
-    m_lower = chart;
-    showLower();
+    // The display draws the lower chart: the volume bars' directions follow the prices it shows.
+    m_display.setLowerChartVolume(chart == LowerChart::Volume);
     followTimeRange();
 }
 
@@ -253,24 +248,4 @@ void ChartStudies::redraw()
         }
     }
     chart->setStudyLines(std::move(lines));
-}
-
-void ChartStudies::showLower()
-{
-    ChartView *lower = m_display.marketCapChart();
-    if (m_lower == LowerChart::Volume) {
-        const std::vector<VolumeDirection> directions = VolumeDirections(m_priceX, m_priceY, m_volumeX);
-        std::vector<signed char> bars(directions.size());
-        std::transform(directions.begin(), directions.end(), bars.begin(),
-            [](VolumeDirection d) { return static_cast<signed char>(d); });
-        lower->setPoints(m_volumeX, m_volumeY);
-        lower->setBarDirections(std::move(bars), PricesAtTimes(m_priceX, m_priceY, m_volumeX));
-        m_volumeShown = true;
-        m_display.setLowerChartVolume(true);
-    } else if (m_volumeShown) {
-        lower->setPoints(m_capX, m_capY);
-        lower->setBarDirections({});
-        m_volumeShown = false;
-        m_display.setLowerChartVolume(false);
-    }
 }

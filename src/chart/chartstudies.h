@@ -15,9 +15,10 @@ class QLabel;
 
 /// The chart types and studies of the main window's charts, each off until set: candles in place of the
 /// line, volume bars in place of the market caps, two moving averages, and a second coin compared with the
-/// first as per-cent change since the start of the range in view. It draws through the display's charts
-/// and takes over the read-out where it draws something else than the prices; the controller's fetches,
-/// store and wait after a 429 bring the second coin.
+/// first as per-cent change since the start of the range in view. It draws through the display's price
+/// chart and takes over the read-out where it draws something else than the prices; the display draws the
+/// lower chart as it is told (ChartDisplay::setLowerChartVolume); the controller's fetches, store and wait
+/// after a 429 bring the second coin.
 class ChartStudies final : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
     void setChartType(ChartType type);
     ChartType chartType() const { return m_type; }
     void setLowerChart(LowerChart chart);
-    LowerChart lowerChart() const { return m_lower; }
+    LowerChart lowerChart() const;
     void setMovingAveragesOn(bool on);
     bool movingAveragesOn() const { return m_averagesOn; }
     void setAverageSpans(const AverageSpans &spans);
@@ -63,10 +64,9 @@ signals:
     void compareFailed(const QString &reason);
 
 private:
-    void takeReply(const ChartReply &reply);
+    void takeReply();
     void takePrices();
     void redraw();
-    void showLower();
     /// The lower chart shows the price chart's time range when it must line up with what this draws.
     bool sharesTimeRange() const;
     void followTimeRange();
@@ -77,17 +77,14 @@ private:
     ChartController &m_controller;
     ChartDisplay &m_display;
     ChartType m_type = ChartType::Line;
-    LowerChart m_lower = LowerChart::MarketCaps;
     bool m_averagesOn = false;
     AverageSpans m_spans;
 
     std::vector<double> m_priceX, m_priceY; // the prices as the controller shows them, in time order
-    std::vector<double> m_capX, m_capY, m_volumeX, m_volumeY; // the lower chart's two series
     std::vector<Candle> m_candles;
 
     QString m_otherId, m_otherText;
     std::vector<double> m_otherX, m_otherY; // the second coin's prices, in time order
     size_t m_base = 0; // the first point in view, which the comparison counts from
     bool m_replaced = false; // the price chart shows per-cent changes
-    bool m_volumeShown = false; // the lower chart shows the volumes
 };
