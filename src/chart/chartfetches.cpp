@@ -70,10 +70,16 @@ void ChartFetches::tick()
         emit autoRefreshFreed();
 }
 
-std::function<QString(const QString &, const HttpOptions &)> ChartFetches::sharedDownload()
+ChartFetches::QueryFetch ChartFetches::queryFetch(std::function<ChartQueryKey()> query)
 {
+    QueryFetch fetch { {}, std::make_shared<ChartQueryKey>(), std::make_shared<int>(0) };
+    TGetAPI::Steps &steps = fetch.steps;
+    steps.buildUrl = [this, query = std::move(query), asked = fetch.asked] {
+        *asked = query();
+        return ChartRequestUrl(m_apiBase, asked->coinId, asked->vsCurrency, asked->daysText);
+    };
     // Identical requests under way share one download.
-    return [this](const QString &url, const HttpOptions &options) {
+    steps.download = [this](const QString &url, const HttpOptions &options) {
         return m_coalescer.fetch(
             url,
             [url, options](const std::atomic<bool> &cancel) {
@@ -83,36 +89,30 @@ std::function<QString(const QString &, const HttpOptions &)> ChartFetches::share
             },
             options.cancel);
     };
+    // On the worker's thread: the download time is the system's.
+    steps.keep = [store = m_store, asked = fetch.asked](const ChartReply &reply) {
+        if (store)
+            store->putChart(*asked, reply, QDateTime::currentDateTimeUtc());
+    };
+    steps.refused = [this, refusedWith = fetch.refusedWith](int status, const QByteArray &retryAfter) {
+        *refusedWith = status;
+        if (status == 429)
+            m_backoff.rateLimited(m_clock.nowUtc(), retryAfter);
+    };
+    return fetch;
 }
 
 void ChartFetches::start()
 {
     reapFinished();
-    TGetAPI::Steps steps;
     // The query as the fetch asked for it: what its reply is kept and shown as.
-    auto asked = std::make_shared<ChartQueryKey>();
-    steps.buildUrl = [this, asked] {
-        *asked = m_query();
-        return ChartRequestUrl(m_apiBase, asked->coinId, asked->vsCurrency, asked->daysText);
-    };
-    steps.download = sharedDownload();
-    // On the worker's thread: the download time is the system's.
-    steps.keep = [store = m_store, asked](const ChartReply &reply) {
-        if (store)
-            store->putChart(*asked, reply, QDateTime::currentDateTimeUtc());
-    };
-    // The status the server refused this fetch with, if it did.
-    auto refusedWith = std::make_shared<int>(0);
-    steps.refused = [this, refusedWith](int status, const QByteArray &retryAfter) {
-        *refusedWith = status;
-        if (status == 429)
-            m_backoff.rateLimited(m_clock.nowUtc(), retryAfter);
-    };
-    steps.showError = [this, asked, refusedWith](const QString &message) {
+    QueryFetch fetch = queryFetch(m_query);
+    TGetAPI::Steps &steps = fetch.steps;
+    steps.showError = [this, asked = fetch.asked, refusedWith = fetch.refusedWith](const QString &message) {
         followWait();
         m_showing.error(*asked, message, *refusedWith);
     };
-    steps.showReply = [this, asked](const ChartReply &reply, const QString &text, std::function<void()> done) {
+    steps.showReply = [this, asked = fetch.asked](const ChartReply &reply, const QString &text, std::function<void()> done) {
         m_showing.reply(*asked, reply, text, std::move(done));
     };
     steps.finished = [this] {
@@ -136,18 +136,8 @@ void ChartFetches::fetchOther(const ChartQueryKey &key, bool automatic,
         failed(QStringLiteral("CoinGecko asked to wait after too many requests"));
         return;
     }
-    TGetAPI::Steps steps;
-    steps.buildUrl = [this, key] { return ChartRequestUrl(m_apiBase, key.coinId, key.vsCurrency, key.daysText); };
-    steps.download = sharedDownload();
-    // On the worker's thread: the download time is the system's.
-    steps.keep = [store = m_store, key](const ChartReply &reply) {
-        if (store)
-            store->putChart(key, reply, QDateTime::currentDateTimeUtc());
-    };
-    steps.refused = [this](int status, const QByteArray &retryAfter) {
-        if (status == 429)
-            m_backoff.rateLimited(m_clock.nowUtc(), retryAfter);
-    };
+    // Kept under the query asked for, whatever the charts show meanwhile.
+    TGetAPI::Steps steps = queryFetch([key] { return key; }).steps;
     steps.showError = [this, failed](const QString &message) {
         followWait();
         emit waitTicked();

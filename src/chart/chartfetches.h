@@ -2,6 +2,7 @@
 
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
+#include "chart/getapi.h"
 #include "chart/refreshstate.h"
 #include "net/httpclient.h"
 #include "net/requestcoalescer.h"
@@ -16,7 +17,6 @@
 class ChartStore;
 class Clock;
 class QTimer;
-class TGetAPI;
 
 /// The chart downloads: each fetch asks for the query as it is when it builds its address, keeps a reply
 /// that reads well in the local store (lent, may be null) and hands the reply or the error to the
@@ -74,8 +74,16 @@ signals:
 
 private:
     void reapFinished();
-    /// The download step of a fetch: identical requests under way share one download.
-    std::function<QString(const QString &, const HttpOptions &)> sharedDownload();
+    /// The steps every fetch of a query takes: its address from query() as it is when the fetch builds it,
+    /// one download shared by identical requests under way, the reply that reads well kept in the store under
+    /// the query asked, and the wait after a 429. The fetch's own steps show what came.
+    struct QueryFetch
+    {
+        TGetAPI::Steps steps;
+        std::shared_ptr<ChartQueryKey> asked; ///< the query asked, once the address is built
+        std::shared_ptr<int> refusedWith; ///< the status the server refused the fetch with (0: none)
+    };
+    QueryFetch queryFetch(std::function<ChartQueryKey()> query);
     /// Runs the countdown while the wait lasts.
     void followWait();
     void tick();
