@@ -383,7 +383,10 @@ void TAppForm::Coins1Click()
     m_coinForm->setHttpOptions(m_endpoints.coinGeckoOptions());
     ChartStore *store = m_store.get();
     m_coinForm->setKeeping(
-        { [store](const QString &text) { store->putCatalogue(text, QDateTime::currentDateTimeUtc()); },
+        { [this, store](const QString &text) {
+             store->putCatalogue(text, QDateTime::currentDateTimeUtc());
+             m_keptCoins.reset();
+         },
             [store]() -> std::optional<QString> {
                 if (std::optional<StoredCatalogue> kept = store->catalogue())
                     return kept->text;

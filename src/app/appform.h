@@ -24,6 +24,7 @@ class ChartStore;
 class ChartStudies;
 class ChartView;
 class CoinCatalogue;
+struct CoinTexts;
 class LanguageState;
 class MakerServices;
 class QAction;
@@ -209,6 +210,9 @@ private:
 
     std::unique_ptr<CoinCatalogue> m_catalogue;
     QPointer<TFormCoins> m_coinForm;
+    // The coin list kept from an earlier run, read once when Compare With first needs it (null: not read, or
+    // the picker has kept a newer one since)
+    std::unique_ptr<const QList<CoinTexts>> m_keptCoins;
     // The compare picker's catalogue entries while it is open: entry text -> coin id and name
     QHash<QString, std::pair<QString, QString>> m_compareCoins;
     // Components, children of the window.

@@ -195,11 +195,9 @@ void TAppForm::MovingAverageSpans1Click()
 
 namespace {
 
-// The coins to search when comparing: this run's catalogue, else the one kept from an earlier run, else none
-QList<CoinTexts> CompareCatalogue(const CoinCatalogue &catalogue, ChartStore *store)
+// The coin list kept from an earlier run, read; empty when there is none or it can't be read
+QList<CoinTexts> KeptCoins(ChartStore *store)
 {
-    if (!catalogue.MyRecords().isEmpty())
-        return catalogue.texts(catalogue.MyRecords());
     const std::optional<StoredCatalogue> kept = store ? store->catalogue() : std::nullopt;
     if (!kept)
         return {};
@@ -228,9 +226,15 @@ void TAppForm::CompareWith1Click()
     dialog->setComboBoxItems(favourites);
     dialog->setComboBoxEditable(true);
 
+    // The coins to search: this run's catalogue, else the one kept from an earlier run (read once; the picker
+    // keeping a newer one reads that anew), else none.
+    const bool thisRun = !m_catalogue->MyRecords().isEmpty();
+    if (!thisRun && !m_keptCoins)
+        m_keptCoins = std::make_unique<const QList<CoinTexts>>(KeptCoins(m_store.get()));
+    const QList<CoinTexts> coins = thisRun ? m_catalogue->texts(m_catalogue->MyRecords()) : *m_keptCoins;
     m_compareCoins.clear();
     QStringList entries = favourites;
-    for (const CoinTexts &coin : CompareCatalogue(*m_catalogue, m_store.get())) {
+    for (const CoinTexts &coin : coins) {
         const QString item = coin.name + QStringLiteral(" (") + coin.symbol + u')';
         const QString entry = item + QStringLiteral(" – ") + coin.id;
         m_compareCoins.insert(entry, { coin.id, item });

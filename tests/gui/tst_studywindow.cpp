@@ -4,6 +4,7 @@
 #include "appfixture.h"
 
 #include "app/theme.h"
+#include "catalogue/coinform.h"
 #include "chart/chartstudies.h"
 #include "store/chartstore.h"
 #include "support/samplereplies.h"
@@ -14,6 +15,7 @@
 #include <QCompleter>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QXmlStreamReader>
 
 namespace {
@@ -183,6 +185,16 @@ private slots:
         QCOMPARE(f.storedValue("CompareWith"), QStringLiteral("ethereum"));
         QTRY_COMPARE(window.Chart1->studyLines().size(), size_t(1));
         QCOMPARE(window.Chart1->studyLines()[0].name, QStringLiteral("Ethereum (eth)"));
+        // Kept under the coin it was asked for; the charted coin's kept chart stays its own.
+        {
+            const ChartStore store(f.folder);
+            const std::optional<StoredChart> other = store.chart({ "ethereum", "usd", "365" });
+            QVERIFY(other);
+            QCOMPARE(other->reply.priceY, ReadChartReply(SampleReplies::marketChart(169, 7, 2050.5, 2, EndMs)).priceY);
+            const std::optional<StoredChart> own = store.chart({ "bitcoin", "usd", "365" });
+            QVERIFY(own);
+            QCOMPARE(own->reply.priceY, ReadChartReply(SampleReplies::marketChart(169, 7, 43012.52, 1, EndMs)).priceY);
+        }
         // Both from the start of the range: the first points are at 0 %.
         QCOMPARE(window.Chart1->yValue(0), 0.0);
         QCOMPARE(window.Chart1->studyLines()[0].ys.front(), 0.0);
@@ -234,6 +246,49 @@ private slots:
         QTRY_COMPARE(window.Chart1->studyLines().size(), size_t(1));
         QCOMPARE(window.Chart1->studyLines()[0].name, QStringLiteral("Wrapped <b>Ether</b> (weth)"));
         QCOMPARE(f.server->requestCount(path), 1);
+    }
+
+    void compareFollowsTheNewestCoinList()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        QVERIFY(ChartStore(f.folder).putCatalogue(
+            QStringLiteral(R"([{"id":"wrapped-ether","symbol":"weth","name":"Wrapped Ether"}])"),
+            QDateTime::currentDateTimeUtc()));
+        // The coin list's entries that typing "ether" finds in the Compare With box (the favourites aside).
+        auto offered = [&form]() -> QStringList {
+            item(form, "CompareWith1")->trigger();
+            auto *dialog = form->findChild<QInputDialog *>(QStringLiteral("CompareWith"));
+            QComboBox *box = dialog ? dialog->findChild<QComboBox *>() : nullptr;
+            QStringList found;
+            if (box && box->completer()) {
+                box->completer()->setCompletionPrefix(QStringLiteral("ether"));
+                for (int i = 0; box->completer()->setCurrentRow(i); ++i)
+                    found << box->completer()->currentCompletion();
+            }
+            found = found.filter(QStringLiteral(" – "));
+            if (dialog)
+                dialog->reject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return found;
+        };
+        QCOMPARE(offered(), QStringList { "Wrapped Ether (weth) – wrapped-ether" });
+
+        // The picker downloads a newer list: it wins, now and after the picker's next list could not be read.
+        const QString listPath = QStringLiteral("/api/v3/coins/list");
+        f.server->setReplySequence(listPath,
+            { { 200, SampleReplies::coinListJson({ { "staked-ether", "steth", "Staked Ether" } }) },
+                { 200, "Service busy" } });
+        form->Coins1Click();
+        auto *picker = OpenWindow<TFormCoins>();
+        QVERIFY(picker);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->requestCount(listPath) == 1 && !picker->isBusy(), 10000);
+        QCOMPARE(offered(), QStringList { "Staked Ether (steth) – staked-ether" });
+        Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+        picker->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->requestCount(listPath) == 2 && !picker->isBusy(), 10000);
+        QCOMPARE(picker->statusText(), QStringLiteral("0 coins"));
+        QCOMPARE(offered(), QStringList { "Staked Ether (steth) – staked-ether" });
     }
 
     void copyChartLeavesTextBoxesTheirCopy()
