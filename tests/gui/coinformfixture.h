@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <atomic>
 #include <latch>
@@ -75,10 +76,11 @@ struct CoinFormFixture
 
     static bool waitForRead(TFormCoins *form)
     {
-        // The read starts 50 ms after the window opens and re-enables "Update List" when done.
-        QTest::qWait(80);
-        return QTest::qWaitFor(
-            [&] { return button(form, "Button1")->isEnabled() && !form->statusText().isEmpty(); }, 10000);
+        // The read starts when the window's opening timer fires, and re-enables "Update List" when done.
+        const QTimer *opening = form->findChild<QTimer *>(QStringLiteral("Timer1"));
+        return opening && QTest::qWaitFor([&] {
+            return !opening->isActive() && button(form, "Button1")->isEnabled() && !form->statusText().isEmpty();
+        }, 10000);
     }
 
     static QTableView *list(TFormCoins *form) { return form->listView(); }

@@ -163,8 +163,8 @@ void TestCoinForm::failedSaveKeepsThePickerOpen()
     button(form, "Button2")->click();
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved[0].ids, "bitcoin,cardano");
-    // Still open, with the ticks, and "OK" can be pressed again.
-    QTest::qWait(20);
+    // Still open, with the ticks, and "OK" can be pressed again: a close would have left its deletion posted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!alive.isNull());
     QVERIFY(form->isVisible());
     QCOMPARE(tickedIds(form), QStringList({ "bitcoin", "cardano" }));
