@@ -183,7 +183,7 @@ void PaintTimeAxis(QPainter &p, const QRect &plot, std::span<const AxisTick> tic
         if (x < plot.left() || x > plot.right())
             continue;
         p.setPen(look.grid);
-        p.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
+        PaintUprightLine(p, x, plot.top() + 1, plot.bottom() - 1);
         p.setPen(look.axis);
         p.drawLine(x, plot.bottom() + 1, x, plot.bottom() + kTickLength);
         if (tick.text.isEmpty())
@@ -219,11 +219,20 @@ void PaintTimeAxisCaption(QPainter &p, const QRect &plot, const QString &caption
 
 // ------------------------------------------------------------------------------------------- value axis
 
+void PaintUprightLine(QPainter &p, int x, int top, int bottom)
+{
+    const double scale = std::abs(p.deviceTransform().m22());
+    const int piece = std::max(1, int(64 / std::max(1.0, scale)));
+    for (int y = top; y <= bottom; y += piece)
+        p.drawLine(x, y, x, std::min(bottom, y + piece - 1));
+}
+
 void PaintValueGridLine(QPainter &p, const QRect &plot, QPoint depth, int y, const QColor &color)
 {
     p.setPen(QPen(color, 1, depth.isNull() ? Qt::SolidLine : Qt::DotLine));
     if (depth.isNull()) {
-        p.drawLine(plot.left() + 1, y, plot.right(), y);
+        // A filled row: Qt draws a translucent line as one span per pixel, and hands hundreds of spans to threads
+        p.fillRect(QRect(plot.left() + 1, y, plot.right() - plot.left(), 1), color);
         return;
     }
     const QRect back = plot.translated(depth);
@@ -280,9 +289,9 @@ std::optional<QRectF> PaintMeasure(
     p.fillRect(QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())), look.band);
     p.setPen(look.bandEdge);
     if (lo >= plot.left())
-        p.drawLine(left, plot.top(), left, plot.bottom());
+        PaintUprightLine(p, left, plot.top(), plot.bottom());
     if (hi <= plot.right())
-        p.drawLine(right, plot.top(), right, plot.bottom());
+        PaintUprightLine(p, right, plot.top(), plot.bottom());
 
     QString change = label.change;
     if (!label.changePercent.isEmpty())

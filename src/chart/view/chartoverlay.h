@@ -95,6 +95,11 @@ void PaintTimeAxisCaption(QPainter &p, const QRect &plot, const QString &caption
 void PaintValueAxis(QPainter &p, const QRect &plot, QPoint depth, std::span<const AxisTick> ticks,
     const QRect &labelBand, const QFont &labelFont, const ChartOverlayLook &look);
 
+/// An upright line one pixel wide in column x, from row top to row bottom (both drawn), in the pen's colour, with
+/// antialiasing off. It is drawn in pieces of less than 96 device rows: Qt's raster engine hands a fill of more rows
+/// to its thread pool, and for a line this thin the hand-over costs many times the drawing.
+void PaintUprightLine(QPainter &p, int x, int top, int bottom);
+
 /// One horizontal grid line at row y in pen's colour: across the plot, or in 3D (depth not null) dotted
 /// along the back wall with a short slanted line from the front edge. Leaves the painter's antialiasing off.
 void PaintValueGridLine(QPainter &p, const QRect &plot, QPoint depth, int y, const QColor &color);

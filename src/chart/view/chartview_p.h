@@ -187,6 +187,9 @@ struct ChartView::Private
     void paintSeries(const ChartView &view, QPainter &p);
     void paintRibbon(QPainter &p, const QLinearGradient &gradient);
     void makeLineOutlines();
+    /// The line drawn straight onto a raster device's pixels; false when the painter is not one (a vector file,
+    /// a rotation) or the points can't be drawn so, and nothing was drawn.
+    bool paintLineOnPixels(QPainter &p, const QRect &clip) const;
     void paintMarkers(QPainter &p, const QLinearGradient &gradient) const;
     QColor backgroundAt(const ChartView &view, double y) const;
     QLinearGradient lineGradient(const QColor &top, const QColor &bottom) const;

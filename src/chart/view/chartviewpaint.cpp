@@ -101,7 +101,7 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
         }
     }
     p.setPen(axisColor);
-    p.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+    PaintUprightLine(p, plot.left(), plot.top(), plot.bottom());
     if (timeTicksMaker) {
         PaintTimeAxis(p, plot, timeTicks, overlayLook);
         PaintTimeAxisCaption(p, plot, timeAxisCaption, overlayLook);
@@ -175,8 +175,6 @@ void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)
         return;
     }
 
-    if (lineRuns.empty())
-        makeLineOutlines();
     const QLinearGradient gradient = lineGradient(lineStart, lineEnd);
     p.setPen(Qt::NoPen);
     if (!depth.isNull()) {
@@ -188,13 +186,18 @@ void ChartView::Private::paintSeries(const ChartView &view, QPainter &p)
         p.setPen(Qt::NoPen);
         p.translate(-depth);
     }
-    p.setBrush(gradient);
-    for (const QPainterPath &run : lineRuns)
-        p.drawPath(run);
-    p.setBrush(Qt::NoBrush);
-    if (curve.size() == 1) {
-        p.setPen(QPen(QBrush(gradient), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPoint(curve[0]);
+    if (!paintLineOnPixels(p, clip)) {
+        if (lineRuns.empty())
+            makeLineOutlines();
+        p.setBrush(gradient);
+        for (const QPainterPath &run : lineRuns)
+            p.drawPath(run);
+        p.setBrush(Qt::NoBrush);
+        if (curve.size() == 1) {
+            p.setPen(QPen(QBrush(gradient), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPoint(curve[0]);
+            p.setPen(Qt::NoPen);
+        }
     }
 
     // Markers whenever they are on, sized to the points' spacing. Where points are denser than pixel
