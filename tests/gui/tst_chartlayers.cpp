@@ -66,6 +66,8 @@ private slots:
     void layeredPictureEqualsFullRepaint_data();
     void layeredPictureEqualsFullRepaint();
     void crosshairMovesRepaintWhatTheyCover();
+    void lineLandsOnItsPoints_data();
+    void lineLandsOnItsPoints();
 };
 
 void TestChartLayers::layeredPictureEqualsFullRepaint_data()
@@ -158,6 +160,52 @@ void TestChartLayers::crosshairMovesRepaintWhatTheyCover()
         const QImage onScreen
             = shown.screen()->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(onScreen, picture(whole, 1));
+    }
+}
+
+void TestChartLayers::lineLandsOnItsPoints_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("ratio 1") << qreal(1) << QPoint(0, 0) << true;
+    QTest::newRow("ratio 1, inside a window") << qreal(1) << QPoint(31, 17) << true;
+    QTest::newRow("ratio 2, inside a window") << qreal(2) << QPoint(31, 17) << true;
+    QTest::newRow("ratio 2, inside a window, drawn whole") << qreal(2) << QPoint(31, 17) << false;
+    QTest::newRow("ratio 1.5, inside a window") << qreal(1.5) << QPoint(31, 17) << true;
+}
+
+// The line is drawn onto the device's pixels by the chart itself: wherever the chart sits in its window and at any
+// pixel ratio, it passes through each of its points.
+void TestChartLayers::lineLandsOnItsPoints()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, place);
+    QFETCH(bool, layer);
+    QWidget window;
+    window.resize(480, 300);
+    auto *chart = new ChartView(&window);
+    chart->setGeometry(QRect(place, QSize(420, 260)));
+    chart->setLayerKept(layer);
+    chart->setBackgroundGradient(false, QColor(), QColor(), QColor());
+    chart->setLineGradient(QColor(0, 200, 0), QColor(0, 200, 0));
+    chart->setPointsVisible(false);
+    chart->setPoints(times(60), walk(60, 1000, 3));
+    QImage image(window.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    window.render(&image);
+    for (int i = 0; i < chart->count(); ++i) {
+        const QPointF point = (chart->pointPosition(i) + place) * ratio;
+        // At a fractional ratio the chart's place in the window falls between device pixels: one pixel either way
+        bool onLine = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb pixel = image.pixel(int(point.x()) + dx, int(point.y()) + dy);
+                onLine = onLine || (qGreen(pixel) > 150 && qRed(pixel) < 100 && qBlue(pixel) < 100);
+            }
+        }
+        QVERIFY2(onLine, qPrintable(QStringLiteral("point %1 at %2,%3").arg(i).arg(point.x()).arg(point.y())));
     }
 }
 

@@ -44,9 +44,13 @@ bool ChartView::Private::paintLineOnPixels(QPainter &p, const QRect &clip) const
         colours[size_t(row)] = qPremultiply(MixColours(lineStart, lineEnd, t).rgba());
     }
 
-    // Strips a few columns wide, each laid onto the device over the rows the line took in it
+    // Strips a few columns wide, each laid onto the device over the rows the line took in it. The painter keeps its
+    // transform (which may hold the window's pixel ratio and this widget's place in the window): a strip is placed
+    // where its device pixels map back to, at the device's pixel ratio, so that it lands on them one to one.
     constexpr int kStrip = 32;
+    const QTransform toLogical = toDevice.inverted();
     QImage strip(kStrip, area.height(), QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(*exact);
     strip.fill(Qt::transparent);
     uchar *const bits = strip.bits();
     const qsizetype stride = strip.bytesPerLine();
@@ -55,15 +59,14 @@ bool ChartView::Private::paintLineOnPixels(QPainter &p, const QRect &clip) const
     auto layDown = [&] {
         if (top > bottom)
             return;
-        p.drawImage(QPoint(stripLeft, top), strip, QRect(0, top - area.top(), used, bottom - top + 1));
+        const QRect onDevice(stripLeft, top, used, bottom - top + 1);
+        p.drawImage(toLogical.mapRect(QRectF(onDevice)), strip, QRectF(0, top - area.top(), used, onDevice.height()));
         for (int row = top - area.top(); row <= bottom - area.top(); ++row)
             std::fill_n(pixel(0, row), used, 0u);
         top = INT_MAX;
         bottom = INT_MIN;
     };
 
-    p.save();
-    p.resetTransform();
     const bool drawn = StrokeCoverageByColumn(onDevice.constData(), int(onDevice.size()), 2.0 * *exact, area,
         [&](int x, int rowTop, const std::uint8_t *shares, int rows) {
             if (x >= stripLeft + kStrip) {
@@ -78,6 +81,5 @@ bool ChartView::Private::paintLineOnPixels(QPainter &p, const QRect &clip) const
             bottom = std::max(bottom, rowTop + rows - 1);
         });
     layDown();
-    p.restore();
     return drawn;
 }
