@@ -167,7 +167,9 @@ public:
         return chosen().availableSizes(mode, state);
     }
     QString iconName() override { return chosen().name(); }
-    bool isNull() override { return chosen().isNull(); }
+    // Widgets ask whether an icon is null when it is set (a menu's actions, a button): answered from our drawing
+    // among the resources, which the choice falls back to, without looking through the icon theme.
+    bool isNull() override { return m_chosen ? m_chosen->isNull() : !QFile::exists(drawingPath()); }
     QIconEngine *clone() const override { return new ChosenIconEngine(m_entry); }
     QString key() const override { return QStringLiteral("ChosenIconEngine"); }
     void virtual_hook(int id, void *data) override
@@ -183,7 +185,7 @@ private:
     const QIcon &chosen()
     {
         if (!m_chosen) {
-            m_chosen = SvgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(m_entry.name)));
+            m_chosen = SvgIcon(drawingPath());
             for (const QString &themeName : m_entry.themeNames) {
                 if (QIcon::hasThemeIcon(themeName)) {
                     m_chosen = QIcon::fromTheme(themeName);
@@ -193,6 +195,8 @@ private:
         }
         return *m_chosen;
     }
+
+    QString drawingPath() const { return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(m_entry.name)); }
 
     const IconEntry &m_entry;
     std::optional<QIcon> m_chosen;

@@ -19,8 +19,10 @@ InfoBar::InfoBar(QWidget *parent)
     row->setContentsMargins(6, 3, 6, 3);
     row->setSpacing(6);
     m_icon = new QLabel(this);
+    // The icon is drawn when the bar first has something to say: looking it up in the icon theme costs a
+    // window's start several milliseconds, and the bar starts hidden.
     const int side = std::max(16, fontMetrics().height());
-    m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
+    m_icon->setFixedSize(side, side);
     m_icon->setAlignment(Qt::AlignTop);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("InfoText"));
@@ -37,6 +39,8 @@ void InfoBar::setText(const QString &text)
     if (text == m_text->text())
         return;
     m_text->setText(text);
+    if (!text.isEmpty() && m_icon->pixmap().isNull())
+        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(m_icon->size()));
     setVisible(!text.isEmpty());
 }
 
