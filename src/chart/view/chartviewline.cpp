@@ -59,8 +59,8 @@ bool ChartView::Private::paintLineOnPixels(QPainter &p, const QRect &clip) const
     auto layDown = [&] {
         if (top > bottom)
             return;
-        const QRect onDevice(stripLeft, top, used, bottom - top + 1);
-        p.drawImage(toLogical.mapRect(QRectF(onDevice)), strip, QRectF(0, top - area.top(), used, onDevice.height()));
+        const QRect target(stripLeft, top, used, bottom - top + 1); // in device pixels
+        p.drawImage(toLogical.mapRect(QRectF(target)), strip, QRectF(0, top - area.top(), used, target.height()));
         for (int row = top - area.top(); row <= bottom - area.top(); ++row)
             std::fill_n(pixel(0, row), used, 0u);
         top = INT_MAX;
