@@ -20,21 +20,16 @@ QPainterPath polylinePath(const QPointF *points, int n)
 
 void ChartView::Private::makeLineOutlines()
 {
-    // Qt's stroker slows down sharply on long, dense polylines (a 2 px line through 3,000 zigzag points takes about
-    // 100 ms in one piece); short runs keep it linear, and round caps join them seamlessly. The outlines are what the
-    // painter would stroke on each paint, to the pixel; made once, a repaint only fills them.
+    // The line's outlines for painters the chart does not draw onto pixels itself (an SVG file, a rotated painter):
+    // kept as the stroker makes them, so that a vector file holds the round joins as curves. Qt's stroker slows down
+    // sharply on long, dense polylines (a 2 px line through 3,000 zigzag points takes about 100 ms in one piece);
+    // short runs keep it linear, and round caps join them seamlessly.
     constexpr int kRun = 16;
     const int n = int(curve.size());
     lineRuns.clear();
     const QPainterPathStroker line(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    for (int s = 0; s + 1 < n; s += kRun) {
-        const QPainterPath stroke = line.createStroke(polylinePath(curve.constData() + s, std::min(kRun + 1, n - s)));
-        QPainterPath flat;
-        flat.setFillRule(stroke.fillRule());
-        for (const QPolygonF &polygon : stroke.toSubpathPolygons())
-            flat.addPolygon(polygon);
-        lineRuns.push_back(flat);
-    }
+    for (int s = 0; s + 1 < n; s += kRun)
+        lineRuns.push_back(line.createStroke(polylinePath(curve.constData() + s, std::min(kRun + 1, n - s))));
 }
 
 QColor ChartView::Private::backgroundAt(const ChartView &view, double y) const
