@@ -4,6 +4,7 @@
 #include "app/datafolder.h"
 #include "app/makerservices.h"
 #include "app/settings.h"
+#include "app/startupwork.h"
 #include "app/themeswitch.h"
 #include "app/windowkeeper.h"
 #include "catalogue/coincatalogue.h"
@@ -56,7 +57,10 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
         m_options.quit = [] { QCoreApplication::quit(); };
 
     openStores();
+    m_startup = std::make_unique<StartupWork>(*m_store, StartChartQuery(*m_settings));
     buildWindow();
+    // Menus make style icons, which may ask the icon theme.
+    m_startup->waitForIcons();
     buildMenus();
     FormCreate();
 }
@@ -80,6 +84,7 @@ void TAppForm::openStores()
     m_settings->open();
     m_settings->setWriteFailure(
         [this](const QString &path, const QString &reason) { reportWriteFailure(path, reason); });
+    m_store = std::make_unique<ChartStore>(m_dataFolder);
 }
 
 void TAppForm::reportWriteFailure(const QString &path, const QString &reason)
@@ -95,7 +100,6 @@ void TAppForm::FormCreate()
     setWindowTitle(m_version.captionText);
     m_chart->setApiBase(m_endpoints.coinGeckoApi);
     m_chart->setHttpOptions(m_endpoints.coinGeckoOptions(m_options.chartHttp));
-    m_store = std::make_unique<ChartStore>(m_dataFolder);
     m_chart->setStore(m_store.get());
     m_chart->setProductName(m_version.productName);
     m_chart->display().setCaption(m_version.captionText);
@@ -131,7 +135,7 @@ void TAppForm::FormCreate()
     applyStoredOptions();
     m_keeper->restorePlacement(QSize(DesignClientWidth, DesignClientHeight));
     // The selection's last good chart from the local store, until the first refresh brings a new one.
-    m_chart->showStored();
+    m_chart->showStored([this](const ChartQueryKey &key) { return m_startup->storedChart(key); });
 
     // Last, the language: the one kept from the language window, else the one of the user's interface
     // language. A file that can't be read leaves the program in English, after saying why.

@@ -102,12 +102,12 @@ bool ChartController::holdsAutoRefresh() const
     return m_fetches->holdsAutoRefresh();
 }
 
-bool ChartController::showStored()
+bool ChartController::showStored(const StoreRead &read)
 {
     const ChartQueryKey key = query();
     if (!m_store || m_shownQuery == key)
         return false;
-    std::optional<StoredChart> stored = m_store->chart(key);
+    std::optional<StoredChart> stored = read ? read(key) : m_store->chart(key);
     if (!stored)
         return false;
     // A stored reply read in full: the title and the status line as a fresh one gives them, with its time.

@@ -19,6 +19,7 @@
 class ChartExports;
 class ChartFetches;
 class ChartStore;
+struct StoredChart;
 class ChartView;
 class InfoBar;
 class QLabel;
@@ -83,9 +84,11 @@ public:
     /// stored reply, when there is one and the charts show another query.
     void startFetch();
     int runningFetches() const;
-    /// Shows the stored reply of the query as it is now, unless the charts show that query already.
-    /// True when it showed one.
-    bool showStored();
+    /// Reads the store for a query (a read done ahead, or the store itself).
+    using StoreRead = std::function<std::optional<StoredChart>(const ChartQueryKey &key)>;
+    /// Shows the stored reply of the query as it is now, unless the charts show that query already; read, when given,
+    /// reads it in place of the store. True when it showed one.
+    bool showStored(const StoreRead &read = {});
     /// True while CoinGecko's wait after a 429 has not passed: an automatic refresh is skipped.
     bool holdsAutoRefresh() const;
 

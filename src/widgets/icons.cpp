@@ -143,6 +143,22 @@ const QList<IconEntry> &IconTable()
 // Chooses between the desktop's theme icon and our drawing when the icon is first drawn or asked about, not when it
 // is made: looking through the icon theme reads folders and loads the image plugins, and a menu's icons are not
 // drawn before the menu opens, so the window shows sooner.
+// The answers of a lookup ahead of the window, once one was started (GUI thread only).
+std::optional<std::shared_future<IconThemeAnswers>> &AnswersAhead()
+{
+    static std::optional<std::shared_future<IconThemeAnswers>> answers;
+    return answers;
+}
+
+// The theme icon of the first of the entry's theme names that the theme holds, else a null icon.
+QIcon ThemeIconOf(const IconEntry &entry)
+{
+    for (const QString &themeName : entry.themeNames)
+        if (QIcon::hasThemeIcon(themeName))
+            return QIcon::fromTheme(themeName);
+    return {};
+}
+
 class ChosenIconEngine final : public QIconEngine
 {
 public:
@@ -185,18 +201,27 @@ private:
     const QIcon &chosen()
     {
         if (!m_chosen) {
-            m_chosen = SvgIcon(drawingPath());
-            for (const QString &themeName : m_entry.themeNames) {
-                if (QIcon::hasThemeIcon(themeName)) {
-                    m_chosen = QIcon::fromTheme(themeName);
-                    break;
-                }
-            }
+            const QIcon themed = themeIcon();
+            m_chosen = themed.isNull() ? SvgIcon(drawingPath()) : themed;
         }
         return *m_chosen;
     }
 
     QString drawingPath() const { return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(m_entry.name)); }
+
+    QIcon themeIcon() const
+    {
+        if (const auto &ahead = AnswersAhead()) {
+            try {
+                const IconThemeAnswers &answers = ahead->get();
+                if (answers.themeName == QIcon::themeName() && answers.searchPaths == QIcon::themeSearchPaths())
+                    return answers.icons.value(QLatin1String(m_entry.name));
+            } catch (const std::exception &) {
+                // The lookup ended without answers: the icon asks the theme itself.
+            }
+        }
+        return ThemeIconOf(m_entry);
+    }
 
     const IconEntry &m_entry;
     std::optional<QIcon> m_chosen;
@@ -216,6 +241,28 @@ QIcon ProgramIcon(const QString &name)
     if (entry->themeNames.isEmpty())
         return SvgIcon(QStringLiteral(":/icons/%1.svg").arg(name));
     return QIcon(new ChosenIconEngine(*entry));
+}
+
+void PrepareIconThemeLookup()
+{
+    // The first question makes the icon loader read the platform's theme name and search paths.
+    QIcon::themeName();
+}
+
+IconThemeAnswers LookUpIconTheme()
+{
+    IconThemeAnswers answers { QIcon::themeName(), QIcon::themeSearchPaths(), {} };
+    for (const IconEntry &entry : IconTable()) {
+        const QIcon themed = ThemeIconOf(entry);
+        if (!themed.isNull())
+            answers.icons.insert(QLatin1String(entry.name), themed);
+    }
+    return answers;
+}
+
+void UseIconThemeAnswers(std::shared_future<IconThemeAnswers> answers)
+{
+    AnswersAhead() = std::move(answers);
 }
 
 QIcon SvgIcon(const QString &path)

@@ -1,0 +1,79 @@
+#include "startupwork.h"
+
+#include "app/settings.h"
+
+#include <QFontDatabase>
+
+#include <algorithm>
+
+namespace {
+
+// The days box's range (TAppForm::buildSelectionBar).
+constexpr int FirstDays = 1;
+constexpr int LastDays = 999999;
+
+// Hands what work gives, or what it threw, to promise.
+template<typename T, typename Work>
+void Fulfil(std::promise<T> &promise, Work work)
+{
+    try {
+        promise.set_value(work());
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+    }
+}
+
+} // namespace
+
+std::optional<ChartQueryKey> StartChartQuery(const Settings &settings)
+{
+    const FavoriteLists favorites = FavoriteLists::build(settings.favorites(SettingKey::FavoriteIds),
+        settings.favorites(SettingKey::FavoriteNames), settings.favorites(SettingKey::FavoriteSymbols));
+    const QString coin = settings.text(SettingKey::Cryptocurrency);
+    const qsizetype coinIndex = coin.isEmpty() ? -1 : favorites.itemTexts().indexOf(coin);
+    if (coinIndex < 0 || coinIndex >= favorites.ids.size())
+        return std::nullopt;
+
+    const QString price = settings.text(SettingKey::Price);
+    const auto &currencies = Currencies();
+    const auto currency = std::find_if(currencies.cbegin(), currencies.cend(),
+        [&](const Currency &c) { return !price.isEmpty() && c.text == price; });
+    const Currency &chosen = currency == currencies.cend() ? currencies.first() : *currency;
+
+    const int days = std::clamp(settings.integer(SettingKey::Days), FirstDays, LastDays);
+    return ChartQueryKey { favorites.ids[coinIndex], chosen.code, DaysTextFor(days) };
+}
+
+StartupWork::StartupWork(const ChartStore &store, std::optional<ChartQueryKey> query)
+    : m_store(store)
+    , m_query(std::move(query))
+    , m_icons(m_iconsMade.get_future().share())
+    , m_chart(m_chartRead.get_future())
+{
+    PrepareIconThemeLookup();
+    UseIconThemeAnswers(m_icons);
+    m_thread = std::thread([this] {
+        // Fontconfig's configuration and the list of fonts, for the whole program: the first text of the window needs
+        // them, and the main thread is still making its first controls.
+        QFontDatabase::families();
+        Fulfil(m_iconsMade, [] { return LookUpIconTheme(); });
+        Fulfil(m_chartRead, [this] { return m_query ? m_store.chart(*m_query) : std::optional<StoredChart>(); });
+    });
+}
+
+StartupWork::~StartupWork()
+{
+    m_thread.join();
+}
+
+void StartupWork::waitForIcons()
+{
+    m_icons.wait();
+}
+
+std::optional<StoredChart> StartupWork::storedChart(const ChartQueryKey &key)
+{
+    if (m_chart.valid() && m_query == key)
+        return m_chart.get();
+    return m_store.chart(key);
+}
