@@ -140,6 +140,7 @@ struct ChartView::Private
     // The static layer (chartviewlayer.cpp): valid until the data, the size, the view, the look or an option changes
     bool layerValid = false;
     bool layerKept = true; // off: the whole picture is drawn on every paint
+    bool painted = false; // the first paint draws the whole picture and keeps no layer
     QPixmap layer;
 
     // Reading aids

@@ -28,7 +28,11 @@ void ChartView::Private::drawStaticLayer(const ChartView &view, QPainter &p)
     // screen's on a paint of the window, the target's when the chart is rendered into a picture of another ratio.
     // Any other painter, a vector file's included, gets the picture drawn afresh.
     const std::optional<qreal> exact = PixelExactRatio(p);
-    if (!layerKept || !exact) {
+    // The first paint goes straight to the window: a window's first frame has no pointer to follow, and making and
+    // copying a layer would only make it later. The next paint keeps one.
+    const bool first = !painted;
+    painted = true;
+    if (!layerKept || !exact || first) {
         p.save();
         paintStaticLayer(view, p);
         p.restore();
