@@ -63,6 +63,11 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
     m_startup->waitForIcons();
     buildMenus();
     FormCreate();
+    // The window's icon in the sizes the window system takes, drawn ahead, in the look just restored.
+    QIcon icon = windowIcon();
+    for (const QImage &image : m_startup->windowIconImages())
+        icon.addPixmap(QPixmap::fromImage(image));
+    setWindowIcon(icon);
 }
 
 // The components are children: the chart side cancels and joins its fetches as it goes, the maker's

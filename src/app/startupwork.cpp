@@ -11,10 +11,11 @@ namespace {
 // The days box's range (TAppForm::buildSelectionBar).
 constexpr int FirstDays = 1;
 constexpr int LastDays = 999999;
+// The sizes of a window's icon that the X11 window system is given when the icon is a drawing.
+const QList<int> WindowIconSides { 16, 32, 64, 128 };
 
 // Hands what work gives, or what it threw, to promise.
-template<typename T, typename Work>
-void Fulfil(std::promise<T> &promise, Work work)
+template <typename T, typename Work> void Fulfil(std::promise<T> &promise, Work work)
 {
     try {
         promise.set_value(work());
@@ -36,8 +37,8 @@ std::optional<ChartQueryKey> StartChartQuery(const Settings &settings)
 
     const QString price = settings.text(SettingKey::Price);
     const auto &currencies = Currencies();
-    const auto currency = std::find_if(currencies.cbegin(), currencies.cend(),
-        [&](const Currency &c) { return !price.isEmpty() && c.text == price; });
+    const auto currency = std::find_if(
+        currencies.cbegin(), currencies.cend(), [&](const Currency &c) { return !price.isEmpty() && c.text == price; });
     const Currency &chosen = currency == currencies.cend() ? currencies.first() : *currency;
 
     const int days = std::clamp(settings.integer(SettingKey::Days), FirstDays, LastDays);
@@ -49,6 +50,7 @@ StartupWork::StartupWork(const ChartStore &store, std::optional<ChartQueryKey> q
     , m_query(std::move(query))
     , m_icons(m_iconsMade.get_future().share())
     , m_chart(m_chartRead.get_future())
+    , m_windowIcon(m_windowIconDrawn.get_future())
 {
     PrepareIconThemeLookup();
     UseIconThemeAnswers(m_icons);
@@ -58,6 +60,9 @@ StartupWork::StartupWork(const ChartStore &store, std::optional<ChartQueryKey> q
         QFontDatabase::families();
         Fulfil(m_iconsMade, [] { return LookUpIconTheme(); });
         Fulfil(m_chartRead, [this] { return m_query ? m_store.chart(*m_query) : std::optional<StoredChart>(); });
+        // The program's own drawing has fixed colours.
+        Fulfil(m_windowIconDrawn,
+            [] { return DrawSvgImages(QStringLiteral(":/icons/app.svg"), WindowIconSides, Qt::black); });
     });
 }
 
@@ -76,4 +81,9 @@ std::optional<StoredChart> StartupWork::storedChart(const ChartQueryKey &key)
     if (m_chart.valid() && m_query == key)
         return m_chart.get();
     return m_store.chart(key);
+}
+
+QList<QImage> StartupWork::windowIconImages()
+{
+    return m_windowIcon.valid() ? m_windowIcon.get() : QList<QImage>();
 }

@@ -17,8 +17,8 @@ std::optional<ChartQueryKey> StartChartQuery(const Settings &settings);
 
 /// Work the first window needs but that needn't wait for the window to be built, done on a thread of its own while the
 /// main thread builds the window (and waits for the desktop's session bus): the font database, the icon theme's
-/// answers for the program's icons, and the start query's chart from the local store. Each result is waited for where
-/// it is used. Make it on the GUI thread before any control; the destructor waits for the thread.
+/// answers for the program's icons, the start query's chart from the local store and the window's icon. Each result is
+/// waited for where it is used. Make it on the GUI thread before any control; the destructor waits for the thread.
 class StartupWork
 {
 public:
@@ -33,6 +33,9 @@ public:
     void waitForIcons();
     /// The stored chart of key: the read done ahead when it was for key (once), else a read now.
     std::optional<StoredChart> storedChart(const ChartQueryKey &key);
+    /// The program's icon in the sizes the window system is given (16, 32, 64 and 128 pixels), drawn ahead; waits for
+    /// them. Empty when they couldn't be drawn.
+    QList<QImage> windowIconImages();
 
 private:
     const ChartStore &m_store;
@@ -41,5 +44,7 @@ private:
     std::shared_future<IconThemeAnswers> m_icons;
     std::promise<std::optional<StoredChart>> m_chartRead;
     std::future<std::optional<StoredChart>> m_chart;
+    std::promise<QList<QImage>> m_windowIconDrawn;
+    std::future<QList<QImage>> m_windowIcon;
     std::thread m_thread; // last: it starts when the rest is ready
 };

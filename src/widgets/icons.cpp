@@ -21,6 +21,31 @@ static void InitIconResources()
 
 namespace {
 
+// Keeps the drawing's proportions, centred.
+QRectF Fitted(QSize drawing, const QSize &target)
+{
+    if (drawing.isEmpty())
+        return QRectF(QPointF(0, 0), target);
+    drawing.scale(target, Qt::KeepAspectRatio);
+    return QRectF(
+        QPointF((target.width() - drawing.width()) / 2.0, (target.height() - drawing.height()) / 2.0), drawing);
+}
+
+// The drawing at size with "currentColor" in color; transparent where it draws nothing. Any thread.
+QImage DrawSvg(QByteArray svg, const QSize &size, const QColor &color)
+{
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(svg);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, Fitted(renderer.defaultSize(), size));
+    }
+    return image;
+}
+
 // Renders one of our SVG drawings at the exact size asked for, so it stays sharp at any scale. The
 // drawings paint their outlines in "currentColor", which takes the palette's text colour at the time of
 // drawing: a switch between the dark and light looks recolours every icon already in a menu.
@@ -44,20 +69,11 @@ public:
         if (size.isEmpty())
             return {};
         const QColor color = colorFor(mode);
-        const QString key = QStringLiteral("%1x%2/%3").arg(size.width()).arg(size.height()).arg(color.rgba());
+        const QString key = cacheKey(size, color);
         if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
             return *cached;
 
-        QByteArray svg = m_svg;
-        svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-        QSvgRenderer renderer(svg);
-        QPixmap image(size);
-        image.fill(Qt::transparent);
-        if (renderer.isValid()) {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            renderer.render(&painter, fitted(renderer.defaultSize(), size));
-        }
+        QPixmap image = QPixmap::fromImage(DrawSvg(m_svg, size, color));
         if (mode == QIcon::Disabled)
             image = dimmed(image);
         // Palette changes make new keys; a handful of sizes and two looks stay well below this.
@@ -68,10 +84,21 @@ public:
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    // A picture of the drawing made ahead (DrawSvgImages), kept as this size's picture in the current palette.
+    void addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State) override
+    {
+        if (!pixmap.isNull())
+            m_cache.insert(cacheKey(pixmap.size(), colorFor(mode)), pixmap);
+    }
     QIconEngine *clone() const override { return new PaletteSvgIconEngine(m_svg); }
     QString key() const override { return QStringLiteral("PaletteSvgIconEngine"); }
 
 private:
+    static QString cacheKey(const QSize &size, const QColor &color)
+    {
+        return QStringLiteral("%1x%2/%3").arg(size.width()).arg(size.height()).arg(color.rgba());
+    }
+
     static QColor colorFor(QIcon::Mode mode)
     {
         const QPalette palette = QGuiApplication::palette();
@@ -85,16 +112,6 @@ private:
             break;
         }
         return palette.color(QPalette::Active, QPalette::WindowText);
-    }
-
-    // Keeps the drawing's proportions, centred.
-    static QRectF fitted(QSize drawing, const QSize &target)
-    {
-        if (drawing.isEmpty())
-            return QRectF(QPointF(0, 0), target);
-        drawing.scale(target, Qt::KeepAspectRatio);
-        return QRectF(
-            QPointF((target.width() - drawing.width()) / 2.0, (target.height() - drawing.height()) / 2.0), drawing);
     }
 
     // The accent colours fade too, as the style does with any other disabled icon.
@@ -263,6 +280,19 @@ IconThemeAnswers LookUpIconTheme()
 void UseIconThemeAnswers(std::shared_future<IconThemeAnswers> answers)
 {
     AnswersAhead() = std::move(answers);
+}
+
+QList<QImage> DrawSvgImages(const QString &path, const QList<int> &sides, const QColor &color)
+{
+    InitIconResources();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray svg = file.readAll();
+    QList<QImage> images;
+    for (const int side : sides)
+        images.append(DrawSvg(svg, QSize(side, side), color));
+    return images;
 }
 
 QIcon SvgIcon(const QString &path)

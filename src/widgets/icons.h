@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <future>
@@ -16,6 +18,11 @@ QIcon ProgramIcon(const QString &name);
 /// An SVG drawing (a resource or file path) as an icon rendered at the exact size asked for, sharp at any
 /// scale; "currentColor" in it takes the palette's text colour. A drawing that can't be read gives a null icon.
 QIcon SvgIcon(const QString &path);
+
+/// Pictures of an SVG drawing (a resource or file path), square with these sides, "currentColor" taking color: made on
+/// any thread, for an icon of SvgIcon() or ProgramIcon() to take with QIcon::addPixmap() as its pictures of these
+/// sizes in the current palette. Empty when the drawing can't be read.
+QList<QImage> DrawSvgImages(const QString &path, const QList<int> &sides, const QColor &color);
 
 /// What the desktop's icon theme held for the program's icons when looked up ahead of the first window.
 struct IconThemeAnswers

@@ -3,6 +3,7 @@
 
 #include "app/datafolder.h"
 #include "app/settings.h"
+#include "app/startupwork.h"
 #include "app/theme.h"
 #include "appfixture.h"
 #include "chart/formatprice.h"
@@ -369,6 +370,43 @@ private slots:
         QCOMPARE(ui(form).ComboBox1->currentIndex(), -1);
         QCOMPARE(form->coinId(), QStringLiteral("bitcoin"));
         QCOMPARE(ui(form).ComboBox2->currentText(), QStringLiteral("USD"));
+    }
+
+    // The stored chart is read ahead for the query worked out from the settings; it must be the window's own.
+    void startQueryIsTheWindows_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addRow("first start") << QByteArray();
+        QTest::addRow("kept selection") << QByteArray("Days=30\r\nCryptocurrency=Solana (sol)\r\nPrice=EUR\r\n");
+        QTest::addRow("days below the range") << QByteArray("Days=-5\r\n");
+        QTest::addRow("days above the range") << QByteArray("Days=5000000\r\n");
+        QTest::addRow("currency in other letters") << QByteArray("Price=eur\r\n");
+        QTest::addRow("unknown currency") << QByteArray("Price=XYZ\r\n");
+        QTest::addRow("unknown coin") << QByteArray("Cryptocurrency=Nothing (zzz)\r\n");
+        QTest::addRow("coin in other letters") << QByteArray("Cryptocurrency=solana (sol)\r\n");
+        QTest::addRow("no coin") << QByteArray("Cryptocurrency=\r\n");
+        QTest::addRow("names shorter than ids")
+            << QByteArray("FavoriteIds=a,b,c\r\nFavoriteNames=A\r\nFavoriteSymbols=x,y\r\nCryptocurrency= (y)\r\n");
+        QTest::addRow("same text twice") << QByteArray(
+            "FavoriteIds=a,b\r\nFavoriteNames=A,A\r\nFavoriteSymbols=x,x\r\nCryptocurrency=A (x)\r\n");
+    }
+
+    void startQueryIsTheWindows()
+    {
+        QFETCH(QByteArray, settings);
+        f.writeSettings(settings);
+        Settings kept(f.folder + QStringLiteral("settings.ini"));
+        kept.open();
+        const std::optional<ChartQueryKey> start = StartChartQuery(kept);
+        auto form = f.makeForm(false);
+        if (start) {
+            QCOMPARE(form->coinId(), start->coinId);
+            QCOMPARE(form->vsCurrency(), start->vsCurrency);
+            QCOMPARE(form->daysText(), start->daysText);
+        } else {
+            // No kept coin among the favourites: the chart keeps its own query, which nothing was read ahead for.
+            QCOMPARE(ui(form).ComboBox1->currentIndex(), -1);
+        }
     }
 
     void shortFavouriteListsDoNotCrash()
