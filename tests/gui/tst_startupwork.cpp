@@ -4,10 +4,9 @@
 #include "app/startupwork.h"
 #include "chart/chartreader.h"
 #include "support/samplereplies.h"
+#include "support/testicontheme.h"
 #include "widgets/icons.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,15 +62,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString theme = dir.filePath(QStringLiteral("testtheme"));
-        QVERIFY(QDir().mkpath(theme + QStringLiteral("/scalable/actions")));
-        QFile index(theme + QStringLiteral("/index.theme"));
-        QVERIFY(index.open(QIODevice::WriteOnly));
-        index.write("[Icon Theme]\nName=testtheme\nDirectories=scalable/actions\n\n"
-                    "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
-        index.close();
-        QVERIFY(QFile::copy(
-            QStringLiteral(":/icons/flag.svg"), theme + QStringLiteral("/scalable/actions/weather-clear.svg")));
+        QVERIFY(TestIconTheme::make(dir.path(), { QStringLiteral("weather-clear") }));
         QIcon::setThemeSearchPaths({ dir.path() });
         QIcon::setThemeName(QStringLiteral("testtheme"));
 

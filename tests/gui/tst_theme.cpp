@@ -1,14 +1,13 @@
 #include "app/theme.h"
 #include "appfixture.h"
 #include "chart/view/chartview.h"
+#include "support/testicontheme.h"
 #include "widgets/dropdownlist.h"
 #include "widgets/icons.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,17 +282,8 @@ void TestTheme::desktopThemeIconsComeFirst()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString theme = dir.filePath(QStringLiteral("testtheme"));
-    QVERIFY(QDir().mkpath(theme + QStringLiteral("/scalable/actions")));
-    QFile index(theme + QStringLiteral("/index.theme"));
-    QVERIFY(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=testtheme\nDirectories=scalable/actions\n\n"
-                "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
-    index.close();
     // A theme with the first choice for "exit" and only the second choice for "brightness".
-    for (const char *name : { "application-exit", "weather-clear" })
-        QVERIFY(QFile::copy(QStringLiteral(":/icons/flag.svg"),
-            theme + QStringLiteral("/scalable/actions/%1.svg").arg(QLatin1String(name))));
+    QVERIFY(TestIconTheme::make(dir.path(), { QStringLiteral("application-exit"), QStringLiteral("weather-clear") }));
 
     QIcon::setThemeSearchPaths({ dir.path() });
     QIcon::setThemeName(QStringLiteral("testtheme"));
