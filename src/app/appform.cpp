@@ -19,6 +19,7 @@
 #include "i18n/translation.h"
 #include "store/chartstore.h"
 #include "widgets/dialogs.h"
+#include "widgets/dropdownlist.h"
 #include "widgets/linkopener.h"
 
 #include <QAction>

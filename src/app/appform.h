@@ -25,6 +25,7 @@ class StartupWork;
 class ChartStudies;
 class ChartView;
 class CoinCatalogue;
+class DropDownList;
 struct CoinTexts;
 class LanguageState;
 class MakerServices;
@@ -227,10 +228,10 @@ private:
     MakerServices *m_services = nullptr; ///< help, update check and notice, feedback, about
 
     // Controls, named as in the window design (also their object names).
-    QComboBox *ComboBox1 = nullptr;
+    DropDownList *ComboBox1 = nullptr;
     QToolButton *Button1 = nullptr;
     QSpinBox *SpinEdit1 = nullptr;
-    QComboBox *ComboBox2 = nullptr;
+    DropDownList *ComboBox2 = nullptr;
     QPushButton *ButtonRefresh = nullptr;
     ChartView *Chart1 = nullptr;
     QMenu *PopupMenu1 = nullptr;

@@ -219,8 +219,8 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
     Label1->setBuddy(ComboBox1);
     Label2->setBuddy(SpinEdit1);
     Label3->setBuddy(ComboBox2);
-    ComboBox1->view()->setAccessibleName(QStringLiteral("Cryptocurrency"));
-    ComboBox2->view()->setAccessibleName(QStringLiteral("Price in"));
+    ComboBox1->setListName(QStringLiteral("Cryptocurrency"));
+    ComboBox2->setListName(QStringLiteral("Price in"));
     setTabOrder(ComboBox1, Button1);
     setTabOrder(Button1, SpinEdit1);
     setTabOrder(SpinEdit1, ComboBox2);

@@ -31,6 +31,8 @@ void DropDownList::showPopup()
 {
     // The open list shows its items whole where the screen allows, however narrow the box.
     QAbstractItemView *list = view();
+    if (!m_listName.isNull())
+        list->setAccessibleName(m_listName);
     int widest = 0;
     for (int i = 0; i < count(); ++i)
         widest = std::max(widest, list->sizeHintForIndex(model()->index(i, modelColumn(), rootModelIndex())).width());
@@ -38,4 +40,9 @@ void DropDownList::showPopup()
     const int screenWidth = screen() ? screen()->availableGeometry().width() : widest;
     list->setMinimumWidth(std::min(std::max(width(), widest), screenWidth));
     QComboBox::showPopup();
+}
+
+void DropDownList::setListName(const QString &name)
+{
+    m_listName = name;
 }

@@ -17,8 +17,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void showPopup() override;
+    /// The open list's name for a screen reader. The list is made when it first opens, not with the box, and takes
+    /// the name then.
+    void setListName(const QString &name);
 
 private:
+    QString m_listName;
     int m_designWidth;
     bool m_fitItems;
 };

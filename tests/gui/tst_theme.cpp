@@ -136,7 +136,7 @@ void TestTheme::dropDownListsKeepTheirRowLimit_data()
 void TestTheme::dropDownListsKeepTheirRowLimit()
 {
     // Fusion would lay all hundred rows over the screen; both looks keep to the limit, and the open
-    // list is wide enough for its longest item.
+    // list is wide enough for its longest item and named.
     QFETCH(bool, dark);
     if (dark)
         ApplyDarkLook(*qApp);
@@ -147,10 +147,14 @@ void TestTheme::dropDownListsKeepTheirRowLimit()
     for (int i = 1; i < 100; ++i)
         box.addItem(QStringLiteral("Coin %1").arg(i));
     box.setMaxVisibleItems(5);
+    box.setListName(QStringLiteral("Coins"));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
+    // The list is made when it first opens, and takes its name for a screen reader then.
+    QVERIFY(!box.findChild<QAbstractItemView *>());
     box.showPopup();
     QAbstractItemView *list = box.view();
+    QCOMPARE(list->accessibleName(), QStringLiteral("Coins"));
     QTRY_VERIFY(list->isVisible());
     int shown = 0;
     for (int row = 0; row < box.count(); ++row)
