@@ -167,9 +167,14 @@ std::optional<std::shared_future<IconThemeAnswers>> &AnswersAhead()
     return answers;
 }
 
-// The theme icon of the first of the entry's theme names that the theme holds, else a null icon.
+// The theme icon of the first of the entry's theme names that the theme holds, else a null icon. Without an icon theme
+// of the desktop's, Qt names "hicolor", the fallback that every theme inherits: it holds programs' own icons, not
+// action icons, and reading its long index costs a start several milliseconds, so our drawings are used at once.
 QIcon ThemeIconOf(const IconEntry &entry)
 {
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor"))
+        return {};
     for (const QString &themeName : entry.themeNames)
         if (QIcon::hasThemeIcon(themeName))
             return QIcon::fromTheme(themeName);

@@ -10,9 +10,9 @@
 
 /// The icon of a menu item, button or window by its name: "exit", "brightness", "pencil", "help", "flag",
 /// "feedback", "about", "arrow_refresh", "text_exports", "tick_button", "copy", "close" or "app" (the program's own
-/// icon). The desktop's icon theme is asked first; without it, a drawing shipped with the program is used, whose
-/// outlines take the text colour of the current palette so that it reads in both looks. An unknown name gives a
-/// null icon.
+/// icon). The desktop's icon theme is asked first (not "hicolor", the fallback Qt names when the desktop has none);
+/// without it, a drawing shipped with the program is used, whose outlines take the text colour of the current palette
+/// so that it reads in both looks. An unknown name gives a null icon.
 QIcon ProgramIcon(const QString &name);
 
 /// An SVG drawing (a resource or file path) as an icon rendered at the exact size asked for, sharp at any

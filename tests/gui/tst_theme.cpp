@@ -297,8 +297,19 @@ void TestTheme::desktopThemeIconsComeFirst()
     QIcon::setThemeSearchPaths({});
     QIcon::setThemeName(QString());
 
+    // Without a theme of the desktop's, Qt names the fallback theme, which is not asked.
+    QVERIFY(TestIconTheme::make(dir.path(), { QStringLiteral("application-exit") }, QStringLiteral("hicolor")));
+    QIcon::setThemeSearchPaths({ dir.path() });
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const QString fallbackExitName = ProgramIcon(QStringLiteral("exit")).name();
+    const bool fallbackHasIt = QIcon::hasThemeIcon(QStringLiteral("application-exit"));
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QString());
+
     QCOMPARE(exitName, QStringLiteral("application-exit"));
     QCOMPARE(brightnessName, QStringLiteral("weather-clear"));
+    QVERIFY(fallbackHasIt);
+    QVERIFY2(fallbackExitName.isEmpty(), qPrintable(fallbackExitName));
     // Missing from the theme: our own drawing.
     QVERIFY(!pencil.isNull());
     QVERIFY(pencil.name().isEmpty());

@@ -9,18 +9,18 @@
 
 namespace TestIconTheme {
 
-/// Makes the theme "testtheme" under folder with these icon names; false when a file couldn't be written. Use it with
-/// QIcon::setThemeSearchPaths({ folder }) and QIcon::setThemeName("testtheme").
-inline bool make(const QString &folder, const QStringList &iconNames)
+/// Makes the theme name (by default "testtheme") under folder with these icon names; false when a file couldn't be
+/// written. Use it with QIcon::setThemeSearchPaths({ folder }) and QIcon::setThemeName(name).
+inline bool make(const QString &folder, const QStringList &iconNames, const QString &name = QStringLiteral("testtheme"))
 {
-    const QString theme = folder + QStringLiteral("/testtheme");
+    const QString theme = folder + u'/' + name;
     if (!QDir().mkpath(theme + QStringLiteral("/scalable/actions")))
         return false;
     QFile index(theme + QStringLiteral("/index.theme"));
     if (!index.open(QIODevice::WriteOnly))
         return false;
-    index.write("[Icon Theme]\nName=testtheme\nDirectories=scalable/actions\n\n"
-                "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    index.write("[Icon Theme]\nName=" + name.toUtf8()
+        + "\nDirectories=scalable/actions\n\n[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
     index.close();
     for (const QString &name : iconNames)
         if (!QFile::copy(
