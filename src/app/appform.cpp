@@ -60,8 +60,6 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
     openStores();
     m_startup = std::make_unique<StartupWork>(*m_store, StartChartQuery(*m_settings));
     buildWindow();
-    // Menus make style icons, which may ask the icon theme.
-    m_startup->waitForIcons();
     buildMenus();
     FormCreate();
     // The window's icon in the sizes the window system takes, drawn ahead, in the look just restored.

@@ -203,7 +203,7 @@ private:
     std::unique_ptr<Settings> m_settings;
     /// cache.sqlite, lent to the chart side and the picker; it outlives the chart side's fetches.
     std::unique_ptr<ChartStore> m_store;
-    /// The font database, the icon theme and the stored chart, made ready beside the window's building; joined first.
+    /// The font database, the stored chart and the window's icon, made ready beside the window's building; joined first.
     std::unique_ptr<StartupWork> m_startup;
 
     QString FavoriteIds, FavoriteNames, FavoriteSymbols;

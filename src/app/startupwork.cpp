@@ -1,6 +1,7 @@
 #include "startupwork.h"
 
 #include "app/settings.h"
+#include "widgets/icons.h"
 
 #include <QFontDatabase>
 
@@ -48,17 +49,13 @@ std::optional<ChartQueryKey> StartChartQuery(const Settings &settings)
 StartupWork::StartupWork(const ChartStore &store, std::optional<ChartQueryKey> query)
     : m_store(store)
     , m_query(std::move(query))
-    , m_icons(m_iconsMade.get_future().share())
     , m_chart(m_chartRead.get_future())
     , m_windowIcon(m_windowIconDrawn.get_future())
 {
-    PrepareIconThemeLookup();
-    UseIconThemeAnswers(m_icons);
     m_thread = std::thread([this] {
         // Fontconfig's configuration and the list of fonts, for the whole program: the first text of the window needs
         // them, and the main thread is still making its first controls.
         QFontDatabase::families();
-        Fulfil(m_iconsMade, [] { return LookUpIconTheme(); });
         Fulfil(m_chartRead, [this] { return m_query ? m_store.chart(*m_query) : std::optional<StoredChart>(); });
         // The program's own drawing has fixed colours.
         Fulfil(m_windowIconDrawn,
@@ -69,11 +66,6 @@ StartupWork::StartupWork(const ChartStore &store, std::optional<ChartQueryKey> q
 StartupWork::~StartupWork()
 {
     m_thread.join();
-}
-
-void StartupWork::waitForIcons()
-{
-    m_icons.wait();
 }
 
 std::optional<StoredChart> StartupWork::storedChart(const ChartQueryKey &key)

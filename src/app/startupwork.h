@@ -2,7 +2,9 @@
 
 #include "chart/chartquery.h"
 #include "store/chartstore.h"
-#include "widgets/icons.h"
+
+#include <QImage>
+#include <QList>
 
 #include <future>
 #include <optional>
@@ -16,8 +18,8 @@ class Settings;
 std::optional<ChartQueryKey> StartChartQuery(const Settings &settings);
 
 /// Work the first window needs but that needn't wait for the window to be built, done on a thread of its own while the
-/// main thread builds the window (and waits for the desktop's session bus): the font database, the icon theme's
-/// answers for the program's icons, the start query's chart from the local store and the window's icon. Each result is
+/// main thread builds the window (and waits for the desktop's session bus): the font database, the start query's chart
+/// from the local store and the window's icon. Each result is
 /// waited for where it is used. Make it on the GUI thread before any control; the destructor waits for the thread.
 class StartupWork
 {
@@ -28,9 +30,6 @@ public:
     StartupWork(const StartupWork &) = delete;
     StartupWork &operator=(const StartupWork &) = delete;
 
-    /// Waits until the icon theme has been looked through. Call before the GUI thread makes any menu, dialog or theme
-    /// icon: Qt's icon loader must not be used on two threads at once.
-    void waitForIcons();
     /// The stored chart of key: the read done ahead when it was for key (once), else a read now.
     std::optional<StoredChart> storedChart(const ChartQueryKey &key);
     /// The program's icon in the sizes the window system is given (16, 32, 64 and 128 pixels), drawn ahead; waits for
@@ -40,8 +39,6 @@ public:
 private:
     const ChartStore &m_store;
     std::optional<ChartQueryKey> m_query;
-    std::promise<IconThemeAnswers> m_iconsMade;
-    std::shared_future<IconThemeAnswers> m_icons;
     std::promise<std::optional<StoredChart>> m_chartRead;
     std::future<std::optional<StoredChart>> m_chart;
     std::promise<QList<QImage>> m_windowIconDrawn;

@@ -157,16 +157,6 @@ const QList<IconEntry> &IconTable()
     return table;
 }
 
-// Chooses between the desktop's theme icon and our drawing when the icon is first drawn or asked about, not when it
-// is made: looking through the icon theme reads folders and loads the image plugins, and a menu's icons are not
-// drawn before the menu opens, so the window shows sooner.
-// The answers of a lookup ahead of the window, once one was started (GUI thread only).
-std::optional<std::shared_future<IconThemeAnswers>> &AnswersAhead()
-{
-    static std::optional<std::shared_future<IconThemeAnswers>> answers;
-    return answers;
-}
-
 // The theme icon of the first of the entry's theme names that the theme holds, else a null icon. Without an icon theme
 // of the desktop's, Qt names "hicolor", the fallback that every theme inherits: it holds programs' own icons, not
 // action icons, and reading its long index costs a start several milliseconds, so our drawings are used at once.
@@ -181,6 +171,9 @@ QIcon ThemeIconOf(const IconEntry &entry)
     return {};
 }
 
+// Chooses between the desktop's theme icon and our drawing when the icon is first drawn or asked about, not when it
+// is made: looking through the icon theme reads folders and loads the image plugins, and a menu's icons are not
+// drawn before the menu opens, so the window shows sooner.
 class ChosenIconEngine final : public QIconEngine
 {
 public:
@@ -223,27 +216,13 @@ private:
     const QIcon &chosen()
     {
         if (!m_chosen) {
-            const QIcon themed = themeIcon();
+            const QIcon themed = ThemeIconOf(m_entry);
             m_chosen = themed.isNull() ? SvgIcon(drawingPath()) : themed;
         }
         return *m_chosen;
     }
 
     QString drawingPath() const { return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(m_entry.name)); }
-
-    QIcon themeIcon() const
-    {
-        if (const auto &ahead = AnswersAhead()) {
-            try {
-                const IconThemeAnswers &answers = ahead->get();
-                if (answers.themeName == QIcon::themeName() && answers.searchPaths == QIcon::themeSearchPaths())
-                    return answers.icons.value(QLatin1String(m_entry.name));
-            } catch (const std::exception &) {
-                // The lookup ended without answers: the icon asks the theme itself.
-            }
-        }
-        return ThemeIconOf(m_entry);
-    }
 
     const IconEntry &m_entry;
     std::optional<QIcon> m_chosen;
@@ -263,28 +242,6 @@ QIcon ProgramIcon(const QString &name)
     if (entry->themeNames.isEmpty())
         return SvgIcon(QStringLiteral(":/icons/%1.svg").arg(name));
     return QIcon(new ChosenIconEngine(*entry));
-}
-
-void PrepareIconThemeLookup()
-{
-    // The first question makes the icon loader read the platform's theme name and search paths.
-    QIcon::themeName();
-}
-
-IconThemeAnswers LookUpIconTheme()
-{
-    IconThemeAnswers answers { QIcon::themeName(), QIcon::themeSearchPaths(), {} };
-    for (const IconEntry &entry : IconTable()) {
-        const QIcon themed = ThemeIconOf(entry);
-        if (!themed.isNull())
-            answers.icons.insert(QLatin1String(entry.name), themed);
-    }
-    return answers;
-}
-
-void UseIconThemeAnswers(std::shared_future<IconThemeAnswers> answers)
-{
-    AnswersAhead() = std::move(answers);
 }
 
 QList<QImage> DrawSvgImages(const QString &path, const QList<int> &sides, const QColor &color)

@@ -1,10 +1,9 @@
-// The work done beside the first window's building: the stored chart read ahead is only ever the asked query's, the
-// icon theme's answers serve only the theme they came from, and the window's icon takes the pictures drawn ahead.
+// The work done beside the first window's building: the stored chart read ahead is only ever the asked query's, and
+// the window's icon takes the pictures drawn ahead.
 
 #include "app/startupwork.h"
 #include "chart/chartreader.h"
 #include "support/samplereplies.h"
-#include "support/testicontheme.h"
 #include "widgets/icons.h"
 
 #include <QTemporaryDir>
@@ -56,42 +55,6 @@ private slots:
         QCOMPARE(PricesOf(work.storedChart(Year)), 120);
         QCOMPARE(
             PricesOf(work.storedChart({ QStringLiteral("bitcoin"), QStringLiteral("usd"), QStringLiteral("1") })), -1);
-    }
-
-    void iconThemeAnswersServeOnlyTheirTheme()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(TestIconTheme::make(dir.path(), { QStringLiteral("weather-clear") }));
-        QIcon::setThemeSearchPaths({ dir.path() });
-        QIcon::setThemeName(QStringLiteral("testtheme"));
-
-        // The theme has no pencil; answers that say otherwise show that the icon took them instead of asking.
-        std::promise<IconThemeAnswers> made;
-        made.set_value({ QIcon::themeName(), QIcon::themeSearchPaths(),
-            { { QStringLiteral("pencil"), QIcon::fromTheme(QStringLiteral("weather-clear")) } } });
-        UseIconThemeAnswers(made.get_future().share());
-        const QString answered = ProgramIcon(QStringLiteral("pencil")).name();
-        // A lookup done for this theme finds what the theme holds.
-        const IconThemeAnswers looked = LookUpIconTheme();
-        const QString lookedBrightness = looked.icons.value(QStringLiteral("brightness")).name();
-
-        // Another theme: the icons ask it themselves.
-        QIcon::setThemeName(QStringLiteral("another"));
-        const QString afterChange = ProgramIcon(QStringLiteral("pencil")).name();
-        // A lookup that gave no answers: each icon asks for itself.
-        UseIconThemeAnswers(std::promise<IconThemeAnswers>().get_future().share());
-        QIcon::setThemeName(QStringLiteral("testtheme"));
-        const QString brightness = ProgramIcon(QStringLiteral("brightness")).name();
-        QIcon::setThemeSearchPaths({});
-        QIcon::setThemeName(QString());
-
-        QCOMPARE(answered, QStringLiteral("weather-clear"));
-        QCOMPARE(looked.themeName, QStringLiteral("testtheme"));
-        QCOMPARE(looked.icons.keys(), QStringList { QStringLiteral("brightness") });
-        QCOMPARE(lookedBrightness, QStringLiteral("weather-clear"));
-        QVERIFY2(afterChange.isEmpty(), qPrintable(afterChange));
-        QCOMPARE(brightness, QStringLiteral("weather-clear"));
     }
 
     void windowIconTakesThePicturesDrawnAhead()
