@@ -5,6 +5,7 @@
 
 #include "app/autorefresh.h"
 #include "app/makerservices.h"
+#include "app/startupwork.h"
 #include "app/themeswitch.h"
 #include "chart/chartcontroller.h"
 #include "chart/view/chartview.h"
@@ -185,7 +186,7 @@ void TAppForm::buildSelectionBar(QWidget *PanelTop)
     auto *Label2 = new QLabel(QStringLiteral("Days:"), PanelTop);
     SpinEdit1 = new QSpinBox(PanelTop);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setRange(1, 999999);
+    SpinEdit1->setRange(FirstDays, LastDays);
     SpinEdit1->setFixedWidth(std::max(90, SpinEdit1->sizeHint().width()));
     auto *Label3 = new QLabel(QStringLiteral("Price in:"), PanelTop);
     // 90 px, or what "Bitcoin (Btc)" needs in the desktop's font.

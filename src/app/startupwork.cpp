@@ -9,9 +9,6 @@
 
 namespace {
 
-// The days box's range (TAppForm::buildSelectionBar).
-constexpr int FirstDays = 1;
-constexpr int LastDays = 999999;
 // The sizes of a window's icon that the X11 window system is given when the icon is a drawing.
 const QList<int> WindowIconSides { 16, 32, 64, 128 };
 
@@ -32,14 +29,15 @@ std::optional<ChartQueryKey> StartChartQuery(const Settings &settings)
     const FavoriteLists favorites = FavoriteLists::build(settings.favorites(SettingKey::FavoriteIds),
         settings.favorites(SettingKey::FavoriteNames), settings.favorites(SettingKey::FavoriteSymbols));
     const QString coin = settings.text(SettingKey::Cryptocurrency);
+    // One item text per id.
     const qsizetype coinIndex = coin.isEmpty() ? -1 : favorites.itemTexts().indexOf(coin);
-    if (coinIndex < 0 || coinIndex >= favorites.ids.size())
+    if (coinIndex < 0)
         return std::nullopt;
 
     const QString price = settings.text(SettingKey::Price);
     const auto &currencies = Currencies();
-    const auto currency = std::find_if(
-        currencies.cbegin(), currencies.cend(), [&](const Currency &c) { return !price.isEmpty() && c.text == price; });
+    const auto currency
+        = std::find_if(currencies.cbegin(), currencies.cend(), [&](const Currency &c) { return c.text == price; });
     const Currency &chosen = currency == currencies.cend() ? currencies.first() : *currency;
 
     const int days = std::clamp(settings.integer(SettingKey::Days), FirstDays, LastDays);

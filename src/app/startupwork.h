@@ -12,6 +12,10 @@
 
 class Settings;
 
+/// The days box's range: the window keeps the days within it, and so does the start query.
+constexpr int FirstDays = 1;
+constexpr int LastDays = 999999;
+
 /// The chart query the window starts with, worked out from the settings as the window sets its controls from them:
 /// the kept coin among the favourites, the kept currency (else the first), the kept days within the days box's range.
 /// Empty when the kept coin is not among the favourites: the chart then keeps the query it had.

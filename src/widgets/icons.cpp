@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <memory>
 #include <optional>
 
 static void InitIconResources()
@@ -31,11 +32,16 @@ QRectF Fitted(QSize drawing, const QSize &target)
         QPointF((target.width() - drawing.width()) / 2.0, (target.height() - drawing.height()) / 2.0), drawing);
 }
 
-// The drawing at size with "currentColor" in color; transparent where it draws nothing. Any thread.
-QImage DrawSvg(QByteArray svg, const QSize &size, const QColor &color)
+// A renderer of the drawing with "currentColor" in color. Any thread.
+std::unique_ptr<QSvgRenderer> ColoredRenderer(QByteArray svg, const QColor &color)
 {
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(svg);
+    return std::make_unique<QSvgRenderer>(svg);
+}
+
+// The renderer's drawing at size; transparent where it draws nothing. Any thread.
+QImage DrawSvg(QSvgRenderer &renderer, const QSize &size)
+{
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (renderer.isValid()) {
@@ -44,6 +50,16 @@ QImage DrawSvg(QByteArray svg, const QSize &size, const QColor &color)
         renderer.render(&painter, Fitted(renderer.defaultSize(), size));
     }
     return image;
+}
+
+// The drawing's text from a resource or file path, or nullopt.
+std::optional<QByteArray> ReadDrawing(const QString &path)
+{
+    InitIconResources();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 // Renders one of our SVG drawings at the exact size asked for, so it stays sharp at any scale. The
@@ -73,7 +89,7 @@ public:
         if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
             return *cached;
 
-        QPixmap image = QPixmap::fromImage(DrawSvg(m_svg, size, color));
+        QPixmap image = QPixmap::fromImage(DrawSvg(*ColoredRenderer(m_svg, color), size));
         if (mode == QIcon::Disabled)
             image = dimmed(image);
         // Palette changes make new keys; a handful of sizes and two looks stay well below this.
@@ -246,22 +262,19 @@ QIcon ProgramIcon(const QString &name)
 
 QList<QImage> DrawSvgImages(const QString &path, const QList<int> &sides, const QColor &color)
 {
-    InitIconResources();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> svg = ReadDrawing(path);
+    if (!svg)
         return {};
-    const QByteArray svg = file.readAll();
+    // Read once, drawn at each size.
+    const std::unique_ptr<QSvgRenderer> renderer = ColoredRenderer(*svg, color);
     QList<QImage> images;
     for (const int side : sides)
-        images.append(DrawSvg(svg, QSize(side, side), color));
+        images.append(DrawSvg(*renderer, QSize(side, side)));
     return images;
 }
 
 QIcon SvgIcon(const QString &path)
 {
-    InitIconResources();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QIcon(new PaletteSvgIconEngine(file.readAll()));
+    const std::optional<QByteArray> svg = ReadDrawing(path);
+    return svg ? QIcon(new PaletteSvgIconEngine(*svg)) : QIcon();
 }
