@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
@@ -14,6 +15,19 @@ QPoint pixel(const ChartView &chart, int i)
 {
     return chart.pointPosition(i).toPoint();
 }
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 // A place on the straight segment between two drawn points
 QPoint along(const ChartView &chart, int from, int to, double fraction)
@@ -41,6 +55,7 @@ private slots:
     void picturesShowTheLine();
     void labelsAreNeverCut_data();
     void labelsAreNeverCut();
+    void alignedChartPaintsOnceWhenShown();
     void labelsKeepTheWindowFont_data();
     void labelsKeepTheWindowFont();
     void keysMoveTheReadOutAndZoom();
@@ -386,6 +401,42 @@ void TestChartView::labelsAreNeverCut()
     QVERIFY(fit.band >= QFontMetrics(fit.font).horizontalAdvance(widest));
 }
 
+void TestChartView::alignedChartPaintsOnceWhenShown()
+{
+    // Two charts lined up as in the main window: the lower one takes the upper one's band. Bitcoin in dollars needs a
+    // wider band than the default, and the lower chart must have it before the window's first frame, not repaint with
+    // it afterwards (a second paint makes the first frame wait for the window system).
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *price = new ChartView(&window);
+    auto *below = new ChartView(&window);
+    below->setFixedHeight(60);
+    below->setAxisLabelsVisible(false);
+    column->addWidget(price, 1);
+    column->addWidget(below);
+    connect(price, &ChartView::labelBandChanged, below, &ChartView::setMinimumLabelBand);
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 365; ++i) {
+        xs.push_back(1.7e12 + i * 86400000.0);
+        ys.push_back(31000.0 + 40000.0 * (0.5 + 0.5 * std::sin(i / 40.0)));
+    }
+    price->setPoints(xs, ys);
+    below->setPoints(xs, ys);
+    window.resize(712, 360);
+
+    PaintCount count;
+    below->installEventFilter(&count);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(count.paints >= 1);
+    // Whatever the first frame left to do is posted: let it run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(price->labelBandWidth() > 30);
+    QCOMPARE(below->labelBandWidth(), price->labelBandWidth());
+    QCOMPARE(count.paints, 1);
+}
+
 void TestChartView::labelsKeepTheWindowFont_data()
 {
     QTest::addColumn<int>("fontPixels");
@@ -569,7 +620,7 @@ void TestChartView::denseBarsShareOneInThePricesDirection()
     for (int x = plot.left(), run = 0; x <= plot.right() + 1; ++x) {
         const QRgb c = x <= plot.right() ? image.pixel(x, row) : 0;
         const bool green = c == qRgb(0, 255, 0), red = c == qRgb(255, 0, 0);
-        const bool left = x < plot.left() + plot.width() * 2 / 5, right = x > plot.right() - plot.width() * 2 / 5;
+        const bool left = x<plot.left() + plot.width() * 2 / 5, right = x> plot.right() - plot.width() * 2 / 5;
         rising += green && left;
         falling += red && right;
         QVERIFY2(!(red && left) && !(green && right), qPrintable(QString::number(x)));

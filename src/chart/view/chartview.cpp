@@ -341,6 +341,19 @@ bool ChartView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void ChartView::reportLayout()
+{
+    if (d->usedBand != d->reportedBand) {
+        d->reportedBand = d->usedBand;
+        emit labelBandChanged(d->usedBand);
+    }
+    if (d->axisX0 != d->reportedX0 || d->axisX1 != d->reportedX1) {
+        d->reportedX0 = d->axisX0;
+        d->reportedX1 = d->axisX1;
+        emit xRangeChanged(d->axisX0, d->axisX1);
+    }
+}
+
 void ChartView::paintEvent(QPaintEvent *)
 {
     if (width() <= 0 || height() <= 0)
@@ -352,15 +365,7 @@ void ChartView::paintEvent(QPaintEvent *)
     // over the kept static layer: a move repaints those alone.
     d->drawStaticLayer(*this, p);
     d->paintReadingAids(*this, p);
-    if (d->usedBand != d->reportedBand) {
-        d->reportedBand = d->usedBand;
-        emit labelBandChanged(d->usedBand);
-    }
-    if (d->axisX0 != d->reportedX0 || d->axisX1 != d->reportedX1) {
-        d->reportedX0 = d->axisX0;
-        d->reportedX1 = d->axisX1;
-        emit xRangeChanged(d->axisX0, d->axisX1);
-    }
+    reportLayout();
 
     // The focus frame, when the focus came by keyboard (as styles show it on other controls): an outline in
     // the highlight colour that leaves the chart's own colours as they are.

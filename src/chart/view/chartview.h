@@ -206,9 +206,9 @@ signals:
     void mouseMoved(const QPoint &pos);
     /// A right click without a drag: the place to open the pop-up menu.
     void contextMenuWanted(const QPoint &globalPos);
-    /// The band as drawn changed width (labelBandWidth()); told when the chart is painted.
+    /// The band as drawn changed width (labelBandWidth()); told when the chart is resized or painted.
     void labelBandChanged(int pixels);
-    /// The time range as drawn changed; told when the chart is painted.
+    /// The time range as drawn changed; told when the chart is resized or painted.
     void xRangeChanged(double x0, double x1);
     /// The pointer has left the chart.
     void pointerLeft();
@@ -233,6 +233,8 @@ private:
     void dataChanged();
     void viewChanged();
     void lookChanged();
+    /// Emits labelBandChanged() and xRangeChanged() for a layout that changed them.
+    void reportLayout();
     void showToolTipNow();
     void endKeyPoint();
     QPoint keyMenuPosition() const;

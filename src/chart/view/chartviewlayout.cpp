@@ -68,6 +68,12 @@ void ChartView::resizeEvent(QResizeEvent *event)
 {
     d->layoutValid = d->pixelsValid = d->layerValid = false;
     QWidget::resizeEvent(event);
+    // The band and the time range are told before the paint that follows, so that a chart lined up with this
+    // one takes them in the same frame instead of painting a second time.
+    if (width() > 0 && height() > 0) {
+        d->ensureLayout(*this);
+        reportLayout();
+    }
 }
 
 void ChartView::Private::ensureLayout(const ChartView &view)
