@@ -112,9 +112,14 @@ struct ChartView::Private
     bool layoutValid = false;
     QRect plot; // front face
     QPoint depth; // the back face is the front one moved by this
-    QRectF titleBox;
-    QPainterPath titlePath;
-    QPainterPath titleOutline; // the white edge around the title's glyphs, stroked once per layout
+    QRectF titleBox; // null: no title
+    QPointF titleBaseline;
+    QFont titleFont;
+    QString titleText;
+    // The title's glyphs and the white edge around them, made when the title is first drawn after a layout: a layout
+    // that is never painted (a window settling its size before it shows) doesn't pay for them
+    mutable QPainterPath titlePath;
+    mutable QPainterPath titleOutline;
     // The title's box and glyphs as drawn at a pixel ratio, made once per layout: filling the glyphs' outlines
     // is most of what drawing the backdrop costs
     mutable QImage titlePicture;

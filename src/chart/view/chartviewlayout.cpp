@@ -93,7 +93,7 @@ void ChartView::Private::ensureLayout(const ChartView &view)
     titleBox = QRectF();
     titlePicture = QImage();
     if (titleVisible && !view.m_title.isEmpty()) {
-        QFont titleFont = view.font();
+        titleFont = view.font();
         titleFont.setBold(true);
         titleFont.setPixelSize(13);
         const QFontMetricsF fm(titleFont);
@@ -102,9 +102,8 @@ void ChartView::Private::ensureLayout(const ChartView &view)
         const double boxWidth = std::ceil(textWidth) + 20;
         const double left = std::round((w - boxWidth) / 2.0);
         titleBox = QRectF(left + 0.5, top + 2.5, boxWidth, boxHeight);
-        titlePath.addText(left + 10, top + 2 + 3 + fm.ascent(), titleFont, view.m_title);
-        QPainterPathStroker stroker(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        titleOutline = stroker.createStroke(titlePath);
+        titleBaseline = QPointF(left + 10, top + 2 + 3 + fm.ascent());
+        titleText = view.m_title;
         top = int(titleBox.bottom()) + 6;
     }
 

@@ -102,7 +102,7 @@ void ChartView::Private::paintBackdrop(const ChartView &view, QPainter &p) const
         PaintTimeAxisCaption(p, plot, timeAxisCaption, overlayLook);
     }
 
-    if (!titlePath.isEmpty())
+    if (!titleBox.isNull())
         paintTitle(view, p);
 }
 
@@ -139,6 +139,11 @@ void ChartView::Private::drawTitle(QPainter &p, bool dark) const
     p.setPen(QPen(boxEdge, 1));
     p.setBrush(boxFill);
     p.drawRoundedRect(titleBox, 5, 5);
+    if (titlePath.isEmpty()) {
+        titlePath.addText(titleBaseline, titleFont, titleText);
+        QPainterPathStroker stroker(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        titleOutline = stroker.createStroke(titlePath);
+    }
     p.fillPath(titleOutline, QColor(Qt::white));
     p.fillPath(titlePath, QColor(Qt::black));
 }
