@@ -3,7 +3,10 @@
 // - offscreen, a window whose local store holds the saved selection's chart (drawn at once from the store) beside a
 //   window with an empty store (an empty chart); both start offline, so no download takes part;
 // - on an X display (Xvfb under `make bench`), the window with its stored chart beside the bare Qt window
-//   (pricelume_barewindow, built in the same tree): a QMainWindow with a menu and a label.
+//   (pricelume_barewindow, built in the same tree): a QMainWindow with a menu and a label. First as the display comes:
+//   Xvfb resets itself whenever its last client leaves, so each start meets a server still busy with the reset (its
+//   keymap compiled anew and its extensions set up again) and a first frame that waits for the server waits longer.
+//   Then again with this program holding a connection, so the server runs on between starts as on a desktop.
 // A program start is timed from just before the process starts to the end of its first paint, libraries, fonts,
 // styles and plugins included, as a user waits for them. Last, a window made again inside one warm process (the
 // window alone, where drawing 366 points is the difference).
@@ -15,6 +18,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <vector>
@@ -96,8 +101,8 @@ int main(int argc, char **argv)
     if (!alternate(emptyStart, storedStart, QStringLiteral("offscreen")))
         return 1;
     if (emptyStart.points != 0 || storedStart.points <= 0) {
-        std::fprintf(stderr, "bench_startup: the windows showed %d and %d points\n", emptyStart.points,
-            storedStart.points);
+        std::fprintf(
+            stderr, "bench_startup: the windows showed %d and %d points\n", emptyStart.points, storedStart.points);
         return 1;
     }
     report("program start to the first painted chart, offscreen", emptyStart, storedStart, "1.1x");
@@ -112,6 +117,20 @@ int main(int argc, char **argv)
     if (!alternate(bare, shown, QStringLiteral("xcb")))
         return 1;
     report("program start to the first mapped and painted window, X11", bare, shown, "1.1x");
+
+    xcb_connection_t *keeper = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(keeper)) {
+        std::fprintf(stderr, "bench_startup: cannot connect to the X display to keep it running\n");
+        xcb_disconnect(keeper);
+        return 1;
+    }
+    Side keptBare { "bare Qt window:", WindowProbe::bareWindowProgram(), {}, {} };
+    Side keptShown { "stored chart:", self, { QStringLiteral("--child"), stored }, {} };
+    const bool kept = alternate(keptBare, keptShown, QStringLiteral("xcb"));
+    xcb_disconnect(keeper);
+    if (!kept)
+        return 1;
+    report("the same, the X server running on between starts (as on a desktop)", keptBare, keptShown, "1.1x");
 
     // Warm-up: fonts, styles and the SQLite driver load on the first window.
     int emptyPoints = -1, storedPoints = -1;
