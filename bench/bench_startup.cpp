@@ -112,11 +112,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_startup: no X display for the first mapped window (run it under xvfb-run)\n");
         return 1;
     }
-    Side bare { "bare Qt window:", WindowProbe::bareWindowProgram(), {}, {} };
-    Side shown { "stored chart:", self, { QStringLiteral("--child"), stored }, {} };
-    if (!alternate(bare, shown, QStringLiteral("xcb")))
+    // The stored chart's window beside the bare one, timed in new rounds and reported under title.
+    const auto againstBare = [&](const char *title) {
+        Side bare { "bare Qt window:", WindowProbe::bareWindowProgram(), {}, {} };
+        Side shown { "stored chart:", self, { QStringLiteral("--child"), stored }, {} };
+        if (!alternate(bare, shown, QStringLiteral("xcb")))
+            return false;
+        report(title, bare, shown, "1.1x");
+        return true;
+    };
+    if (!againstBare("program start to the first mapped and painted window, X11"))
         return 1;
-    report("program start to the first mapped and painted window, X11", bare, shown, "1.1x");
 
     xcb_connection_t *keeper = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(keeper)) {
@@ -124,13 +130,10 @@ int main(int argc, char **argv)
         xcb_disconnect(keeper);
         return 1;
     }
-    Side keptBare { "bare Qt window:", WindowProbe::bareWindowProgram(), {}, {} };
-    Side keptShown { "stored chart:", self, { QStringLiteral("--child"), stored }, {} };
-    const bool kept = alternate(keptBare, keptShown, QStringLiteral("xcb"));
+    const bool kept = againstBare("the same, the X server running on between starts (as on a desktop)");
     xcb_disconnect(keeper);
     if (!kept)
         return 1;
-    report("the same, the X server running on between starts (as on a desktop)", keptBare, keptShown, "1.1x");
 
     // Warm-up: fonts, styles and the SQLite driver load on the first window.
     int emptyPoints = -1, storedPoints = -1;

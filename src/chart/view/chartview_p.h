@@ -114,8 +114,6 @@ struct ChartView::Private
     QPoint depth; // the back face is the front one moved by this
     QRectF titleBox; // null: no title
     QPointF titleBaseline;
-    QFont titleFont;
-    QString titleText;
     // The title's glyphs and the white edge around them, made when the title is first drawn after a layout: a layout
     // that is never painted (a window settling its size before it shows) doesn't pay for them
     mutable QPainterPath titlePath;
@@ -189,7 +187,9 @@ struct ChartView::Private
     void paintBackdrop(const ChartView &view, QPainter &p) const;
     void paintWalls(const ChartView &view, QPainter &p) const; // the 3D view's walls and floor
     void paintTitle(const ChartView &view, QPainter &p) const;
-    void drawTitle(QPainter &p, bool dark) const;
+    void drawTitle(const ChartView &view, QPainter &p, bool dark) const;
+    /// The title's glyphs and their edge (titlePath, titleOutline), once per layout.
+    void makeTitleGlyphs(const ChartView &view) const;
     void paintSeries(const ChartView &view, QPainter &p);
     void paintRibbon(QPainter &p, const QLinearGradient &gradient);
     void makeLineOutlines();

@@ -7,6 +7,15 @@ using namespace ChartViewParts;
 
 namespace {
 
+// The title's font: the window's, bold, at a fixed size.
+QFont TitleFont(const QFont &windowFont)
+{
+    QFont font = windowFont;
+    font.setBold(true);
+    font.setPixelSize(13);
+    return font;
+}
+
 double niceStep(double raw)
 {
     if (!(raw > 0) || !std::isfinite(raw))
@@ -76,6 +85,15 @@ void ChartView::resizeEvent(QResizeEvent *event)
     }
 }
 
+void ChartView::Private::makeTitleGlyphs(const ChartView &view) const
+{
+    if (!titlePath.isEmpty())
+        return;
+    titlePath.addText(titleBaseline, TitleFont(view.font()), view.m_title);
+    QPainterPathStroker stroker(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    titleOutline = stroker.createStroke(titlePath);
+}
+
 void ChartView::Private::ensureLayout(const ChartView &view)
 {
     if (layoutValid)
@@ -93,17 +111,13 @@ void ChartView::Private::ensureLayout(const ChartView &view)
     titleBox = QRectF();
     titlePicture = QImage();
     if (titleVisible && !view.m_title.isEmpty()) {
-        titleFont = view.font();
-        titleFont.setBold(true);
-        titleFont.setPixelSize(13);
-        const QFontMetricsF fm(titleFont);
+        const QFontMetricsF fm(TitleFont(view.font()));
         const double textWidth = fm.horizontalAdvance(view.m_title);
         const double boxHeight = std::ceil(fm.height()) + 6;
         const double boxWidth = std::ceil(textWidth) + 20;
         const double left = std::round((w - boxWidth) / 2.0);
         titleBox = QRectF(left + 0.5, top + 2.5, boxWidth, boxHeight);
         titleBaseline = QPointF(left + 10, top + 2 + 3 + fm.ascent());
-        titleText = view.m_title;
         top = int(titleBox.bottom()) + 6;
     }
 

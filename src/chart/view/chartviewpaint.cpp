@@ -114,7 +114,7 @@ void ChartView::Private::paintTitle(const ChartView &view, QPainter &p) const
     const std::optional<qreal> exact = PixelExactRatio(p);
     const QRectF onDevice = p.deviceTransform().mapRect(QRectF(area));
     if (!exact || onDevice.toRect() != onDevice) {
-        drawTitle(p, dark);
+        drawTitle(view, p, dark);
         return;
     }
     const qreal ratio = *exact;
@@ -124,13 +124,13 @@ void ChartView::Private::paintTitle(const ChartView &view, QPainter &p) const
         titlePicture.fill(Qt::transparent);
         QPainter tp(&titlePicture);
         tp.translate(-area.topLeft());
-        drawTitle(tp, dark);
+        drawTitle(view, tp, dark);
         titlePictureDark = dark;
     }
     p.drawImage(area.topLeft(), titlePicture);
 }
 
-void ChartView::Private::drawTitle(QPainter &p, bool dark) const
+void ChartView::Private::drawTitle(const ChartView &view, QPainter &p, bool dark) const
 {
     // An opaque rounded box; bold glyphs with a white outline
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -139,11 +139,7 @@ void ChartView::Private::drawTitle(QPainter &p, bool dark) const
     p.setPen(QPen(boxEdge, 1));
     p.setBrush(boxFill);
     p.drawRoundedRect(titleBox, 5, 5);
-    if (titlePath.isEmpty()) {
-        titlePath.addText(titleBaseline, titleFont, titleText);
-        QPainterPathStroker stroker(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        titleOutline = stroker.createStroke(titlePath);
-    }
+    makeTitleGlyphs(view);
     p.fillPath(titleOutline, QColor(Qt::white));
     p.fillPath(titlePath, QColor(Qt::black));
 }
