@@ -14,18 +14,24 @@ xvfb xauth imagemagick xdotool dbus-daemon
 clang libclang-rt-14-dev
 dpkg-dev lintian desktop-file-utils appstream man-db fonts-wqy-microhei"
 
+# A package whose triggers are still pending (another install was cut short, or runs right now) is installed:
+# its files are in place, and the next dpkg run processes the triggers.
 missing=""
 for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq "^install ok (installed|triggers-pending|triggers-awaited)$" ||
+        missing="$missing $p"
 done
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
+# Another program holding the package manager's lock (an unattended upgrade, a second install) is waited for, up to
+# ten minutes, instead of failing at once.
+APT_WAIT="-o DPkg::Lock::Timeout=600"
 if [ -n "$missing" ]; then
     echo "Installing:$missing"
-    $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+    $SUDO apt-get $APT_WAIT update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get $APT_WAIT install -y -q --no-install-recommends $missing
 fi
 
 need_locale=""
