@@ -77,6 +77,9 @@ class TAppForm final : public QMainWindow
     Q_OBJECT
 
 public:
+    /// The coin list's entries the compare picker offered: entry text -> coin id and name.
+    using OfferedCoins = QHash<QString, std::pair<QString, QString>>;
+
     explicit TAppForm(AppStartOptions options = {}, QWidget *parent = nullptr);
     ~TAppForm() override;
 
@@ -139,8 +142,8 @@ public slots:
     void MovingAverageSpans1Click();
     void CompareWith1Click();
     /// The compare picker's answer: a favourite's item text ("Ethereum (eth)"), a catalogue entry the picker
-    /// offered ("Ethereum (eth) – ethereum") or a CoinGecko coin id.
-    void CompareWithCoin(const QString &choice);
+    /// offered ("Ethereum (eth) – ethereum", found in offered) or a CoinGecko coin id.
+    void CompareWithCoin(const QString &choice, const OfferedCoins &offered = {});
     void StopComparing1Click();
     void CopyChart1Click();
     void SaveasPNG1Click();
@@ -203,7 +206,8 @@ private:
     std::unique_ptr<Settings> m_settings;
     /// cache.sqlite, lent to the chart side and the picker; it outlives the chart side's fetches.
     std::unique_ptr<ChartStore> m_store;
-    /// The font database, the stored chart and the window's icon, made ready beside the window's building; joined first.
+    /// The font database, the stored chart and the window's icon, made ready beside the window's building; joined
+    /// first.
     std::unique_ptr<StartupWork> m_startup;
 
     QString FavoriteIds, FavoriteNames, FavoriteSymbols;
@@ -217,8 +221,6 @@ private:
     // The coin list kept from an earlier run, read once when Compare With first needs it (null: not read, or
     // the picker has kept a newer one since)
     std::unique_ptr<const QList<CoinTexts>> m_keptCoins;
-    // The compare picker's catalogue entries while it is open: entry text -> coin id and name
-    QHash<QString, std::pair<QString, QString>> m_compareCoins;
     // Components, children of the window.
     ChartController *m_chart = nullptr; ///< the charts, the status line, the fetches
     WindowKeeper *m_keeper = nullptr; ///< placement, tray icon, stay on top

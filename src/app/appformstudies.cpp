@@ -20,14 +20,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QSpinBox>
 
 void TAppForm::buildStudyMenus(QMenu *File1, QMenu *View1)
 {
     m_studies = new ChartStudies(*m_chart, this);
-    connect(m_studies, &ChartStudies::compareFailed, this, [this](const QString &reason) {
-        // The first coin's chart stays; the reason shows on the status line.
-        m_chart->display().showStatusText(reason);
+    // The first coin's chart stays and the information bar says why; a coin CoinGecko does not know is not kept.
+    connect(m_studies, &ChartStudies::compareFailed, this, [this](const QString &, bool ended) {
+        if (ended) {
+            m_settings->storeRemoved(SettingKey::CompareWith);
+            StopComparing1->setEnabled(false);
+        }
     });
 
     auto item = [this](QMenu *menu, const char *name, const QString &caption, void (TAppForm::*handler)()) {
@@ -232,12 +236,16 @@ void TAppForm::CompareWith1Click()
     if (!thisRun && !m_keptCoins)
         m_keptCoins = std::make_unique<const QList<CoinTexts>>(KeptCoins(m_store.get()));
     const QList<CoinTexts> coins = thisRun ? m_catalogue->texts(m_catalogue->MyRecords()) : *m_keptCoins;
-    m_compareCoins.clear();
+    OfferedCoins offered;
     QStringList entries = favourites;
+    // A favourite is offered once, by its item text.
+    const QSet<QString> favouriteIds(m_favorites.ids.cbegin(), m_favorites.ids.cend());
     for (const CoinTexts &coin : coins) {
+        if (favouriteIds.contains(coin.id))
+            continue;
         const QString item = coin.name + QStringLiteral(" (") + coin.symbol + u')';
         const QString entry = item + QStringLiteral(" – ") + coin.id;
-        m_compareCoins.insert(entry, { coin.id, item });
+        offered.insert(entry, { coin.id, item });
         entries << entry;
     }
     if (auto *box = dialog->findChild<QComboBox *>()) {
@@ -247,12 +255,13 @@ void TAppForm::CompareWith1Click()
         completer->setMaxVisibleItems(12);
         box->setCompleter(completer);
     }
-    connect(dialog, &QInputDialog::textValueSelected, this, &TAppForm::CompareWithCoin);
-    connect(dialog, &QObject::destroyed, this, [this] { m_compareCoins.clear(); });
+    // The entries live as long as the dialog's connection: a window closed with the dialog open leaves nothing behind.
+    connect(dialog, &QInputDialog::textValueSelected, this,
+        [this, offered = std::move(offered)](const QString &choice) { CompareWithCoin(choice, offered); });
     dialog->open();
 }
 
-void TAppForm::CompareWithCoin(const QString &choice)
+void TAppForm::CompareWithCoin(const QString &choice, const OfferedCoins &offered)
 {
     const QString text = choice.trimmed();
     if (text.isEmpty())
@@ -267,7 +276,7 @@ void TAppForm::CompareWithCoin(const QString &choice)
     if (index >= 0) {
         id = m_favorites.ids.at(index);
         name = items.at(index);
-    } else if (const auto entry = m_compareCoins.constFind(text); entry != m_compareCoins.cend()) {
+    } else if (const auto entry = offered.constFind(text); entry != offered.cend()) {
         std::tie(id, name) = *entry;
     }
     m_settings->storeText(SettingKey::CompareWith, id);

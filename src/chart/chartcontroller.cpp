@@ -119,6 +119,7 @@ bool ChartController::showStored(const StoreRead &read)
 
 void ChartController::startFetch()
 {
+    emit fetchStarted();
     m_alerts->sync();
     showStored();
     m_fetches->start();
@@ -134,11 +135,13 @@ void ChartController::showReply(
     const ChartQueryKey &asked, const ChartReply &reply, const QString &text, std::function<void()> done)
 {
     const bool shown = reply.status == ChartReply::Status::Read && reply.pricesComplete;
+    // CoinGecko answered: the wait after a 429, if any, is over before the studies ask for what they draw with it.
+    if (shown)
+        m_fetches->answered();
     m_display->applyReply(reply, text, DaysText, std::move(done));
     if (shown) {
         m_alerts->check(asked, reply, m_display->coinText(), m_display->currencyText());
         m_shownQuery = asked;
-        m_fetches->answered();
         m_display->shown(now());
     }
 }
@@ -150,7 +153,8 @@ void ChartController::setPriceAxisReplaced(bool replaced)
 }
 
 void ChartController::fetchOther(const ChartQueryKey &key, bool automatic,
-    std::function<void(const ChartReply &reply)> shown, std::function<void(const QString &reason)> failed)
+    std::function<void(const ChartReply &reply)> shown,
+    std::function<void(const QString &reason, int refusedWith)> failed)
 {
     m_fetches->fetchOther(key, automatic, std::move(shown), std::move(failed));
 }

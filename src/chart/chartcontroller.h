@@ -97,12 +97,14 @@ public:
     void setPriceAxisReplaced(bool replaced);
     /// Downloads another coin's chart beside the query's (see ChartFetches::fetchOther).
     void fetchOther(const ChartQueryKey &key, bool automatic, std::function<void(const ChartReply &reply)> shown,
-        std::function<void(const QString &reason)> failed);
+        std::function<void(const QString &reason, int refusedWith)> failed);
 
     /// Tells the user that an alert was crossed; null: the status line says it.
     void setNotifier(ChartAlerts::Notifier notifier) { m_notifier = std::move(notifier); }
 
 signals:
+    /// A fetch of the query has been started (a refresh).
+    void fetchStarted();
     /// A fetch has ended, whatever its outcome.
     void fetchFinished();
     /// The wait after a 429 has passed: automatic refreshes go on.

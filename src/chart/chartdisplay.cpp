@@ -5,11 +5,11 @@
 #include "chart/fullprecision.h"
 #include "chart/hovertext.h"
 #include "chart/readingaids.h"
-#include "chart/volumedirection.h"
 #include "chart/view/autorefreshindicator.h"
 #include "chart/view/chartlayout.h"
 #include "chart/view/chartoverlay.h"
 #include "chart/view/chartview.h"
+#include "chart/volumedirection.h"
 #include "core/clock.h"
 #include "core/messagetext.h"
 #include "widgets/dialogs.h"
@@ -193,8 +193,19 @@ void ChartDisplay::setEnteredDays(int days)
 
 void ChartDisplay::showNotice()
 {
-    m_infoBar->setText(ChartNoticeText(m_freshness, m_backoff(), m_enteredDays > FreeApiMaxDays || !m_refusal.isEmpty(),
-        m_offline, m_clock.nowUtc(), m_locale));
+    QString text = ChartNoticeText(m_freshness, m_backoff(), m_enteredDays > FreeApiMaxDays || !m_refusal.isEmpty(),
+        m_offline, m_titleCoin, m_titleCurrency, m_clock.nowUtc(), m_locale);
+    if (!m_studyNotice.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" · ")) + m_studyNotice;
+    m_infoBar->setText(text);
+}
+
+void ChartDisplay::setStudyNotice(const QString &text)
+{
+    if (text == m_studyNotice)
+        return;
+    m_studyNotice = text;
+    showNotice();
 }
 
 void ChartDisplay::applyReply(

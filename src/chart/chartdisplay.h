@@ -73,6 +73,10 @@ public:
     void showConnectionError(const QString &message);
     /// A text of its own on the status line (a crossed alert when nothing else can tell it).
     void showStatusText(const QString &text);
+    /// What a study has to say (why the compared coin could not be had), after the chart's own notices in the
+    /// information bar; empty: nothing.
+    void setStudyNotice(const QString &text);
+    QString studyNotice() const { return m_studyNotice; }
     bool isStale() const { return m_freshness.isStale(); }
     /// The muted look, the status line's tooltip and the information bar, from the state as it is now.
     void freshnessChanged();
@@ -182,6 +186,7 @@ private:
 
     ChartFreshness m_freshness;
     QString m_refusal; // why CoinGecko refused the last refresh, when it can be said plainly
+    QString m_studyNotice; // a study's own notice for the information bar
     bool m_offline = false; // the last failed refresh reached no server
     int m_enteredDays = 0;
 };

@@ -112,9 +112,8 @@ void ChartFetches::start()
         followWait();
         m_showing.error(*asked, message, *refusedWith);
     };
-    steps.showReply = [this, asked = fetch.asked](const ChartReply &reply, const QString &text, std::function<void()> done) {
-        m_showing.reply(*asked, reply, text, std::move(done));
-    };
+    steps.showReply = [this, asked = fetch.asked](const ChartReply &reply, const QString &text,
+                          std::function<void()> done) { m_showing.reply(*asked, reply, text, std::move(done)); };
     steps.finished = [this] {
         emit finished();
         // The thread ends right after this step; collect it (and the reader it had) once it has.
@@ -124,8 +123,8 @@ void ChartFetches::start()
     m_fetches.push_back(std::make_unique<TGetAPI>(this, std::move(steps), m_http, std::move(m_reader)));
 }
 
-void ChartFetches::fetchOther(const ChartQueryKey &key, bool automatic,
-    std::function<void(const ChartReply &reply)> shown, std::function<void(const QString &reason)> failed)
+void ChartFetches::fetchOther(
+    const ChartQueryKey &key, bool automatic, std::function<void(const ChartReply &reply)> shown, OtherFailed failed)
 {
     reapFinished();
     if (m_store) {
@@ -133,21 +132,22 @@ void ChartFetches::fetchOther(const ChartQueryKey &key, bool automatic,
             shown(stored->reply);
     }
     if (automatic && holdsAutoRefresh()) {
-        failed(QStringLiteral("CoinGecko asked to wait after too many requests"));
+        failed(QStringLiteral("CoinGecko asked to wait after too many requests"), 0);
         return;
     }
     // Kept under the query asked for, whatever the charts show meanwhile.
-    TGetAPI::Steps steps = queryFetch([key] { return key; }).steps;
-    steps.showError = [this, failed](const QString &message) {
+    QueryFetch fetch = queryFetch([key] { return key; });
+    TGetAPI::Steps &steps = fetch.steps;
+    steps.showError = [this, failed, refusedWith = fetch.refusedWith](const QString &message) {
         followWait();
         emit waitTicked();
-        failed(message);
+        failed(message, *refusedWith);
     };
     steps.showReply = [shown, failed](const ChartReply &reply, const QString &, std::function<void()> done) {
         if (reply.status == ChartReply::Status::Read && reply.pricesComplete)
             shown(reply);
         else
-            failed(QStringLiteral("the reply holds no price list"));
+            failed(QStringLiteral("the reply holds no price list"), 0);
         done();
     };
     steps.finished = [this] { QTimer::singleShot(0, this, [this] { reapFinished(); }); };

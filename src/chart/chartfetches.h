@@ -53,10 +53,11 @@ public:
 
     /// Downloads another query's chart as start() does: the same worker, store, coalescing and wait after a
     /// 429 (an automatic one is skipped while the wait lasts, with the reason). shown gets a reply read in
-    /// full (first the stored one, when there is one); failed gets the reason a download failed. Neither
-    /// runs after this is gone.
+    /// full (first the stored one, when there is one); failed gets the reason a download failed and the HTTP
+    /// status the server refused it with (0: none reached, or no refusal). Neither runs after this is gone.
+    using OtherFailed = std::function<void(const QString &reason, int refusedWith)>;
     void fetchOther(const ChartQueryKey &key, bool automatic, std::function<void(const ChartReply &reply)> shown,
-        std::function<void(const QString &reason)> failed);
+        OtherFailed failed);
 
     /// True while CoinGecko's wait after a 429 has not passed: an automatic refresh is skipped.
     bool holdsAutoRefresh() const;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,11 @@ ChartStudies::ChartStudies(ChartController &controller, QObject *parent)
     m_display.marketCapChart()->setDirectionColors(risingColour(), fallingColour());
     connect(&m_display, &ChartDisplay::replyShown, this, &ChartStudies::takeReply);
     connect(&m_display, &ChartDisplay::priceSeriesShown, this, &ChartStudies::takePrices);
+    // Why a comparison ended stays in the information bar until the next refresh starts.
+    connect(&controller, &ChartController::fetchStarted, this, [this] {
+        if (std::exchange(m_endedNotice, false))
+            m_display.setStudyNotice(QString());
+    });
     // The comparison counts from the first point in view: zoomed or scrolled, it counts anew.
     connect(price, &ChartView::xRangeChanged, this, [this](double x0, double x1) {
         if (showsComparison() && rebase(x0))
@@ -160,6 +166,8 @@ void ChartStudies::compareWith(const QString &coinId, const QString &coinText)
     m_otherText = coinText;
     m_otherX.clear();
     m_otherY.clear();
+    m_endedNotice = false;
+    m_display.setStudyNotice(QString());
     if (isComparing())
         fetchCompared(false);
     redraw();
@@ -174,16 +182,34 @@ void ChartStudies::fetchCompared(bool automatic)
         [this, asked](const ChartReply &reply) {
             if (asked != m_otherId)
                 return;
+            m_display.setStudyNotice(QString());
             m_otherX = reply.priceX;
             m_otherY = reply.priceValues.size() == reply.priceY.size() ? reply.priceValues : reply.priceY;
             SortPointsByTime(m_otherX, m_otherY);
             redraw();
         },
-        [this, asked](const QString &reason) {
-            if (asked != m_otherId)
-                return;
-            emit compareFailed(QStringLiteral("Could not compare with %1: %2").arg(m_otherText, reason));
+        [this, asked](const QString &reason, int refusedWith) {
+            if (asked == m_otherId)
+                compareFailedWith(reason, refusedWith);
         });
+}
+
+void ChartStudies::compareFailedWith(const QString &reason, int refusedWith)
+{
+    // A coin CoinGecko does not know never will be: the comparison ends rather than failing on every refresh.
+    // A passing failure (a rate limit, no network, a server fault) keeps it for the next refresh.
+    if (refusedWith == 404) {
+        const QString text = QStringLiteral("Stopped comparing with %1: CoinGecko does not know this coin (%2)")
+                                 .arg(m_otherText, reason);
+        compareWith(QString(), QString());
+        m_endedNotice = true;
+        m_display.setStudyNotice(text);
+        emit compareFailed(text, true);
+        return;
+    }
+    const QString text = QStringLiteral("Could not compare with %1: %2").arg(m_otherText, reason);
+    m_display.setStudyNotice(text);
+    emit compareFailed(text, false);
 }
 
 bool ChartStudies::rebase(double x0)

@@ -60,8 +60,10 @@ public:
     static QColor comparedColour();
 
 signals:
-    /// The second coin's chart could not be had: the reason, as the status line shows it.
-    void compareFailed(const QString &reason);
+    /// The second coin's chart could not be had: the reason, as the information bar shows it. ended: CoinGecko
+    /// does not know the coin, and the comparison has ended; otherwise it goes on and is asked for again with the
+    /// next refresh.
+    void compareFailed(const QString &reason, bool ended);
 
 private:
     void takeReply();
@@ -71,6 +73,7 @@ private:
     bool sharesTimeRange() const;
     void followTimeRange();
     void fetchCompared(bool automatic);
+    void compareFailedWith(const QString &reason, int refusedWith);
     /// Re-bases the comparison when the first point in view changed; true when it did.
     bool rebase(double x0);
 
@@ -86,5 +89,6 @@ private:
     QString m_otherId, m_otherText;
     std::vector<double> m_otherX, m_otherY; // the second coin's prices, in time order
     size_t m_base = 0; // the first point in view, which the comparison counts from
+    bool m_endedNotice = false; // the information bar says why a comparison ended, until the next refresh
     bool m_replaced = false; // the price chart shows per-cent changes
 };

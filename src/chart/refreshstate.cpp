@@ -63,7 +63,8 @@ QString LastUpdatedText(const QDateTime &fetched, const LocaleFormats &locale)
 }
 
 QString ChartNoticeText(const ChartFreshness &freshness, const RefreshBackoff &backoff, bool beyondFreeRange,
-    bool offline, const QDateTime &now, const LocaleFormats &locale)
+    bool offline, const QString &shownCoin, const QString &shownCurrency, const QDateTime &now,
+    const LocaleFormats &locale)
 {
     QStringList parts;
     if (backoff.holdsBack(now))
@@ -72,9 +73,17 @@ QString ChartNoticeText(const ChartFreshness &freshness, const RefreshBackoff &b
         parts << QStringLiteral("The free API gives at most 365 days");
     if (freshness.isStale()) {
         const QString time = localTimeText(freshness.fetched, locale);
-        parts << (offline ? QStringLiteral("Offline: showing the chart downloaded %1")
-                          : QStringLiteral("Showing the chart downloaded %1"))
-                     .arg(time);
+        // After a switch of coin or currency that could not be downloaded, the chart on screen is another one
+        // than the selection bar shows: say which.
+        QString chart = QStringLiteral("the chart");
+        if (!shownCoin.isEmpty()) {
+            chart = QStringLiteral("the %1 chart").arg(shownCoin);
+            if (!shownCurrency.isEmpty())
+                chart += QStringLiteral(" in ") + shownCurrency;
+        }
+        parts << (offline ? QStringLiteral("Offline: showing %1 downloaded %2")
+                          : QStringLiteral("Showing %1 downloaded %2"))
+                     .arg(chart, time);
     }
     return parts.join(QStringLiteral(" · "));
 }

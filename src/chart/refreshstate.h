@@ -65,10 +65,13 @@ constexpr int FreeApiMaxDays = 365;
 /// Why the chart is not what was asked for, beside the status line's "Connection Error! ...", in plain
 /// words: each part that holds, joined by " · ". "CoinGecko's rate limit: next try in 0:45" while a 429's
 /// wait lasts; "The free API gives at most 365 days" when more days are asked for (beyondFreeRange); and
-/// while the chart is stale "Offline: showing the chart downloaded <time>" (offline: the failed refresh
-/// reached no server) or "Showing the chart downloaded <time>", local time. Empty when all is well.
+/// while the chart is stale "Offline: showing the Bitcoin (btc) chart in USD downloaded <time>" (offline: the
+/// failed refresh reached no server) or "Showing the Bitcoin (btc) chart in USD downloaded <time>", local time,
+/// naming the coin and currency of the chart on screen (shownCoin, shownCurrency; "the chart" when unknown), which
+/// need not be the ones asked for. Empty when all is well.
 QString ChartNoticeText(const ChartFreshness &freshness, const RefreshBackoff &backoff, bool beyondFreeRange,
-    bool offline, const QDateTime &now, const LocaleFormats &locale);
+    bool offline, const QString &shownCoin, const QString &shownCurrency, const QDateTime &now,
+    const LocaleFormats &locale);
 
 /// The status line's note on its times, which are local while the chart's are UTC: "The status line's
 /// times are local time (UTC+01:00); the chart's are UTC." for the local zone at `now`.

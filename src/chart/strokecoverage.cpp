@@ -40,8 +40,8 @@ void shareRows(float *shares, int rows, float x, float y0, const Piece &piece, f
 
 } // namespace
 
-bool StrokeCoverageByColumn(const QPointF *points, int count, double width, const QRect &clip,
-    const CoverageColumn &column)
+bool StrokeCoverageByColumn(
+    const QPointF *points, int count, double width, const QRect &clip, const CoverageColumn &column)
 {
     if (count <= 0)
         return true;
@@ -120,8 +120,8 @@ bool StrokeCoverageByColumn(const QPointF *points, int count, double width, cons
                 top = std::min(top, r0);
                 bottom = std::max(bottom, r1);
             }
-            shareRows(share.data() + r0, r1 - r0 + 1, float(cx - q.ax), float(clip.top() + r0 + 0.5 - q.ay), q,
-                float(reach));
+            shareRows(
+                share.data() + r0, r1 - r0 + 1, float(cx - q.ax), float(clip.top() + r0 + 0.5 - q.ay), q, float(reach));
         }
         // Rows at either end that no piece reached are left out
         while (top <= bottom && share[size_t(top)] * 255.0f < 0.5f)

@@ -17,5 +17,5 @@ using CoverageColumn = std::function<void(int x, int top, const std::uint8_t *co
 /// (joins, a line folding back on itself) take the larger share, never the sum. Only pixels inside clip are
 /// reported; the work is the covered area's, plus one step per point.
 /// Returns false, reporting nothing, when the points are not ordered by x or one is not finite.
-bool StrokeCoverageByColumn(const QPointF *points, int count, double width, const QRect &clip,
-    const CoverageColumn &column);
+bool StrokeCoverageByColumn(
+    const QPointF *points, int count, double width, const QRect &clip, const CoverageColumn &column);

@@ -7,7 +7,7 @@ namespace {
 
 // For each volume time, in order, how many prices are at or before it (the price at that time is the last of
 // them): at(i, count). Both xs ascending; linear.
-template<typename At>
+template <typename At>
 void WalkPrices(std::span<const double> priceXs, size_t prices, std::span<const double> volumeXs, At at)
 {
     size_t p = 0;

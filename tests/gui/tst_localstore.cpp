@@ -103,11 +103,22 @@ private slots:
         QVERIFY2(tip.contains(QStringLiteral(" failed: Could not connect")), qPrintable(tip));
         // And without hovering: the bar above the chart says the program is offline, since when.
         const QDateTime local = fetched.toLocalTime();
-        QCOMPARE(infoBar(form.get())->text(),
-            QStringLiteral("Offline: showing the chart downloaded ")
-                + LocaleFormats::enUS().formatShortDate(local.date()) + u' '
-                + LocaleFormats::enUS().formatLongTime(local.time()));
+        const QString offlineNotice = QStringLiteral("Offline: showing the Bitcoin (btc) chart in USD downloaded ")
+            + LocaleFormats::enUS().formatShortDate(local.date()) + u' '
+            + LocaleFormats::enUS().formatLongTime(local.time());
+        QCOMPARE(infoBar(form.get())->text(), offlineNotice);
         QVERIFY(infoBar(form.get())->isVisible());
+
+        // Another coin chosen while offline, with nothing stored for it: the bar still names the coin on screen.
+        QComboBox *coins = ui(form).ComboBox1;
+        QTRY_VERIFY(ui(form).ButtonRefresh->isEnabled());
+        coins->setCurrentIndex(coins->findText(QStringLiteral("Ethereum (eth)")));
+        form->ComboBox1Change();
+        QVERIFY(!ui(form).ButtonRefresh->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ui(form).ButtonRefresh->isEnabled(), 10000);
+        QCOMPARE(status(form.get())->text().left(18), QStringLiteral("Connection Error! "));
+        QCOMPARE(prices->title().left(15), QStringLiteral("Bitcoin (btc): "));
+        QCOMPARE(infoBar(form.get())->text(), offlineNotice);
     }
 
     void changedSelectionShowsItsStoredChartAtOnce()
@@ -160,7 +171,9 @@ private slots:
         QVERIFY(chart(form.get(), "Chart1")->isMuted());
         QVERIFY(status(form.get())->toolTip().contains(QStringLiteral("HTTP/1.1 500 Internal Server Error")));
         // CoinGecko was reached: old data, not offline.
-        QVERIFY2(infoBar(form.get())->text().startsWith(QStringLiteral("Showing the chart downloaded ")),
+        QVERIFY2(infoBar(form.get())
+                     ->text()
+                     .startsWith(QStringLiteral("Showing the Bitcoin (btc) chart in USD downloaded ")),
             qPrintable(infoBar(form.get())->text()));
 
         refresh(form.get());

@@ -290,7 +290,7 @@ private slots:
             ui(form).Label5->text(), QStringLiteral("Connection Error! HTTP/1.1 401 Unauthorized"), 5000);
         QCOMPARE(f.server->requests().last().query, QStringLiteral("vs_currency=usd&days=400"));
         QVERIFY2(bar->text().startsWith(
-                     QStringLiteral("The free API gives at most 365 days · Showing the chart downloaded ")),
+                     QStringLiteral("The free API gives at most 365 days · Showing the Bitcoin (btc) chart in USD downloaded ")),
             qPrintable(bar->text()));
 
         // Within the range again: the explanation goes with the next good reply.

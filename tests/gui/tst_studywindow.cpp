@@ -9,6 +9,7 @@
 #include "store/chartstore.h"
 #include "support/samplereplies.h"
 #include "widgets/colourmaths.h"
+#include "widgets/infobar.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -160,18 +161,87 @@ private slots:
             qPrintable(text));
     }
 
+    void compareDownloadFails_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("unknown coin ends it")
+            << "nosuchcoin" << 404
+            << "Stopped comparing with nosuchcoin: CoinGecko does not know this coin (HTTP/1.1 404 Not Found)" << false;
+        QTest::newRow("rate limit keeps it")
+            << "Ethereum (eth)" << 429 << "Could not compare with Ethereum (eth): HTTP/1.1 429 Too Many Requests"
+            << true;
+        QTest::newRow("server fault keeps it")
+            << "Ethereum (eth)" << 500 << "Could not compare with Ethereum (eth): HTTP/1.1 500 Internal Server Error"
+            << true;
+    }
+
     void compareDownloadFails()
     {
+        QFETCH(QString, choice);
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        QFETCH(bool, kept);
         auto form = charted();
         QVERIFY(form);
         const AppWindow window(*form);
+        auto *bar = form->findChild<InfoBar *>(QStringLiteral("InfoBar"));
+        QVERIFY(bar);
+        const QString lastUpdated = window.Label5->text();
+        QVERIFY(lastUpdated.startsWith(QStringLiteral("Last updated: ")));
         const std::vector<double> prices = window.Chart1->yValues();
-        f.server->setReply(OtherPath, { 500, "{\"error\":\"down for maintenance\"}" });
-        form->CompareWithCoin(QStringLiteral("Ethereum (eth)"));
-        QTRY_VERIFY(window.Label5->text().startsWith(QStringLiteral("Could not compare with Ethereum (eth): ")));
-        QVERIFY(window.Label5->isVisible());
+        const QString otherPath = choice == QLatin1String("nosuchcoin")
+            ? QStringLiteral("/api/v3/coins/nosuchcoin/market_chart")
+            : OtherPath;
+        f.server->setReply(otherPath, { status, R"({"error":"coin not found"})" });
+        form->CompareWithCoin(choice);
+        // The reason shows without hovering, in the bar above the chart; the status line keeps its time.
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY2(bar->text().endsWith(notice), qPrintable(bar->text()));
+        QCOMPARE(window.Label5->text(), lastUpdated);
         QCOMPARE(window.Chart1->yValues(), prices);
         QVERIFY(window.Chart1->studyLines().empty());
+        QCOMPARE(f.storedValue("CompareWith"), kept ? QStringLiteral("ethereum") : QStringLiteral("<absent>"));
+        QCOMPARE(item(form, "StopComparing1")->isEnabled(), kept);
+        QCOMPARE(f.server->requestCount(otherPath), 1);
+
+        // The next refresh: a coin CoinGecko does not know is asked for no more; a passing failure is asked again
+        // and, answered, shows the comparison. Either way "Last updated" is back and the bar has nothing to say.
+        f.server->setReply(otherPath, { 200, SampleReplies::marketChart(169, 7, 2050.5, 2, EndMs) });
+        const int chartRequests = f.server->requestCount(ChartPath);
+        form->ButtonRefreshClick();
+        QTRY_VERIFY(window.ButtonRefresh->isEnabled() && f.server->requestCount(ChartPath) == chartRequests + 1);
+        QTRY_COMPARE(f.server->requestCount(otherPath), kept ? 2 : 1);
+        QTRY_COMPARE(window.Chart1->studyLines().size(), size_t(kept ? 1 : 0));
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY2(window.Label5->text().startsWith(QStringLiteral("Last updated: ")), qPrintable(window.Label5->text()));
+        // Started again, the window compares only what was kept.
+        auto again = f.makeForm(false);
+        QCOMPARE(item(again, "StopComparing1")->isEnabled(), kept);
+    }
+
+    void compareOffersEachCoinOnce()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        QVERIFY(ChartStore(f.folder).putCatalogue(
+            QStringLiteral(R"([{"id":"bitcoin","symbol":"btc","name":"Bitcoin"},)"
+                           R"({"id":"bitcoin-cash","symbol":"bch","name":"Bitcoin Cash"}])"),
+            QDateTime::currentDateTimeUtc()));
+        item(form, "CompareWith1")->trigger();
+        auto *dialog = form->findChild<QInputDialog *>(QStringLiteral("CompareWith"));
+        QVERIFY(dialog);
+        auto *box = dialog->findChild<QComboBox *>();
+        QVERIFY(box && box->completer());
+        QStringList found;
+        box->completer()->setCompletionPrefix(QStringLiteral("bitcoin"));
+        for (int i = 0; box->completer()->setCurrentRow(i); ++i)
+            found << box->completer()->currentCompletion();
+        // The favourite by its item text, the other coin of the list by its entry: each once.
+        QCOMPARE(found, QStringList({ "Bitcoin (btc)", "Bitcoin Cash (bch) – bitcoin-cash" }));
+        dialog->reject();
     }
 
     void compareShowsBothAndStops()
@@ -219,8 +289,9 @@ private slots:
         {
             // The coin list an earlier run kept: the picker hasn't been opened in this one
             ChartStore store(f.folder);
-            QVERIFY(store.putCatalogue(QStringLiteral(R"([{"id":"wrapped-ether","symbol":"weth","name":"Wrapped <b>Ether</b>"},)"
-                                                      R"({"id":"wrapped-bitcoin","symbol":"wbtc","name":"Wrapped Bitcoin"}])"),
+            QVERIFY(store.putCatalogue(
+                QStringLiteral(R"([{"id":"wrapped-ether","symbol":"weth","name":"Wrapped <b>Ether</b>"},)"
+                               R"({"id":"wrapped-bitcoin","symbol":"wbtc","name":"Wrapped Bitcoin"}])"),
                 QDateTime::currentDateTimeUtc()));
         }
         item(form, "CompareWith1")->trigger();
@@ -233,7 +304,8 @@ private slots:
         box->completer()->setCompletionPrefix(QStringLiteral("ETHER"));
         for (int i = 0; box->completer()->setCurrentRow(i); ++i)
             found << box->completer()->currentCompletion();
-        QVERIFY2(found.contains(QStringLiteral("Wrapped <b>Ether</b> (weth) – wrapped-ether")), qPrintable(found.join(u'|')));
+        QVERIFY2(found.contains(QStringLiteral("Wrapped <b>Ether</b> (weth) – wrapped-ether")),
+            qPrintable(found.join(u'|')));
         QVERIFY(!found.contains(QStringLiteral("Wrapped Bitcoin (wbtc) – wrapped-bitcoin")));
         box->completer()->setCompletionPrefix(QStringLiteral("wrapped-bit"));
         QCOMPARE(box->completer()->completionCount(), 1);

@@ -92,18 +92,24 @@ void TestRefreshState::notice()
     const LocaleFormats locale = LocaleFormats::enUS();
     ChartFreshness freshness;
     RefreshBackoff backoff;
-    QCOMPARE(ChartNoticeText(freshness, backoff, false, true, Now, locale), QString());
-    QCOMPARE(ChartNoticeText(freshness, backoff, true, true, Now, locale),
+    const QString coin = QStringLiteral("Bitcoin (btc)"), currency = QStringLiteral("USD");
+    QCOMPARE(ChartNoticeText(freshness, backoff, false, true, coin, currency, Now, locale), QString());
+    QCOMPARE(ChartNoticeText(freshness, backoff, true, true, coin, currency, Now, locale),
         QStringLiteral("The free API gives at most 365 days"));
 
     // Each part that holds, the wait first; a refresh that reached no server is said to be offline.
     freshness.shown(Now.addSecs(-3600));
     freshness.failed(Now, QStringLiteral("HTTP/1.1 429 Too Many Requests"));
     backoff.rateLimited(Now, "75");
-    QCOMPARE(ChartNoticeText(freshness, backoff, true, false, Now.addSecs(10), locale),
+    QCOMPARE(ChartNoticeText(freshness, backoff, true, false, coin, currency, Now.addSecs(10), locale),
         QStringLiteral("CoinGecko's rate limit: next try in 1:05 · The free API gives at most 365 days · "
-                       "Showing the chart downloaded 12/17/2026 07:00:00 AM"));
-    QCOMPARE(ChartNoticeText(freshness, backoff, false, true, Now.addSecs(75), locale),
+                       "Showing the Bitcoin (btc) chart in USD downloaded 12/17/2026 07:00:00 AM"));
+    // The chart on screen is named, whatever the selection bar asks for now; a name is never read as a pattern.
+    QCOMPARE(ChartNoticeText(freshness, backoff, false, true, QStringLiteral("100 %1 Coin (pct)"),
+                 QStringLiteral("Bitcoin (Btc)"), Now.addSecs(75), locale),
+        QStringLiteral(
+            "Offline: showing the 100 %1 Coin (pct) chart in Bitcoin (Btc) downloaded 12/17/2026 07:00:00 AM"));
+    QCOMPARE(ChartNoticeText(freshness, backoff, false, true, QString(), QString(), Now.addSecs(75), locale),
         QStringLiteral("Offline: showing the chart downloaded 12/17/2026 07:00:00 AM"));
 }
 
