@@ -54,50 +54,63 @@ void TestChartReader::reads_data()
     QTest::addColumn<Points>("ys");
     QTest::addColumn<bool>("complete");
     QTest::addColumn<QString>("lastPriceText");
+    QTest::addColumn<int>("dropped");
 
     using S = ChartReply::Status;
     const Points none;
-    QTest::newRow("not JSON") << QByteArray("Too Many Requests") << S::Unusable << none << none << false << "";
+    QTest::newRow("not JSON") << QByteArray("Too Many Requests") << S::Unusable << none << none << false << "" << 0;
     QTest::newRow("HTML page") << QByteArray("<!DOCTYPE html><html><body>Error 1015</body></html>") << S::Unusable
-                               << none << none << false << "";
-    QTest::newRow("truncated") << QByteArray("{\"prices\":[[1,2],[3,4]") << S::Unusable << none << none << false << "";
-    QTest::newRow("top-level array") << QByteArray("[[1,2]]") << S::NotAnObject << none << none << false << "";
-    QTest::newRow("top-level number") << QByteArray("42") << S::NotAnObject << none << none << false << "";
+                               << none << none << false << "" << 0;
+    QTest::newRow("truncated") << QByteArray("{\"prices\":[[1,2],[3,4]") << S::Unusable << none << none << false << ""
+                               << 0;
+    QTest::newRow("top-level array") << QByteArray("[[1,2]]") << S::NotAnObject << none << none << false << "" << 0;
+    QTest::newRow("top-level number") << QByteArray("42") << S::NotAnObject << none << none << false << "" << 0;
     QTest::newRow("no prices") << QByteArray("{\"error\":\"coin not found\"}") << S::Unusable << none << none << false
-                               << "";
-    QTest::newRow("prices not an array") << reply("{\"a\":1}") << S::Unusable << none << none << false << "";
-    QTest::newRow("empty prices") << reply("[]") << S::Unusable << none << none << false << "";
-    QTest::newRow("name is exact") << QByteArray("{\"Prices\":[[1,2]]}") << S::Unusable << none << none << false << "";
+                               << "" << 0;
+    QTest::newRow("prices not an array") << reply("{\"a\":1}") << S::Unusable << none << none << false << "" << 0;
+    QTest::newRow("empty prices") << reply("[]") << S::Unusable << none << none << false << "" << 0;
+    QTest::newRow("name is exact") << QByteArray("{\"Prices\":[[1,2]]}") << S::Unusable << none << none << false << ""
+                                   << 0;
     QTest::newRow("normal") << reply("[[1699999200000,37261.5512],[1700000000000,0.012345]]") << S::Read
                             << Points { 1699999200000, 1700000000000 } << Points { 37261.55, 0.012 } << true
-                            << "0.012345";
+                            << "0.012345" << 0;
     QTest::newRow("empty element skipped")
-        << reply("[[1,2.5],[],[3,4]]") << S::Read << Points { 1, 3 } << Points { 2.5, 4 } << true << "4";
+        << reply("[[1,2.5],[],[3,4]]") << S::Read << Points { 1, 3 } << Points { 2.5, 4 } << true << "4" << 0;
     QTest::newRow("empty object and string skipped")
-        << reply("[{},\"\",[5,6]]") << S::Read << Points { 5 } << Points { 6 } << true << "6";
+        << reply("[{},\"\",[5,6]]") << S::Read << Points { 5 } << Points { 6 } << true << "6" << 0;
     QTest::newRow("short bare numbers skipped")
-        << reply("[7,-9,99,[1,2]]") << S::Read << Points { 1 } << Points { 2 } << true << "2";
-    QTest::newRow("last element skipped")
-        << reply("[[1,10.5],[2,11.25],[]]") << S::Read << Points { 1, 2 } << Points { 10.5, 11.25 } << true << "11.25";
+        << reply("[7,-9,99,[1,2]]") << S::Read << Points { 1 } << Points { 2 } << true << "2" << 0;
+    QTest::newRow("last element skipped") << reply("[[1,10.5],[2,11.25],[]]") << S::Read << Points { 1, 2 }
+                                          << Points { 10.5, 11.25 } << true << "11.25" << 0;
     QTest::newRow("string with a comma reads")
-        << reply("[\"1,2\",[3,4]]") << S::Read << Points { 1, 3 } << Points { 2, 4 } << true << "4";
+        << reply("[\"1,2\",[3,4]]") << S::Read << Points { 1, 3 } << Points { 2, 4 } << true << "4" << 0;
     QTest::newRow("string read last gives its spelling")
-        << reply("[[3,4],\"5,.50\"]") << S::Read << Points { 3, 5 } << Points { 4, 0.5 } << true << ".50";
+        << reply("[[3,4],\"5,.50\"]") << S::Read << Points { 3, 5 } << Points { 4, 0.5 } << true << ".50" << 0;
     QTest::newRow("null stops, points before kept")
-        << reply("[[1,2],[3,null],[5,6]]") << S::Read << Points { 1 } << Points { 2 } << false << "2";
+        << reply("[[1,2],[3,null],[5,6]]") << S::Read << Points { 1 } << Points { 2 } << false << "2" << 0;
     QTest::newRow("null element stops") << reply("[[1,2],null]") << S::Read << Points { 1 } << Points { 2 } << false
-                                        << "2";
+                                        << "2" << 0;
     QTest::newRow("three numbers stop") << reply("[[1,2],[1,2,3]]") << S::Read << Points { 1 } << Points { 2 } << false
-                                        << "2";
-    QTest::newRow("one number stops") << reply("[[5],[1,2]]") << S::Read << none << none << false << "";
-    QTest::newRow("strings in an array stop") << reply("[[\"1\",\"2\"]]") << S::Read << none << none << false << "";
-    QTest::newRow("nested array stops") << reply("[[[1,2],3]]") << S::Read << none << none << false << "";
-    QTest::newRow("object stops") << reply("[{\"t\":1,\"v\":2}]") << S::Read << none << none << false << "";
+                                        << "2" << 0;
+    QTest::newRow("one number stops") << reply("[[5],[1,2]]") << S::Read << none << none << false << "" << 0;
+    QTest::newRow("strings in an array stop")
+        << reply("[[\"1\",\"2\"]]") << S::Read << none << none << false << "" << 0;
+    QTest::newRow("nested array stops") << reply("[[[1,2],3]]") << S::Read << none << none << false << "" << 0;
+    QTest::newRow("object stops") << reply("[{\"t\":1,\"v\":2}]") << S::Read << none << none << false << "" << 0;
     QTest::newRow("long bare number stops")
-        << reply("[[1,2],100]") << S::Read << Points { 1 } << Points { 2 } << false << "2";
-    QTest::newRow("string without a comma stops") << reply("[\"12\"]") << S::Read << none << none << false << "";
-    QTest::newRow("string with blanks stops") << reply("[\"1, 2\"]") << S::Read << none << none << false << "";
-    QTest::newRow("true stops") << reply("[true]") << S::Read << none << none << false << "";
+        << reply("[[1,2],100]") << S::Read << Points { 1 } << Points { 2 } << false << "2" << 0;
+    QTest::newRow("string without a comma stops") << reply("[\"12\"]") << S::Read << none << none << false << "" << 0;
+    QTest::newRow("string with blanks stops") << reply("[\"1, 2\"]") << S::Read << none << none << false << "" << 0;
+    QTest::newRow("true stops") << reply("[true]") << S::Read << none << none << false << "" << 0;
+    // Times no date can be written for (before 1970, after 9999) are left out and counted; the last price is
+    // the last one kept.
+    QTest::newRow("times out of range left out")
+        << reply("[[-1,1],[0,2],[1e30,3],[253402300799999,4],[9.2e18,5],[253402300800000,6],\"-5,7\"]") << S::Read
+        << Points { 0, 253402300799999 } << Points { 2, 4 } << true << "4" << 5;
+    QTest::newRow("every time out of range")
+        << reply("[[1e30,1],[-9.2e18,2]]") << S::Read << none << none << true << "" << 2;
+    QTest::newRow("a time out of range, then a stop")
+        << reply("[[1,2],[1e30,3],null,[4,5]]") << S::Read << Points { 1 } << Points { 2 } << false << "2" << 1;
 }
 
 void TestChartReader::reads()
@@ -108,6 +121,7 @@ void TestChartReader::reads()
     QFETCH(Points, ys);
     QFETCH(bool, complete);
     QFETCH(QString, lastPriceText);
+    QFETCH(int, dropped);
 
     const ChartReply r = ReadChartReply(json);
     QCOMPARE(r.status, status);
@@ -115,6 +129,7 @@ void TestChartReader::reads()
     QCOMPARE(r.priceY, ys);
     QCOMPARE(r.pricesComplete, complete);
     QCOMPARE(r.lastPriceText, lastPriceText);
+    QCOMPARE(r.droppedPrices, dropped);
     if (!complete) {
         // A stopped price list leaves the market caps as they were.
         QVERIFY(!r.hasMarketCaps);
@@ -133,17 +148,21 @@ void TestChartReader::marketCaps_data()
     QTest::addColumn<Points>("capX");
     QTest::addColumn<Points>("capY");
     QTest::addColumn<bool>("complete");
+    QTest::addColumn<int>("dropped");
 
     QTest::newRow("values as read, not rounded")
         << QByteArray(",\"market_caps\":[[1,843567712345.123],[2,0.0],[3,8.942189806384498e-05]]") << true
-        << Points { 1, 2, 3 } << Points { 843567712345.123, 0, 8.942189806384498e-05 } << true;
-    QTest::newRow("missing") << QByteArray(",\"total_volumes\":[[1,2]]") << false << Points {} << Points {} << true;
-    QTest::newRow("empty") << QByteArray(",\"market_caps\":[]") << false << Points {} << Points {} << true;
-    QTest::newRow("not an array") << QByteArray(",\"market_caps\":7") << false << Points {} << Points {} << true;
+        << Points { 1, 2, 3 } << Points { 843567712345.123, 0, 8.942189806384498e-05 } << true << 0;
+    QTest::newRow("missing") << QByteArray(",\"total_volumes\":[[1,2]]") << false << Points {} << Points {} << true
+                             << 0;
+    QTest::newRow("empty") << QByteArray(",\"market_caps\":[]") << false << Points {} << Points {} << true << 0;
+    QTest::newRow("not an array") << QByteArray(",\"market_caps\":7") << false << Points {} << Points {} << true << 0;
     QTest::newRow("element stops") << QByteArray(",\"market_caps\":[[1,5],[2,null],[3,7]]") << true << Points { 1 }
-                                   << Points { 5 } << false;
+                                   << Points { 5 } << false << 0;
     QTest::newRow("skipped element") << QByteArray(",\"market_caps\":[[],[2,9]]") << true << Points { 2 }
-                                     << Points { 9 } << true;
+                                     << Points { 9 } << true << 0;
+    QTest::newRow("times out of range left out")
+        << QByteArray(",\"market_caps\":[[1e30,5],[2,9],[-2,7]]") << true << Points { 2 } << Points { 9 } << true << 2;
 }
 
 void TestChartReader::marketCaps()
@@ -153,6 +172,7 @@ void TestChartReader::marketCaps()
     QFETCH(Points, capX);
     QFETCH(Points, capY);
     QFETCH(bool, complete);
+    QFETCH(int, dropped);
 
     const ChartReply r = ReadChartReply(reply("[[1,2],[2,3]]", extra));
     QCOMPARE(r.status, ChartReply::Status::Read);
@@ -161,6 +181,7 @@ void TestChartReader::marketCaps()
     QCOMPARE(r.capX, capX);
     QCOMPARE(r.capY, capY);
     QCOMPARE(r.marketCapsComplete, complete);
+    QCOMPARE(r.droppedCaps, dropped);
 }
 
 void TestChartReader::volumes_data()
@@ -169,16 +190,20 @@ void TestChartReader::volumes_data()
     QTest::addColumn<QByteArray>("extra");
     QTest::addColumn<Points>("volumeX");
     QTest::addColumn<Points>("volumeY");
+    QTest::addColumn<int>("dropped");
     QTest::newRow("values as read") << QByteArray("[[1,2],[2,3]]")
                                     << QByteArray(",\"total_volumes\":[[1,1.5e10],[2,8.942189806384498e-05]]")
-                                    << Points { 1, 2 } << Points { 1.5e10, 8.942189806384498e-05 };
+                                    << Points { 1, 2 } << Points { 1.5e10, 8.942189806384498e-05 } << 0;
     QTest::newRow("missing") << QByteArray("[[1,2]]") << QByteArray(",\"market_caps\":[[1,2]]") << Points {}
-                             << Points {};
+                             << Points {} << 0;
     QTest::newRow("an element stops them")
         << QByteArray("[[1,2],[2,3]]") << QByteArray(",\"total_volumes\":[[1,5],[2,null],[3,7]]") << Points { 1 }
-        << Points { 5 };
+        << Points { 5 } << 0;
     QTest::newRow("prices stopped: none")
-        << QByteArray("[[1,2],null]") << QByteArray(",\"total_volumes\":[[1,5]]") << Points {} << Points {};
+        << QByteArray("[[1,2],null]") << QByteArray(",\"total_volumes\":[[1,5]]") << Points {} << Points {} << 0;
+    QTest::newRow("times out of range left out")
+        << QByteArray("[[1,2],[2,3]]") << QByteArray(",\"total_volumes\":[[1,5],[9.2e18,6]]") << Points { 1 }
+        << Points { 5 } << 1;
 }
 
 void TestChartReader::volumes()
@@ -187,11 +212,13 @@ void TestChartReader::volumes()
     QFETCH(QByteArray, extra);
     QFETCH(Points, volumeX);
     QFETCH(Points, volumeY);
+    QFETCH(int, dropped);
     const ChartReply r = ReadChartReply(reply(prices, extra));
     QCOMPARE(r.status, ChartReply::Status::Read);
     QCOMPARE(r.hasVolumes, !volumeX.empty());
     QCOMPARE(r.volumeX, volumeX);
     QCOMPARE(r.volumeY, volumeY);
+    QCOMPARE(r.droppedVolumes, dropped);
 }
 
 void TestChartReader::wholeReplyMustBeJson_data()
@@ -277,9 +304,9 @@ void TestChartReader::numberSpellings()
 {
     // X is the time exactly; prices are read in their own spelling, with "." whatever the locale.
     const ChartReply r = ReadChartReply(
-        reply("[[-86400000,1E2],[1700000000123,4.5e-1],[1700000000124,18446744073709551615],[9,1.2345e-05]]"));
+        reply("[[86400000,1E2],[1700000000123,4.5e-1],[1700000000124,18446744073709551615],[9,1.2345e-05]]"));
     QCOMPARE(r.status, ChartReply::Status::Read);
-    QCOMPARE(r.priceX, (Points { -86400000, 1700000000123, 1700000000124, 9 }));
+    QCOMPARE(r.priceX, (Points { 86400000, 1700000000123, 1700000000124, 9 }));
     QCOMPARE(r.priceY, (Points { 100, 0.45, 18446744073709551615.0, 1.2e-05 }));
     QVERIFY(r.pricesComplete);
     QCOMPARE(r.lastPriceText.toDouble(), 1.2345e-05);
