@@ -22,6 +22,8 @@ private slots:
     void marketCaps();
     void volumes_data();
     void volumes();
+    void timesOutOfRange_data();
+    void timesOutOfRange();
     void wholeReplyMustBeJson_data();
     void wholeReplyMustBeJson();
     void members();
@@ -54,63 +56,50 @@ void TestChartReader::reads_data()
     QTest::addColumn<Points>("ys");
     QTest::addColumn<bool>("complete");
     QTest::addColumn<QString>("lastPriceText");
-    QTest::addColumn<int>("dropped");
 
     using S = ChartReply::Status;
     const Points none;
-    QTest::newRow("not JSON") << QByteArray("Too Many Requests") << S::Unusable << none << none << false << "" << 0;
+    QTest::newRow("not JSON") << QByteArray("Too Many Requests") << S::Unusable << none << none << false << "";
     QTest::newRow("HTML page") << QByteArray("<!DOCTYPE html><html><body>Error 1015</body></html>") << S::Unusable
-                               << none << none << false << "" << 0;
-    QTest::newRow("truncated") << QByteArray("{\"prices\":[[1,2],[3,4]") << S::Unusable << none << none << false << ""
-                               << 0;
-    QTest::newRow("top-level array") << QByteArray("[[1,2]]") << S::NotAnObject << none << none << false << "" << 0;
-    QTest::newRow("top-level number") << QByteArray("42") << S::NotAnObject << none << none << false << "" << 0;
+                               << none << none << false << "";
+    QTest::newRow("truncated") << QByteArray("{\"prices\":[[1,2],[3,4]") << S::Unusable << none << none << false << "";
+    QTest::newRow("top-level array") << QByteArray("[[1,2]]") << S::NotAnObject << none << none << false << "";
+    QTest::newRow("top-level number") << QByteArray("42") << S::NotAnObject << none << none << false << "";
     QTest::newRow("no prices") << QByteArray("{\"error\":\"coin not found\"}") << S::Unusable << none << none << false
-                               << "" << 0;
-    QTest::newRow("prices not an array") << reply("{\"a\":1}") << S::Unusable << none << none << false << "" << 0;
-    QTest::newRow("empty prices") << reply("[]") << S::Unusable << none << none << false << "" << 0;
-    QTest::newRow("name is exact") << QByteArray("{\"Prices\":[[1,2]]}") << S::Unusable << none << none << false << ""
-                                   << 0;
+                               << "";
+    QTest::newRow("prices not an array") << reply("{\"a\":1}") << S::Unusable << none << none << false << "";
+    QTest::newRow("empty prices") << reply("[]") << S::Unusable << none << none << false << "";
+    QTest::newRow("name is exact") << QByteArray("{\"Prices\":[[1,2]]}") << S::Unusable << none << none << false << "";
     QTest::newRow("normal") << reply("[[1699999200000,37261.5512],[1700000000000,0.012345]]") << S::Read
                             << Points { 1699999200000, 1700000000000 } << Points { 37261.55, 0.012 } << true
-                            << "0.012345" << 0;
+                            << "0.012345";
     QTest::newRow("empty element skipped")
-        << reply("[[1,2.5],[],[3,4]]") << S::Read << Points { 1, 3 } << Points { 2.5, 4 } << true << "4" << 0;
+        << reply("[[1,2.5],[],[3,4]]") << S::Read << Points { 1, 3 } << Points { 2.5, 4 } << true << "4";
     QTest::newRow("empty object and string skipped")
-        << reply("[{},\"\",[5,6]]") << S::Read << Points { 5 } << Points { 6 } << true << "6" << 0;
+        << reply("[{},\"\",[5,6]]") << S::Read << Points { 5 } << Points { 6 } << true << "6";
     QTest::newRow("short bare numbers skipped")
-        << reply("[7,-9,99,[1,2]]") << S::Read << Points { 1 } << Points { 2 } << true << "2" << 0;
-    QTest::newRow("last element skipped") << reply("[[1,10.5],[2,11.25],[]]") << S::Read << Points { 1, 2 }
-                                          << Points { 10.5, 11.25 } << true << "11.25" << 0;
+        << reply("[7,-9,99,[1,2]]") << S::Read << Points { 1 } << Points { 2 } << true << "2";
+    QTest::newRow("last element skipped")
+        << reply("[[1,10.5],[2,11.25],[]]") << S::Read << Points { 1, 2 } << Points { 10.5, 11.25 } << true << "11.25";
     QTest::newRow("string with a comma reads")
-        << reply("[\"1,2\",[3,4]]") << S::Read << Points { 1, 3 } << Points { 2, 4 } << true << "4" << 0;
+        << reply("[\"1,2\",[3,4]]") << S::Read << Points { 1, 3 } << Points { 2, 4 } << true << "4";
     QTest::newRow("string read last gives its spelling")
-        << reply("[[3,4],\"5,.50\"]") << S::Read << Points { 3, 5 } << Points { 4, 0.5 } << true << ".50" << 0;
+        << reply("[[3,4],\"5,.50\"]") << S::Read << Points { 3, 5 } << Points { 4, 0.5 } << true << ".50";
     QTest::newRow("null stops, points before kept")
-        << reply("[[1,2],[3,null],[5,6]]") << S::Read << Points { 1 } << Points { 2 } << false << "2" << 0;
+        << reply("[[1,2],[3,null],[5,6]]") << S::Read << Points { 1 } << Points { 2 } << false << "2";
     QTest::newRow("null element stops") << reply("[[1,2],null]") << S::Read << Points { 1 } << Points { 2 } << false
-                                        << "2" << 0;
+                                        << "2";
     QTest::newRow("three numbers stop") << reply("[[1,2],[1,2,3]]") << S::Read << Points { 1 } << Points { 2 } << false
-                                        << "2" << 0;
-    QTest::newRow("one number stops") << reply("[[5],[1,2]]") << S::Read << none << none << false << "" << 0;
-    QTest::newRow("strings in an array stop")
-        << reply("[[\"1\",\"2\"]]") << S::Read << none << none << false << "" << 0;
-    QTest::newRow("nested array stops") << reply("[[[1,2],3]]") << S::Read << none << none << false << "" << 0;
-    QTest::newRow("object stops") << reply("[{\"t\":1,\"v\":2}]") << S::Read << none << none << false << "" << 0;
+                                        << "2";
+    QTest::newRow("one number stops") << reply("[[5],[1,2]]") << S::Read << none << none << false << "";
+    QTest::newRow("strings in an array stop") << reply("[[\"1\",\"2\"]]") << S::Read << none << none << false << "";
+    QTest::newRow("nested array stops") << reply("[[[1,2],3]]") << S::Read << none << none << false << "";
+    QTest::newRow("object stops") << reply("[{\"t\":1,\"v\":2}]") << S::Read << none << none << false << "";
     QTest::newRow("long bare number stops")
-        << reply("[[1,2],100]") << S::Read << Points { 1 } << Points { 2 } << false << "2" << 0;
-    QTest::newRow("string without a comma stops") << reply("[\"12\"]") << S::Read << none << none << false << "" << 0;
-    QTest::newRow("string with blanks stops") << reply("[\"1, 2\"]") << S::Read << none << none << false << "" << 0;
-    QTest::newRow("true stops") << reply("[true]") << S::Read << none << none << false << "" << 0;
-    // Times no date can be written for (before 1970, after 9999) are left out and counted; the last price is
-    // the last one kept.
-    QTest::newRow("times out of range left out")
-        << reply("[[-1,1],[0,2],[1e30,3],[253402300799999,4],[9.2e18,5],[253402300800000,6],\"-5,7\"]") << S::Read
-        << Points { 0, 253402300799999 } << Points { 2, 4 } << true << "4" << 5;
-    QTest::newRow("every time out of range")
-        << reply("[[1e30,1],[-9.2e18,2]]") << S::Read << none << none << true << "" << 2;
-    QTest::newRow("a time out of range, then a stop")
-        << reply("[[1,2],[1e30,3],null,[4,5]]") << S::Read << Points { 1 } << Points { 2 } << false << "2" << 1;
+        << reply("[[1,2],100]") << S::Read << Points { 1 } << Points { 2 } << false << "2";
+    QTest::newRow("string without a comma stops") << reply("[\"12\"]") << S::Read << none << none << false << "";
+    QTest::newRow("string with blanks stops") << reply("[\"1, 2\"]") << S::Read << none << none << false << "";
+    QTest::newRow("true stops") << reply("[true]") << S::Read << none << none << false << "";
 }
 
 void TestChartReader::reads()
@@ -121,7 +110,6 @@ void TestChartReader::reads()
     QFETCH(Points, ys);
     QFETCH(bool, complete);
     QFETCH(QString, lastPriceText);
-    QFETCH(int, dropped);
 
     const ChartReply r = ReadChartReply(json);
     QCOMPARE(r.status, status);
@@ -129,7 +117,6 @@ void TestChartReader::reads()
     QCOMPARE(r.priceY, ys);
     QCOMPARE(r.pricesComplete, complete);
     QCOMPARE(r.lastPriceText, lastPriceText);
-    QCOMPARE(r.droppedPrices, dropped);
     if (!complete) {
         // A stopped price list leaves the market caps as they were.
         QVERIFY(!r.hasMarketCaps);
@@ -148,21 +135,17 @@ void TestChartReader::marketCaps_data()
     QTest::addColumn<Points>("capX");
     QTest::addColumn<Points>("capY");
     QTest::addColumn<bool>("complete");
-    QTest::addColumn<int>("dropped");
 
     QTest::newRow("values as read, not rounded")
         << QByteArray(",\"market_caps\":[[1,843567712345.123],[2,0.0],[3,8.942189806384498e-05]]") << true
-        << Points { 1, 2, 3 } << Points { 843567712345.123, 0, 8.942189806384498e-05 } << true << 0;
-    QTest::newRow("missing") << QByteArray(",\"total_volumes\":[[1,2]]") << false << Points {} << Points {} << true
-                             << 0;
-    QTest::newRow("empty") << QByteArray(",\"market_caps\":[]") << false << Points {} << Points {} << true << 0;
-    QTest::newRow("not an array") << QByteArray(",\"market_caps\":7") << false << Points {} << Points {} << true << 0;
+        << Points { 1, 2, 3 } << Points { 843567712345.123, 0, 8.942189806384498e-05 } << true;
+    QTest::newRow("missing") << QByteArray(",\"total_volumes\":[[1,2]]") << false << Points {} << Points {} << true;
+    QTest::newRow("empty") << QByteArray(",\"market_caps\":[]") << false << Points {} << Points {} << true;
+    QTest::newRow("not an array") << QByteArray(",\"market_caps\":7") << false << Points {} << Points {} << true;
     QTest::newRow("element stops") << QByteArray(",\"market_caps\":[[1,5],[2,null],[3,7]]") << true << Points { 1 }
-                                   << Points { 5 } << false << 0;
+                                   << Points { 5 } << false;
     QTest::newRow("skipped element") << QByteArray(",\"market_caps\":[[],[2,9]]") << true << Points { 2 }
-                                     << Points { 9 } << true << 0;
-    QTest::newRow("times out of range left out")
-        << QByteArray(",\"market_caps\":[[1e30,5],[2,9],[-2,7]]") << true << Points { 2 } << Points { 9 } << true << 2;
+                                     << Points { 9 } << true;
 }
 
 void TestChartReader::marketCaps()
@@ -172,7 +155,6 @@ void TestChartReader::marketCaps()
     QFETCH(Points, capX);
     QFETCH(Points, capY);
     QFETCH(bool, complete);
-    QFETCH(int, dropped);
 
     const ChartReply r = ReadChartReply(reply("[[1,2],[2,3]]", extra));
     QCOMPARE(r.status, ChartReply::Status::Read);
@@ -181,7 +163,6 @@ void TestChartReader::marketCaps()
     QCOMPARE(r.capX, capX);
     QCOMPARE(r.capY, capY);
     QCOMPARE(r.marketCapsComplete, complete);
-    QCOMPARE(r.droppedCaps, dropped);
 }
 
 void TestChartReader::volumes_data()
@@ -190,20 +171,16 @@ void TestChartReader::volumes_data()
     QTest::addColumn<QByteArray>("extra");
     QTest::addColumn<Points>("volumeX");
     QTest::addColumn<Points>("volumeY");
-    QTest::addColumn<int>("dropped");
     QTest::newRow("values as read") << QByteArray("[[1,2],[2,3]]")
                                     << QByteArray(",\"total_volumes\":[[1,1.5e10],[2,8.942189806384498e-05]]")
-                                    << Points { 1, 2 } << Points { 1.5e10, 8.942189806384498e-05 } << 0;
+                                    << Points { 1, 2 } << Points { 1.5e10, 8.942189806384498e-05 };
     QTest::newRow("missing") << QByteArray("[[1,2]]") << QByteArray(",\"market_caps\":[[1,2]]") << Points {}
-                             << Points {} << 0;
+                             << Points {};
     QTest::newRow("an element stops them")
         << QByteArray("[[1,2],[2,3]]") << QByteArray(",\"total_volumes\":[[1,5],[2,null],[3,7]]") << Points { 1 }
-        << Points { 5 } << 0;
+        << Points { 5 };
     QTest::newRow("prices stopped: none")
-        << QByteArray("[[1,2],null]") << QByteArray(",\"total_volumes\":[[1,5]]") << Points {} << Points {} << 0;
-    QTest::newRow("times out of range left out")
-        << QByteArray("[[1,2],[2,3]]") << QByteArray(",\"total_volumes\":[[1,5],[9.2e18,6]]") << Points { 1 }
-        << Points { 5 } << 1;
+        << QByteArray("[[1,2],null]") << QByteArray(",\"total_volumes\":[[1,5]]") << Points {} << Points {};
 }
 
 void TestChartReader::volumes()
@@ -212,13 +189,60 @@ void TestChartReader::volumes()
     QFETCH(QByteArray, extra);
     QFETCH(Points, volumeX);
     QFETCH(Points, volumeY);
-    QFETCH(int, dropped);
     const ChartReply r = ReadChartReply(reply(prices, extra));
     QCOMPARE(r.status, ChartReply::Status::Read);
     QCOMPARE(r.hasVolumes, !volumeX.empty());
     QCOMPARE(r.volumeX, volumeX);
     QCOMPARE(r.volumeY, volumeY);
-    QCOMPARE(r.droppedVolumes, dropped);
+}
+
+void TestChartReader::timesOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Points>("priceX");
+    QTest::addColumn<QString>("lastPriceText");
+    QTest::addColumn<int>("droppedPrices");
+    QTest::addColumn<Points>("capX");
+    QTest::addColumn<int>("droppedCaps");
+    QTest::addColumn<Points>("volumeX");
+    QTest::addColumn<int>("droppedVolumes");
+
+    // Times no date can be written for, before 1970 or after 9999, are left out of each series and counted.
+    QTest::newRow("in each series") << reply("[[1e30,1],[1700000000000,2],[9.2e18,3]]",
+        ",\"market_caps\":[[-1,5],[1700000000000,6]],\"total_volumes\":[[1700000000000,7],[-9.2e18,8],[1e300,9]]")
+                                    << Points { 1700000000000 } << "2" << 2 << Points { 1700000000000 } << 1
+                                    << Points { 1700000000000 } << 2;
+    QTest::newRow("the edges") << reply("[[-1,1],[0,2],[253402300799999,3],[253402300800000,4]]")
+                               << Points { 0, 253402300799999 } << "3" << 2 << Points {} << 0 << Points {} << 0;
+    QTest::newRow("from a string element")
+        << reply("[[5,1],\"-5,7\"]") << Points { 5 } << "1" << 1 << Points {} << 0 << Points {} << 0;
+    QTest::newRow("every price") << reply("[[1e30,1],[-1,2]]", ",\"market_caps\":[[1e30,5]]") << Points {} << "" << 2
+                                 << Points {} << 1 << Points {} << 0;
+    // A stopped price list keeps the market caps and volumes shown: none of theirs are counted.
+    QTest::newRow("then a stop") << reply("[[1,2],[1e30,3],null]", ",\"market_caps\":[[1e30,5]]") << Points { 1 } << "2"
+                                 << 1 << Points {} << 0 << Points {} << 0;
+}
+
+void TestChartReader::timesOutOfRange()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(Points, priceX);
+    QFETCH(QString, lastPriceText);
+    QFETCH(int, droppedPrices);
+    QFETCH(Points, capX);
+    QFETCH(int, droppedCaps);
+    QFETCH(Points, volumeX);
+    QFETCH(int, droppedVolumes);
+    const ChartReply r = ReadChartReply(json);
+    QCOMPARE(r.status, ChartReply::Status::Read);
+    QCOMPARE(r.priceX, priceX);
+    QCOMPARE(r.priceY.size(), priceX.size());
+    QCOMPARE(r.lastPriceText, lastPriceText);
+    QCOMPARE(r.droppedPrices, droppedPrices);
+    QCOMPARE(r.capX, capX);
+    QCOMPARE(r.droppedCaps, droppedCaps);
+    QCOMPARE(r.volumeX, volumeX);
+    QCOMPARE(r.droppedVolumes, droppedVolumes);
 }
 
 void TestChartReader::wholeReplyMustBeJson_data()
