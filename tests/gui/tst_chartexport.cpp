@@ -79,6 +79,10 @@ private slots:
         QTest::newRow("decimal comma is quoted")
             << ChartReplyJson({ { Nov14Evening, 0.5 }, { Nov14Evening + 1000, 12.25 } }) << true
             << QByteArray("14.11.2023 22:13:20,\"0,5\"\r\n14.11.2023 22:13:21,\"12,25\"\r\n");
+        // Times no date can be written for are not in the chart, so not in the file.
+        QTest::newRow("times out of range")
+            << QByteArray("{\"prices\":[[1e30,5],[1699920000000,43000],[9.2e18,6],[-1,7]]}") << false
+            << QByteArray("11/14/2023,43000\r\n");
     }
 
     void priceCsv()
