@@ -258,8 +258,7 @@ void TestFaultMatrix::faults_data()
         { "shorter than its length", Fault::ShorterThanDeclared, "The reply was cut off", "The reply was cut off",
             "The reply was cut off" },
         { "truncated gzip", Fault::TruncatedGzip, "The reply was cut off", "Invalid JSON: .+", "reply: <result>1" },
-        { "invalid UTF-8", Fault::InvalidUtf8, "Last updated: .+", "1 coins: Bitcöin €",
-            "reply: <result>café</result>" },
+        { "invalid UTF-8", Fault::InvalidUtf8, "Last updated: .+", "1 coins: Bitcöin €", "reply: <result>café</result>" },
         { "50 MB body", Fault::FiftyMegabytes, "The reply is too large \\(more than 32 MB\\)",
             "The reply is too large \\(more than 32 MB\\)", "The reply is too large \\(more than 32 MB\\)" },
         { "self-signed TLS", Fault::SelfSignedTls, "SSL certificate problem: .*certificate.*",
@@ -279,7 +278,8 @@ void TestFaultMatrix::faults_data()
         const QString catalogue = QString::fromUtf8(row.catalogue);
         QTest::addRow("%s, catalogue", row.name)
             << row.fault << Caller::Catalogue << (isError(catalogue) ? "Connection Error! " + catalogue : catalogue);
-        QTest::addRow("%s, form post", row.name) << row.fault << Caller::Form << QString::fromUtf8(row.form);
+        QTest::addRow("%s, form post", row.name)
+            << row.fault << Caller::Form << QString::fromUtf8(row.form);
     }
 }
 
