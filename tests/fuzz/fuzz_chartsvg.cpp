@@ -61,6 +61,13 @@ QString xmlAllowed(const QString &text)
 
 } // namespace
 
+// Qt's font fallback hands fontconfig new patterns for new characters, and fontconfig keeps what it makes of them
+// where LeakSanitizer can't see it: not ours to find.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
