@@ -13,7 +13,7 @@ QString ProgramHelp()
         "menus, Ctrl+Q quits.\n"
         "\n"
         "Options:\n"
-        "  --help         show this help\n"
+        "  -h, --help     show this help\n"
         "  --version      show the version\n"
         "\n"
         "Qt's own options, such as -platform or -style, are passed on to Qt.\n"

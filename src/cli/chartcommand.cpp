@@ -80,6 +80,7 @@ QString ChartCommandHelp()
         "                    then only name what it is\n"
         "  --api URL         CoinGecko API address (default: from endpoints.ini, else\n"
         "                    https://api.coingecko.com)\n"
+        "  -h, --help        show this help\n"
         "\n"
         "Exit status: 0 success, 1 the reply holds no usable price list, 2 the download failed (or,\n"
         "with --offline, nothing is stored for the query), 64 wrong usage.\n");

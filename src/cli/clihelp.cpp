@@ -18,6 +18,6 @@ QString CliHelp()
         "                 list or export CoinGecko's coin catalogue\n"
         "\n"
         "Options:\n"
-        "  --help         show this help (COMMAND --help for a command's own)\n"
+        "  -h, --help     show this help (COMMAND --help for a command's own)\n"
         "  --version      show the version\n");
 }

@@ -49,7 +49,7 @@ QString CoinsCommandHelp()
         "  --html FILE       write the coins to FILE as an HTML table instead of listing them\n"
         "  --csv FILE        write the coins to FILE as CSV (the locale's list separator)\n"
         "  --api URL         the CoinGecko API address (default: the data folder's endpoints.ini)\n"
-        "  --help            show this help\n"
+        "  -h, --help        show this help\n"
         "\n"
         "Exit status: 0 done, 1 unusable reply, 2 connection error, 64 usage error, 73 file not written.\n");
 }

@@ -79,10 +79,12 @@ QList<QPair<QString, QString>> ItemsOf(const QString &help, const QString &secti
 QStringList FirstWords()
 {
     QStringList words;
-    for (const auto &[word, rest] :
-        ItemsOf(CliHelp(), QStringLiteral("Commands:")) + ItemsOf(CliHelp(), QStringLiteral("Options:")))
+    for (const auto &[word, rest] : ItemsOf(CliHelp(), QStringLiteral("Commands:")))
         words << word;
-    return Sorted(words);
+    QString options;
+    for (const auto &[word, rest] : ItemsOf(CliHelp(), QStringLiteral("Options:")))
+        options += word + rest + u'\n';
+    return Sorted(words + OptionsOf(options));
 }
 
 } // namespace
