@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-/// The window program's --help text: usage, what it does, its options, files and environment.
+/// The window program's --help text: usage, what it does, its options, its keys (the window's and the price
+/// chart's), files and environment.
 QString ProgramHelp();
 
 /// The line --version prints: programName, a space, the release version and a line end.

@@ -35,7 +35,9 @@ QString Cell(QStringView value)
 QString CsvQuote(QStringView value, QStringView separator)
 {
     const bool holdsSeparator = !separator.isEmpty() && value.contains(separator);
-    if (!holdsSeparator && !value.contains(u'"'))
+    // A line break unquoted would end the row in the middle of the field.
+    const bool holdsLineBreak = value.contains(u'\n') || value.contains(u'\r');
+    if (!holdsSeparator && !holdsLineBreak && !value.contains(u'"'))
         return value.toString();
     QString quoted = value.toString();
     quoted.replace(u'"', QLatin1String("\"\""));

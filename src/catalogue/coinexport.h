@@ -8,7 +8,7 @@
 struct CoinTexts;
 
 /// The text that stands for a field in a CSV line: quoted (with inner double quotes doubled) when it
-/// holds the separator or a double quote, else unchanged.
+/// holds the separator, a double quote or a line break (CR or LF), else unchanged.
 QString CsvQuote(QStringView value, QStringView separator);
 
 /// The coin list as an HTML page with one table, one line per list entry.

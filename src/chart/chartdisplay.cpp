@@ -224,6 +224,7 @@ void ChartDisplay::applyReply(
     }
 
     m_priceX = reply.priceX;
+    m_droppedPrices = reply.droppedPrices;
     m_priceRounded = reply.priceY;
     m_priceValues = reply.priceValues.size() == reply.priceY.size() ? reply.priceValues : std::vector<double>();
     showPriceSeries();
@@ -236,9 +237,11 @@ void ChartDisplay::applyReply(
         if (reply.hasMarketCaps) {
             m_capX = reply.capX;
             m_capY = reply.capY;
+            m_droppedCaps = reply.droppedCaps;
         }
         m_volumeX = reply.volumeX;
         m_volumeY = reply.volumeY;
+        m_droppedVolumes = reply.droppedVolumes;
     }
     // Once per reply, with its own volumes: an incomplete one keeps the market caps and volumes shown, and
     // the volume bars take the new prices' directions.
@@ -258,7 +261,9 @@ void ChartDisplay::applyReply(
 
 QString ChartDisplay::droppedNote() const
 {
-    const int dropped = m_priceChart->droppedPoints() + m_capChart->droppedPoints();
+    // Left out by the reader for their times, or by the charts for their values.
+    const int dropped = m_droppedPrices + (m_lowerVolume ? m_droppedVolumes : m_droppedCaps)
+        + m_priceChart->droppedPoints() + m_capChart->droppedPoints();
     if (dropped == 0)
         return QString();
     return dropped == 1 ? QStringLiteral(" (1 point not drawn: its value is out of range)")

@@ -180,6 +180,7 @@ private:
     std::vector<double> m_shownX, m_shownY; // the price series as the price chart last took it
     // The market caps of the last reply that had them, and the volumes of the last reply read in full.
     std::vector<double> m_capX, m_capY, m_volumeX, m_volumeY;
+    int m_droppedPrices = 0, m_droppedCaps = 0, m_droppedVolumes = 0; // left out of them for their times
 
     ReadOutHook m_readOutHook;
     bool m_lowerVolume = false; // the lower chart shows the volumes

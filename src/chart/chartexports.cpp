@@ -2,6 +2,7 @@
 
 #include "chart/formatprice.h"
 #include "chart/pricecsv.h"
+#include "chart/view/chartsvg.h"
 #include "chart/view/chartview.h"
 #include "core/messagetext.h"
 #include "core/savefile.h"
@@ -12,8 +13,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImageWriter>
-#include <QPainter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 
@@ -106,24 +105,7 @@ void ChartExports::CopyChart1Click()
 
 QByteArray ChartExports::chartsSvg() const
 {
-    QWidget *panel = m_source.chartsPanel;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(panel->size());
-    generator.setViewBox(QRect(QPoint(0, 0), panel->size()));
-    generator.setTitle(m_source.priceChart->title());
-    generator.setDescription(QStringLiteral("Pricelume chart"));
-    QPainter painter(&generator);
-    // Each chart paints itself into the generator: lines, candles and text stay vectors.
-    for (ChartView *chart : { m_source.priceChart, m_source.lowerChart }) {
-        if (chart && chart->isVisible())
-            chart->render(&painter, chart->mapTo(panel, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
-    }
-    painter.end();
-    return bytes;
+    return ChartsSvg(m_source.chartsPanel, { m_source.priceChart, m_source.lowerChart }, m_source.priceChart->title());
 }
 
 void ChartExports::SaveasSVG1Click()

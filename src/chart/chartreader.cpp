@@ -2,6 +2,7 @@
 
 #include "core/localeformats.h"
 #include "formatprice.h"
+#include "timestamptotext.h"
 
 #include <simdjson.h>
 
@@ -163,6 +164,7 @@ struct Series
     bool isArray = false;
     size_t elements = 0;
     bool complete = true; ///< no element stopped the reading
+    int dropped = 0; ///< points left out for their time
     std::vector<double> *xs = nullptr;
     std::vector<double> *ys = nullptr;
     bool rounded = false; ///< Y is RoundedPrice of the value
@@ -310,6 +312,10 @@ private:
             case Element::Skipped:
                 break;
             case Element::Point:
+                if (!IsChartTime(x)) {
+                    ++series.dropped;
+                    break;
+                }
                 series.xs->push_back(x);
                 series.ys->push_back(series.rounded ? RoundedPrice(y) : y);
                 if (series.values)
@@ -478,10 +484,13 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
 
     reply.status = ChartReply::Status::Read;
     reply.pricesComplete = prices.complete;
+    reply.droppedPrices = prices.dropped;
     if (!reply.priceX.empty())
         reply.lastPriceText = prices.lastFromText ? QString::fromUtf8(prices.lastText) : shortestText(prices.lastValue);
     reply.hasVolumes = prices.complete && volumes.isArray && volumes.elements > 0;
-    if (!reply.hasVolumes) {
+    if (reply.hasVolumes) {
+        reply.droppedVolumes = volumes.dropped;
+    } else {
         reply.volumeX.clear();
         reply.volumeY.clear();
     }
@@ -495,6 +504,7 @@ ChartReply readDocument(od::parser &parser, const simdjson::padded_string_view &
     }
     reply.hasMarketCaps = true;
     reply.marketCapsComplete = caps.complete;
+    reply.droppedCaps = caps.dropped;
     return reply;
 }
 

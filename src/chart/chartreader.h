@@ -31,13 +31,17 @@ struct ChartReply
     /// that stops its reading ends them, as for the prices).
     bool hasVolumes = false;
     std::vector<double> volumeX, volumeY;
+    /// Points of each series left out for their time (IsChartTime: before 1970 or after 9999), which no date
+    /// can be written for and no axis can place beside real ones; 0 for a series that is not replaced.
+    int droppedPrices = 0, droppedCaps = 0, droppedVolumes = 0;
 };
 
 /// Reads market-chart replies ({"prices":[[t,v],...],"market_caps":[...]}). Each element of the two arrays
 /// counts by its compact JSON text: 2 characters or fewer is skipped; otherwise the text without its first and
 /// last character splits at its first comma into a time and a value that must both read as numbers ("."
-/// decimal), or the reading of the reply stops there. The whole reply must be JSON (RFC 8259) nested at most
-/// 1024 arrays and objects deep; anything else is Unusable. The result depends on the reply alone.
+/// decimal), or the reading of the reply stops there. A point whose time is not IsChartTime() is left out
+/// and counted; it is neither the last price nor a reason to stop. The whole reply must be JSON (RFC 8259) nested at
+/// most 1024 arrays and objects deep; anything else is Unusable. The result depends on the reply alone.
 ///
 /// The bytes may start with one UTF-8 byte-order mark, which is skipped; a text was decoded already, so a
 /// U+FEFF at its start is a character. Both overloads thus read the same reply alike.

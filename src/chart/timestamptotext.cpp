@@ -65,3 +65,10 @@ QString TimestampToText(double ms, const LocaleFormats &locale)
 {
     return TimestampToText(FloatToStr(ms, locale), locale);
 }
+
+bool IsChartTime(double ms)
+{
+    // 10000-01-01 00:00:00 UTC
+    constexpr double End = 253402300800000.0;
+    return ms >= 0 && ms < End;
+}

@@ -12,3 +12,7 @@ QString TimestampToText(const QString &msText, const LocaleFormats &locale);
 /// The same for a time stamp held as a number: it is first written as its shortest decimal text with at
 /// most 15 significant digits (FloatToStr), so a fraction or a value of 1e15 or more reads as 0.
 QString TimestampToText(double ms, const LocaleFormats &locale);
+
+/// Whether a time stamp (milliseconds since 1970 UTC) lies from 1970-01-01 up to the end of 9999: the times
+/// whose date can be written. A chart leaves out points at other times.
+bool IsChartTime(double ms);

@@ -9,6 +9,7 @@
 #include "chart/pricecsv.h"
 #include "core/localeformats.h"
 #include "core/messagetext.h"
+#include "core/outsidetext.h"
 #include "net/httpclient.h"
 #include "store/chartstore.h"
 
@@ -63,7 +64,9 @@ QString ChartCommandHelp()
         "\n"
         "Fetches a coin's market chart from CoinGecko as the Pricelume window does and prints the chart\n"
         "title, then one line per price point as \"Save as CSV...\" writes it (UTC date and time, price),\n"
-        "in your locale's formats.\n"
+        "in your locale's formats. Control characters in the title are shown as escapes (see\n"
+        "pricelume-cli --help). Points whose time lies before 1970 or after 9999 are left out; stderr\n"
+        "says how many.\n"
         "\n"
         "  COIN              CoinGecko coin id (default: bitcoin)\n"
         "  --vs CODE         quote currency: usd, eur, gbp, cad, try, btc, bnb (default: usd)\n"
@@ -77,6 +80,7 @@ QString ChartCommandHelp()
         "                    then only name what it is\n"
         "  --api URL         CoinGecko API address (default: from endpoints.ini, else\n"
         "                    https://api.coingecko.com)\n"
+        "  -h, --help        show this help\n"
         "\n"
         "Exit status: 0 success, 1 the reply holds no usable price list, 2 the download failed (or,\n"
         "with --offline, nothing is stored for the query), 64 wrong usage.\n");
@@ -182,7 +186,7 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
             try {
                 text = TGetAPI::DownloadChartText(ChartRequestUrl(apiBase, coin, vs, key.daysText), http);
             } catch (const HttpError &error) {
-                print(err, QStringLiteral("Connection Error! ") + error.message() + u'\n');
+                print(err, QStringLiteral("Connection Error! ") + TerminalText(error.message()) + u'\n');
                 return 2;
             }
         }
@@ -192,7 +196,9 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
         }
         reply = ReadChartReply(text);
         if (reply.status == ChartReply::Status::Unusable) {
-            print(err, QStringLiteral("ERROR: the reply holds no price list:\n") + MessageBoxText(text) + u'\n');
+            print(err,
+                QStringLiteral("ERROR: the reply holds no price list:\n")
+                    + TerminalText(MessageBoxText(text), TerminalLineBreaks::Kept) + u'\n');
             return 1;
         }
         if (reply.status == ChartReply::Status::NotAnObject) {
@@ -210,6 +216,15 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
                            "pair); the points before it follow\n")
                 .arg(reply.priceX.size()));
     }
+    if (reply.droppedPrices > 0) {
+        print(err,
+            reply.droppedPrices == 1
+                ? QStringLiteral(
+                    "pricelume-cli chart: 1 price point left out: its time lies before 1970 or after 9999\n")
+                : QStringLiteral("pricelume-cli chart: %1 price points left out: their times lie before 1970 or after "
+                                 "9999\n")
+                      .arg(reply.droppedPrices));
+    }
     if (!candles.isEmpty()) {
         printCandles(reply, candles, out);
         return 0;
@@ -217,7 +232,8 @@ int RunChartCommand(const QStringList &args, const QString &defaultApiBase, FILE
     const QString title = reply.pricesComplete
         ? ChartTitle(coinItemText(coin), reply.lastPriceText, currencyItemText(vs), locale)
         : QString();
-    print(out, title + QStringLiteral("\r\n"));
+    // The coin as typed or known, and the price: one line, whatever it holds.
+    print(out, TerminalText(title) + QStringLiteral("\r\n"));
     // The chart keeps its points in ascending time, and the file is written from the chart.
     std::vector<double> xs = reply.priceX, ys = reply.priceY;
     SortPointsByTime(xs, ys);

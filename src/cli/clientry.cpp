@@ -2,6 +2,7 @@
 #include "app/programhelp.h"
 #include "app/versioninfo.h"
 #include "chartcommand.h"
+#include "clihelp.h"
 #include "coingecko/endpoints.h"
 #include "coinscommand.h"
 
@@ -9,27 +10,6 @@
 #include <QTextStream>
 #include <clocale>
 #include <cstdio>
-
-namespace {
-
-QString usage()
-{
-    return QStringLiteral("Usage: pricelume-cli COMMAND [OPTIONS]\n"
-                          "\n"
-                          "Pricelume's headless companion: the same downloads and readers as the window.\n"
-                          "\n"
-                          "Commands:\n"
-                          "  chart [COIN] [--vs CODE] [--days N] [--offline] [--from-file FILE] [--api URL]\n"
-                          "                 print a coin's chart title and its prices as CSV lines\n"
-                          "  coins [--from-file FILE] [--search TEXT] [--html FILE | --csv FILE] [--api URL]\n"
-                          "                 list or export CoinGecko's coin catalogue\n"
-                          "\n"
-                          "Options:\n"
-                          "  --help         show this help (COMMAND --help for a command's own)\n"
-                          "  --version      show the version\n");
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,7 +19,7 @@ int main(int argc, char *argv[])
     const VersionStrings version = VersionStrings::current();
 
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        std::fputs(usage().toUtf8().constData(), args.isEmpty() ? stderr : stdout);
+        std::fputs(CliHelp().toUtf8().constData(), args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 64 : 0;
     }
     if (args.first() == QLatin1String("--version")) {
@@ -64,6 +44,6 @@ int main(int argc, char *argv[])
         return status;
     }
     std::fprintf(stderr, "pricelume-cli: unknown command '%s'\n\n%s", command.toUtf8().constData(),
-        usage().toUtf8().constData());
+        CliHelp().toUtf8().constData());
     return 64;
 }

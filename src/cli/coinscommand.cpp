@@ -3,6 +3,7 @@
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinexport.h"
 #include "core/localeformats.h"
+#include "core/outsidetext.h"
 #include "net/httpclient.h"
 
 #include <QFile>
@@ -40,6 +41,7 @@ QString CoinsCommandHelp()
         "\n"
         "Downloads CoinGecko's coin catalogue (or reads a saved coins/list reply) and lists the coins\n"
         "as the coin picker shows them: one \"id<TAB>name<TAB>symbol\" line per coin, then the count.\n"
+        "Control characters in the texts are shown as escapes (\\t, \\n, \\x1b...; see pricelume-cli --help).\n"
         "\n"
         "Options:\n"
         "  --from-file FILE  read the reply from FILE instead of downloading it\n"
@@ -47,7 +49,7 @@ QString CoinsCommandHelp()
         "  --html FILE       write the coins to FILE as an HTML table instead of listing them\n"
         "  --csv FILE        write the coins to FILE as CSV (the locale's list separator)\n"
         "  --api URL         the CoinGecko API address (default: the data folder's endpoints.ini)\n"
-        "  --help            show this help\n"
+        "  -h, --help        show this help\n"
         "\n"
         "Exit status: 0 done, 1 unusable reply, 2 connection error, 64 usage error, 73 file not written.\n");
 }
@@ -98,7 +100,7 @@ int RunCoinsCommand(
         try {
             catalogue.setCoinListReply(HttpClient::get(options.apiBase + QStringLiteral("/api/v3/coins/list"), http));
         } catch (const HttpError &error) {
-            err << "Connection Error! " << error.message() << '\n';
+            err << "Connection Error! " << TerminalText(error.message()) << '\n';
             return ExitConnectionError;
         }
     }
@@ -124,8 +126,9 @@ int RunCoinsCommand(
         }
         return ExitOk;
     }
+    // Names from the catalogue may hold anything: shown, never obeyed, and one coin a line.
     for (const CoinTexts &row : rows)
-        out << row.id << '\t' << row.name << '\t' << row.symbol << '\n';
+        out << TerminalText(row.id) << '\t' << TerminalText(row.name) << '\t' << TerminalText(row.symbol) << '\n';
     out << CoinCountText(rows.size(), locale) << '\n';
     return ExitOk;
 }

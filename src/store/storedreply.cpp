@@ -1,26 +1,32 @@
 #include "storedreply.h"
 
+#include "chart/timestamptotext.h"
+
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 // Layout, all integers little-endian:
 //   "PLR" and the format version (1)
-//   flags: bit 0 = hasMarketCaps, bit 1 = hasVolumes (the other bits are 0)
+//   flags: bit 0 = hasMarketCaps, bit 1 = hasVolumes, bit 2 = points were left out (the other bits are 0)
 //   varint n, n bytes: lastPriceText as UTF-8
 //   prices: varint count, times, count doubles
 //   market caps: varint count, times, count doubles
 //   volumes, when bit 1 is set: varint count, times, count doubles
+//   when bit 2 is set: three varints, the points left out of the prices, market caps and volumes
 // Times: a tag, then for TimesRaw count doubles, for TimesWhole a zig-zag varint of the first time and
 // of each difference to the one before, for TimesAsPrices nothing (the market caps share the price times).
 constexpr char Magic[3] = { 'P', 'L', 'R' };
 constexpr quint8 FormatVersion = 1;
 constexpr quint8 FlagMarketCaps = 1;
 constexpr quint8 FlagVolumes = 2;
+constexpr quint8 FlagDropped = 4;
 enum TimesTag : quint8 { TimesRaw = 0, TimesWhole = 1, TimesAsPrices = 2 };
 // Whole numbers up to 2^53 are exact doubles, and their differences fit an int64.
 constexpr double WholeLimit = 9007199254740992.0;
@@ -193,7 +199,13 @@ bool IsStorableReply(const ChartReply &reply)
     return reply.status == ChartReply::Status::Read && reply.pricesComplete && !reply.priceX.empty()
         && reply.priceX.size() == reply.priceY.size() && reply.capX.size() == reply.capY.size()
         && !reply.lastPriceText.isEmpty() && (reply.hasMarketCaps ? reply.marketCapsComplete : reply.capX.empty())
-        && reply.volumeX.size() == reply.volumeY.size() && (reply.hasVolumes || reply.volumeX.empty());
+        && reply.volumeX.size() == reply.volumeY.size() && (reply.hasVolumes || reply.volumeX.empty())
+        && reply.droppedPrices >= 0 && reply.droppedCaps >= 0
+        && reply.droppedVolumes >= 0
+        // Bytes kept before the reader left such times out, or changed since, must not bring them back.
+        && std::all_of(reply.priceX.begin(), reply.priceX.end(), IsChartTime)
+        && std::all_of(reply.capX.begin(), reply.capX.end(), IsChartTime)
+        && std::all_of(reply.volumeX.begin(), reply.volumeX.end(), IsChartTime);
 }
 
 namespace {
@@ -229,7 +241,9 @@ QByteArray EncodeStoredReply(const ChartReply &reply)
         + reply.capX.size() * (sharedTimes ? 8 : 20) + reply.volumeX.size() * 20));
     out.append(Magic, sizeof Magic);
     out.append(char(FormatVersion));
-    out.append(char((reply.hasMarketCaps ? FlagMarketCaps : 0) | (reply.hasVolumes ? FlagVolumes : 0)));
+    const bool dropped = reply.droppedPrices > 0 || reply.droppedCaps > 0 || reply.droppedVolumes > 0;
+    out.append(char((reply.hasMarketCaps ? FlagMarketCaps : 0) | (reply.hasVolumes ? FlagVolumes : 0)
+        | (dropped ? FlagDropped : 0)));
     const QByteArray lastPrice = reply.lastPriceText.toUtf8();
     putVarint(out, quint64(lastPrice.size()));
     out.append(lastPrice);
@@ -239,6 +253,10 @@ QByteArray EncodeStoredReply(const ChartReply &reply)
     putSeries(out, reply.capX, reply.capY, reply.priceX);
     if (reply.hasVolumes)
         putSeries(out, reply.volumeX, reply.volumeY, reply.priceX);
+    if (dropped) {
+        for (int count : { reply.droppedPrices, reply.droppedCaps, reply.droppedVolumes })
+            putVarint(out, quint64(count));
+    }
     return out;
 }
 
@@ -249,7 +267,7 @@ std::optional<ChartReply> DecodeStoredReply(QByteArrayView bytes)
     quint8 version = 0;
     quint8 flags = 0;
     if (!in.bytes(sizeof Magic, magic) || std::memcmp(magic, Magic, sizeof Magic) != 0 || !in.byte(version)
-        || version != FormatVersion || !in.byte(flags) || (flags & ~(FlagMarketCaps | FlagVolumes)) != 0)
+        || version != FormatVersion || !in.byte(flags) || (flags & ~(FlagMarketCaps | FlagVolumes | FlagDropped)) != 0)
         return std::nullopt;
 
     ChartReply reply;
@@ -275,6 +293,16 @@ std::optional<ChartReply> DecodeStoredReply(QByteArrayView bytes)
         && (!in.varint(count) || count > in.left() || !in.times(count, reply.volumeX, &reply.priceX)
             || !in.doubles(count, reply.volumeY)))
         return std::nullopt;
+    if (flags & FlagDropped) {
+        for (int *dropped : { &reply.droppedPrices, &reply.droppedCaps, &reply.droppedVolumes }) {
+            if (!in.varint(count) || count > quint64(std::numeric_limits<int>::max()))
+                return std::nullopt;
+            *dropped = int(count);
+        }
+        // The flag is written only with a count: one form per reply.
+        if (reply.droppedPrices == 0 && reply.droppedCaps == 0 && reply.droppedVolumes == 0)
+            return std::nullopt;
+    }
     if (!in.atEnd() || !IsStorableReply(reply))
         return std::nullopt;
     return reply;

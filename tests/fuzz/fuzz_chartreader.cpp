@@ -4,11 +4,13 @@
 
 #include "chart/chartreader.h"
 #include "chart/pricecsv.h"
+#include "chart/timestamptotext.h"
 #include "core/localeformats.h"
 #include "core/utf8.h"
 #include "fuzzcheck.h"
 #include "net/httpclient.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,7 +22,8 @@ bool same(const ChartReply &a, const ChartReply &b)
     return a.status == b.status && a.priceX == b.priceX && a.priceY == b.priceY && a.pricesComplete == b.pricesComplete
         && a.lastPriceText == b.lastPriceText && a.hasMarketCaps == b.hasMarketCaps && a.capX == b.capX
         && a.capY == b.capY && a.marketCapsComplete == b.marketCapsComplete && a.hasVolumes == b.hasVolumes
-        && a.volumeX == b.volumeX && a.volumeY == b.volumeY;
+        && a.volumeX == b.volumeX && a.volumeY == b.volumeY && a.droppedPrices == b.droppedPrices
+        && a.droppedCaps == b.droppedCaps && a.droppedVolumes == b.droppedVolumes;
 }
 
 void checkConsistent(const ChartReply &r)
@@ -28,9 +31,15 @@ void checkConsistent(const ChartReply &r)
     FUZZ_REQUIRE(r.priceX.size() == r.priceY.size());
     FUZZ_REQUIRE(r.capX.size() == r.capY.size());
     FUZZ_REQUIRE(r.volumeX.size() == r.volumeY.size());
+    // Every point kept has a time a date can be written for; the others are counted.
+    for (const std::vector<double> *xs : { &r.priceX, &r.capX, &r.volumeX })
+        FUZZ_REQUIRE(std::all_of(xs->begin(), xs->end(), IsChartTime));
+    FUZZ_REQUIRE(r.droppedPrices >= 0 && r.droppedCaps >= 0 && r.droppedVolumes >= 0);
+    FUZZ_REQUIRE(r.hasMarketCaps || r.droppedCaps == 0);
+    FUZZ_REQUIRE(r.hasVolumes || r.droppedVolumes == 0);
     if (r.status != ChartReply::Status::Read) {
         FUZZ_REQUIRE(r.priceX.empty() && r.capX.empty() && r.lastPriceText.isEmpty() && !r.hasMarketCaps);
-        FUZZ_REQUIRE(r.volumeX.empty() && !r.hasVolumes);
+        FUZZ_REQUIRE(r.volumeX.empty() && !r.hasVolumes && r.droppedPrices == 0);
         return;
     }
     FUZZ_REQUIRE(!r.hasVolumes || r.pricesComplete);

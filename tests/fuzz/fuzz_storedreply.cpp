@@ -19,7 +19,8 @@ bool same(const ChartReply &a, const ChartReply &b)
         && a.marketCapsComplete == b.marketCapsComplete && a.lastPriceText == b.lastPriceText
         && sameBits(a.priceX, b.priceX) && sameBits(a.priceY, b.priceY) && sameBits(a.capX, b.capX)
         && sameBits(a.capY, b.capY) && a.hasVolumes == b.hasVolumes && sameBits(a.volumeX, b.volumeX)
-        && sameBits(a.volumeY, b.volumeY);
+        && sameBits(a.volumeY, b.volumeY) && a.droppedPrices == b.droppedPrices && a.droppedCaps == b.droppedCaps
+        && a.droppedVolumes == b.droppedVolumes;
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The main window's commands against a fake CoinGecko: the view switches (through the menu and called
 // directly), auto-refresh, the options at start-up, placement, Reset to Defaults, failed settings writes,
-// the keyboard, how the controls fit, online help and the themes.
+// the keyboard and the keys named in --help, how the controls fit, online help and the themes.
 
 #include "app/datafolder.h"
+#include "app/programhelp.h"
 #include "app/settings.h"
 #include "app/theme.h"
 #include "appfixture.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -356,6 +358,74 @@ private slots:
 
         QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(f.quits, 1);
+    }
+
+    // Every key the window or the price chart takes is named in --help (and so in the manual page, made from it).
+    void helpNamesEveryKey()
+    {
+        // The names that the help's key sections give, each item's term split at its commas.
+        QSet<QString> named;
+        bool inKeys = false;
+        for (const QString &line : ProgramHelp().split(u'\n')) {
+            if (!line.startsWith(u' ')) {
+                inKeys = line == QLatin1String("Keys:") || line == QLatin1String("Chart keys:")
+                    || (inKeys && !line.endsWith(u':'));
+                continue;
+            }
+            const QString item = line.trimmed();
+            if (inKeys && line.startsWith(QLatin1String("  ")) && !line.startsWith(QLatin1String("   ")))
+                for (const QString &name : item.left(item.indexOf(QLatin1String("  "))).split(QLatin1String(", ")))
+                    named.insert(name);
+        }
+        QVERIFY2(named.contains(QStringLiteral("F5")), qPrintable(QStringList(named.values()).join(u' ')));
+
+        f.server->setReply(ChartPath,
+            { 200, ChartReplyJson({ { 1700000000000, 5.0 }, { 1700003600000, 6.0 }, { 1700007200000, 5.5 } }) });
+        auto form = f.makeForm(true);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        ChartView *chart = ui(form).Chart1;
+        QTRY_COMPARE_WITH_TIMEOUT(chart->count(), 3, 5000);
+
+        // The window's own: menu items, buttons and shortcuts.
+        QStringList unnamed;
+        QList<QKeySequence> sequences;
+        for (const QAction *action : form->findChildren<QAction *>())
+            sequences += action->shortcuts();
+        for (const QAbstractButton *button : form->findChildren<QAbstractButton *>())
+            sequences += button->shortcut();
+        for (const QShortcut *shortcut : form->findChildren<QShortcut *>())
+            sequences += shortcut->keys();
+        for (const QKeySequence &sequence : sequences) {
+            const QString name = sequence.toString(QKeySequence::PortableText);
+            if (!name.isEmpty() && !named.contains(name))
+                unnamed.append(name);
+        }
+
+        // The price chart's: every key it takes, tried on a zoomed chart with a read-out point (so that 0 and Esc
+        // have something to undo).
+        QList<int> keys;
+        for (int key = 0x20; key < 0x7F; ++key)
+            keys.append(key);
+        for (int key = Qt::Key_Escape; key <= Qt::Key_Menu + 8; ++key)
+            keys.append(key);
+        for (int key : std::as_const(keys)) {
+            chart->resetZoom();
+            chart->setKeyPoint(1);
+            QKeyEvent zoomIn(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+            static_cast<QObject *>(chart)->event(&zoomIn);
+            QVERIFY(chart->isZoomed());
+            // To the chart alone: sent through the application, a key the chart leaves goes on to the window.
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            press.ignore();
+            static_cast<QObject *>(chart)->event(&press);
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            const QString name = QKeySequence(key).toString(QKeySequence::PortableText);
+            if (press.isAccepted() && !named.contains(name))
+                unnamed.append(name);
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
     }
 
     void chartsLineUpWhenLabelsWiden()

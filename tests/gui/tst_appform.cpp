@@ -204,22 +204,40 @@ private slots:
             qPrintable(label->toolTip()));
     }
 
-    void outOfRangePricesAreLeftOutAndCounted()
+    void outOfRangePointsAreLeftOutAndCounted_data()
     {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<std::vector<double>>("prices");
+        QTest::addColumn<int>("marketCaps");
+        QTest::addColumn<QString>("note");
         // Prices no axis can span: the rest is drawn, and the status line says how many were left out.
-        f.server->setReply(ChartPath,
-            { 200,
-                "{\"prices\":[[1700000000000,1e308],[1700003600000,10.5],[1700007200000,20.25],"
-                "[1700010800000,-1e308]],\"market_caps\":[[1700000000000,1e9],[1700003600000,2e9],"
-                "[1700007200000,3e9],[1700010800000,4e9]]}" });
+        QTest::newRow("prices") << QByteArray("{\"prices\":[[1700000000000,1e308],[1700003600000,10.5],"
+                                              "[1700007200000,20.25],[1700010800000,-1e308]],\"market_caps\":"
+                                              "[[1700000000000,1e9],[1700003600000,2e9],[1700007200000,3e9],"
+                                              "[1700010800000,4e9]]}")
+                                << std::vector<double> { 10.5, 20.25 } << 4
+                                << " (2 points not drawn: their values are out of range)";
+        // Times no date can be written for, before 1970 or after 9999, in either chart.
+        QTest::newRow("times") << QByteArray("{\"prices\":[[1e30,1],[1700003600000,10.5],[9.2e18,2],"
+                                             "[1700007200000,20.25],[-1,3]],\"market_caps\":[[1700003600000,2e9],"
+                                             "[1700007200000,3e9],[1e30,4e9]]}")
+                               << std::vector<double> { 10.5, 20.25 } << 2
+                               << " (4 points not drawn: their values are out of range)";
+    }
+
+    void outOfRangePointsAreLeftOutAndCounted()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(std::vector<double>, prices);
+        QFETCH(int, marketCaps);
+        QFETCH(QString, note);
+        f.server->setReply(ChartPath, { 200, reply });
         auto form = f.makeForm(true);
         QTRY_COMPARE_WITH_TIMEOUT(ui(form).Label4->text(), QStringLiteral("Data provided by CoinGecko"), 5000);
-        QCOMPARE(ui(form).Chart1->yValues(), (std::vector<double> { 10.5, 20.25 }));
-        QCOMPARE(ui(form).Chart2->count(), 4);
+        QCOMPARE(ui(form).Chart1->yValues(), prices);
+        QCOMPARE(ui(form).Chart2->count(), marketCaps);
         const QString status = ui(form).Label5->text();
-        QVERIFY2(status.startsWith(QStringLiteral("Last updated: "))
-                && status.endsWith(QStringLiteral(" (2 points not drawn: their values are out of range)")),
-            qPrintable(status));
+        QVERIFY2(status.startsWith(QStringLiteral("Last updated: ")) && status.endsWith(note), qPrintable(status));
     }
 
     void errorBoxShowsRepliesAsPlainText()

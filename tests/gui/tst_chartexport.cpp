@@ -1,4 +1,4 @@
-// The hover read-out and the File menu's exports of the main window.
+// The hover read-out and the File menu's exports of the main window, the SVG with any coin name.
 
 #include "appfixture.h"
 #include "chart/view/chartview.h"
@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolTip>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -78,6 +79,10 @@ private slots:
         QTest::newRow("decimal comma is quoted")
             << ChartReplyJson({ { Nov14Evening, 0.5 }, { Nov14Evening + 1000, 12.25 } }) << true
             << QByteArray("14.11.2023 22:13:20,\"0,5\"\r\n14.11.2023 22:13:21,\"12,25\"\r\n");
+        // Times no date can be written for are not in the chart, so not in the file.
+        QTest::newRow("times out of range")
+            << QByteArray("{\"prices\":[[1e30,5],[1699920000000,43000],[9.2e18,6],[-1,7]]}") << false
+            << QByteArray("11/14/2023,43000\r\n");
     }
 
     void priceCsv()
@@ -146,6 +151,58 @@ private slots:
         Dialogs::setNextSaveFileName(bmp);
         ui(form).SaveasBMP1->trigger();
         QCOMPARE(QImage(bmp).size(), QSize(712, 355));
+    }
+
+    // The coin's name reaches the SVG as its title and in the legend: whatever it holds, the file reads as XML to
+    // its end, with the name as text (less what XML can't hold) and nothing of it as markup.
+    void svgHoldsAnyNameAsText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << "</title><script>alert(1)</script><title>"
+                                << "</title><script>alert(1)</script><title>";
+        QTest::newRow("end of a CDATA section") << "a]]>b"
+                                                << "a]]>b";
+        QTest::newRow("entities and quotes") << "&amp; &#x41; \"q\" 'a' <b>"
+                                             << "&amp; &#x41; \"q\" 'a' <b>";
+        QTest::newRow("control characters") << "\x01"
+                                               "Bell\x07 \x1b[31mRed"
+                                            << "Bell [31mRed";
+        QTest::newRow("nul") << QString::fromUtf16(u"Nul\0Coin", 8) << "NulCoin";
+        QTest::newRow("non-characters") << QStringLiteral("A\uFFFEB\uFFFF") << "AB";
+        QTest::newRow("lone surrogate") << QString::fromUtf16(u"Half\xD83D", 5) << "Half";
+        QTest::newRow("line breaks and a tab") << "Two\r\nLines\tTab"
+                                               << "Two\r\nLines\tTab";
+        QTest::newRow("emoji") << QStringLiteral("Moon \U0001F680") << QStringLiteral("Moon \U0001F680");
+    }
+
+    void svgHoldsAnyNameAsText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        auto form = loadedForm(ChartReplyJson({ { Nov14Midnight, 43000.0 }, { Nov14Evening, 37261.55 } }));
+        QVERIFY(form);
+        ChartView *chart = ui(form).Chart1;
+        chart->setTitle(name);
+        chart->setSeriesName(name);
+        const QString path = f.folder + QStringLiteral("chart.svg");
+        Dialogs::setNextSaveFileName(path);
+        form->findChild<QAction *>(QStringLiteral("SaveasSVG1"))->trigger();
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader svg(&file);
+        QStringList titles, elements;
+        while (!svg.atEnd()) {
+            if (svg.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            elements.append(svg.name().toString());
+            if (svg.name() == QLatin1String("title"))
+                titles.append(svg.readElementText());
+        }
+        QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+        QCOMPARE(titles, QStringList { title });
+        QVERIFY2(!elements.contains(QLatin1String("script")), qPrintable(elements.join(u' ')));
     }
 
     void unwritablePathShowsTheReason()

@@ -281,6 +281,46 @@ private slots:
         QCOMPARE(picture(form), before);
     }
 
+    // Times no date can be written for are left out of both coins: the few points left are drawn on an axis of
+    // their own times and per cents, the compared coin's too.
+    void compareOfFewPoints_data()
+    {
+        QTest::addColumn<QByteArray>("own");
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<std::vector<double>>("percents");
+        QTest::newRow("one point") << QByteArray("{\"prices\":[[1e30,43000],[1700000000000,43012.52]]}")
+                                   << QByteArray("{\"prices\":[[9.2e18,2000],[1700000000000,2050.5]]}")
+                                   << std::vector<double> { 0 };
+        QTest::newRow("two points") << QByteArray("{\"prices\":[[1700000000000,100],[-1,5],[1700003600000,150]]}")
+                                    << QByteArray("{\"prices\":[[1700000000000,20],[1700003600000,19],[1e30,1]]}")
+                                    << std::vector<double> { 0, 50 };
+    }
+
+    void compareOfFewPoints()
+    {
+        QFETCH(QByteArray, own);
+        QFETCH(QByteArray, other);
+        QFETCH(std::vector<double>, percents);
+        auto form = f.chartedForm(ChartPath, own);
+        QVERIFY(form);
+        const AppWindow window(*form);
+        f.server->setReply(OtherPath, { 200, other });
+        form->CompareWithCoin(QStringLiteral("Ethereum (eth)"));
+        QTRY_COMPARE(window.Chart1->studyLines().size(), size_t(1));
+        QCOMPARE(window.Chart1->yValues(), percents);
+        const auto [x0, x1] = window.Chart1->xRange();
+        QVERIFY2(x0 > 1699990000000 && x1 < 1700010000000, qPrintable(QStringLiteral("%1 %2").arg(x0).arg(x1)));
+        if (percents.size() > 1)
+            return;
+        // The compared coin's lone point, at 0 % with the first coin's, is drawn over it: a dot of its own colour.
+        const QImage chart = window.Chart1->grab().toImage();
+        const QPoint at = (window.Chart1->pointPosition(0) * chart.devicePixelRatio()).toPoint();
+        const QColor drawn = chart.pixelColor(at), compared = ChartStudies::comparedColour();
+        const int distance = std::max({ std::abs(drawn.red() - compared.red()),
+            std::abs(drawn.green() - compared.green()), std::abs(drawn.blue() - compared.blue()) });
+        QVERIFY2(distance < 30, qPrintable(drawn.name()));
+    }
+
     void compareFindsCoinsOfTheKeptCoinList()
     {
         auto form = charted();

@@ -1,8 +1,10 @@
-// The bash completion of pricelume-cli offers what the program takes: its commands, each command's
-// options as its --help names them, and the quote currencies of --vs.
+// The bash completion of pricelume-cli offers what the program takes: its commands and own options as its
+// --help names them, each command's options as the command's --help names them (and the program's --help
+// too), and the quote currencies of --vs.
 
 #include "chart/chartquery.h"
 #include "cli/chartcommand.h"
+#include "cli/clihelp.h"
 #include "cli/coinscommand.h"
 
 #include <QDir>
@@ -53,6 +55,38 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
+// The items of a section of a --help text ("Commands:", "Options:"): each two-space indented line's first word
+// and the rest of that line.
+QList<QPair<QString, QString>> ItemsOf(const QString &help, const QString &section)
+{
+    QList<QPair<QString, QString>> items;
+    bool in = false;
+    for (const QString &line : help.split(u'\n')) {
+        if (!line.startsWith(u' ')) {
+            in = line == section;
+            continue;
+        }
+        if (in && !line.startsWith(QLatin1String("   "))) {
+            const QString item = line.trimmed();
+            const qsizetype blank = item.indexOf(u' ');
+            items.append({ item.left(blank), blank < 0 ? QString() : item.mid(blank) });
+        }
+    }
+    return items;
+}
+
+// What pricelume-cli --help offers as the first word: its commands and its own options.
+QStringList FirstWords()
+{
+    QStringList words;
+    for (const auto &[word, rest] : ItemsOf(CliHelp(), QStringLiteral("Commands:")))
+        words << word;
+    QString options;
+    for (const auto &[word, rest] : ItemsOf(CliHelp(), QStringLiteral("Options:")))
+        options += word + rest + u'\n';
+    return Sorted(words + OptionsOf(options));
+}
+
 } // namespace
 
 class TestBashCompletion : public QObject
@@ -62,6 +96,8 @@ class TestBashCompletion : public QObject
 private slots:
     void offers_data();
     void offers();
+    void helpNamesEachCommandsOptions_data();
+    void helpNamesEachCommandsOptions();
     void completesFileNames();
 };
 
@@ -74,8 +110,7 @@ void TestBashCompletion::offers_data()
     for (const Currency &currency : Currencies())
         codes << currency.code;
 
-    QTest::newRow("commands") << QStringList { "pricelume-cli", "" }
-                              << Sorted({ "chart", "coins", "--help", "--version" });
+    QTest::newRow("commands") << QStringList { "pricelume-cli", "" } << FirstWords();
     QTest::newRow("a command begun") << QStringList { "pricelume-cli", "co" } << QStringList { "coins" };
     QTest::newRow("chart's options") << QStringList { "pricelume-cli", "chart", "--" } << OptionsOf(ChartCommandHelp());
     QTest::newRow("coins' options") << QStringList { "pricelume-cli", "coins", "--search", "btc", "--" }
@@ -86,6 +121,28 @@ void TestBashCompletion::offers_data()
                                       << QStringList { "bnb", "btc" };
     QTest::newRow("days take a number") << QStringList { "pricelume-cli", "chart", "--days", "" } << QStringList();
     QTest::newRow("a coin id is not guessed") << QStringList { "pricelume-cli", "chart", "" } << QStringList();
+}
+
+void TestBashCompletion::helpNamesEachCommandsOptions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("commandHelp");
+    QTest::newRow("chart") << "chart" << ChartCommandHelp();
+    QTest::newRow("coins") << "coins" << CoinsCommandHelp();
+}
+
+// pricelume-cli --help names every option of each command, as the command's own --help does.
+void TestBashCompletion::helpNamesEachCommandsOptions()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, commandHelp);
+    QString synopsis;
+    for (const auto &[word, rest] : ItemsOf(CliHelp(), QStringLiteral("Commands:"))) {
+        if (word == command)
+            synopsis = rest;
+    }
+    QVERIFY2(!synopsis.isEmpty(), qPrintable(CliHelp()));
+    QCOMPARE(OptionsOf(synopsis), OptionsOf(commandHelp));
 }
 
 void TestBashCompletion::offers()

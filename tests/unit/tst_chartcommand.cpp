@@ -22,6 +22,9 @@ private slots:
     void demoKeyGoesToTheApiOnly();
     void candles_data();
     void candles();
+    void timesOutOfRangeAreLeftOut();
+    void outsideTextIsShownNotObeyed_data();
+    void outsideTextIsShownNotObeyed();
 };
 
 namespace {
@@ -200,6 +203,64 @@ void TestChartCommand::candles()
     const Run run = runChart({ "--from-file", path, "--candles", bucket }, QString(), {}, QString());
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, out);
+}
+
+void TestChartCommand::timesOutOfRangeAreLeftOut()
+{
+    // Times no date can be written for: neither a CSV line of 1970 nor a candle of year -292275056, and the count.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("reply.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"prices":[[1e30,1],[1699920000000,10],[9.2e18,2],[1699921800000,12.25],[-86400000,3]]})");
+    file.close();
+    const QByteArray note = "pricelume-cli chart: 3 price points left out: their times lie before 1970 or after 9999\n";
+
+    const Run lines = runChart({ "--from-file", path }, QString(), {}, QString());
+    QCOMPARE(lines.status, 0);
+    QCOMPARE(lines.out.count("\r\n"), 3);
+    QVERIFY2(lines.out.endsWith(",12.25\r\n"), lines.out);
+    QCOMPARE(lines.err, note);
+
+    const Run candles = runChart({ "--from-file", path, "--candles", "1h" }, QString(), {}, QString());
+    QCOMPARE(candles.status, 0);
+    QCOMPARE(candles.out, QByteArray("time,open,high,low,close\n2023-11-14T00:00:00Z,10,12.25,10,12.25\n"));
+    QCOMPARE(candles.err, note);
+}
+
+void TestChartCommand::outsideTextIsShownNotObeyed_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out"); // its first line
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray chart = R"({"prices":[[1699920000000,10]]})";
+    QTest::newRow("the title's coin") << QStringList { "a\x1b[2J\tb\nc" } << chart << 0
+                                      << QByteArray("a\\x1b[2J\\tb\\nc: 10.00 USD\r\n") << QByteArray();
+    // A page that is no chart keeps its lines, but not its escape sequences.
+    QTest::newRow("an unusable reply") << QStringList() << QByteArray("<b>\x1b[2J</b>\r\nback\rover") << 1
+                                       << QByteArray()
+                                       << QByteArray("ERROR: the reply holds no price list:\n<b>\\x1b[2J</b>\r\n"
+                                                     "back\r\nover\r\n\n");
+}
+
+void TestChartCommand::outsideTextIsShownNotObeyed()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("reply.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    file.close();
+    const Run run = runChart(args + QStringList { "--from-file", file.fileName() }, QString(), {}, QString());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out.left(run.out.indexOf('\n') + 1), out);
+    QCOMPARE(run.err, err);
 }
 
 QTEST_GUILESS_MAIN(TestChartCommand)

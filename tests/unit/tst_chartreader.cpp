@@ -22,6 +22,8 @@ private slots:
     void marketCaps();
     void volumes_data();
     void volumes();
+    void timesOutOfRange_data();
+    void timesOutOfRange();
     void wholeReplyMustBeJson_data();
     void wholeReplyMustBeJson();
     void members();
@@ -194,6 +196,55 @@ void TestChartReader::volumes()
     QCOMPARE(r.volumeY, volumeY);
 }
 
+void TestChartReader::timesOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Points>("priceX");
+    QTest::addColumn<QString>("lastPriceText");
+    QTest::addColumn<int>("droppedPrices");
+    QTest::addColumn<Points>("capX");
+    QTest::addColumn<int>("droppedCaps");
+    QTest::addColumn<Points>("volumeX");
+    QTest::addColumn<int>("droppedVolumes");
+
+    // Times no date can be written for, before 1970 or after 9999, are left out of each series and counted.
+    QTest::newRow("in each series") << reply("[[1e30,1],[1700000000000,2],[9.2e18,3]]",
+        ",\"market_caps\":[[-1,5],[1700000000000,6]],\"total_volumes\":[[1700000000000,7],[-9.2e18,8],[1e300,9]]")
+                                    << Points { 1700000000000 } << "2" << 2 << Points { 1700000000000 } << 1
+                                    << Points { 1700000000000 } << 2;
+    QTest::newRow("the edges") << reply("[[-1,1],[0,2],[253402300799999,3],[253402300800000,4]]")
+                               << Points { 0, 253402300799999 } << "3" << 2 << Points {} << 0 << Points {} << 0;
+    QTest::newRow("from a string element")
+        << reply("[[5,1],\"-5,7\"]") << Points { 5 } << "1" << 1 << Points {} << 0 << Points {} << 0;
+    QTest::newRow("every price") << reply("[[1e30,1],[-1,2]]", ",\"market_caps\":[[1e30,5]]") << Points {} << "" << 2
+                                 << Points {} << 1 << Points {} << 0;
+    // A stopped price list keeps the market caps and volumes shown: none of theirs are counted.
+    QTest::newRow("then a stop") << reply("[[1,2],[1e30,3],null]", ",\"market_caps\":[[1e30,5]]") << Points { 1 } << "2"
+                                 << 1 << Points {} << 0 << Points {} << 0;
+}
+
+void TestChartReader::timesOutOfRange()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(Points, priceX);
+    QFETCH(QString, lastPriceText);
+    QFETCH(int, droppedPrices);
+    QFETCH(Points, capX);
+    QFETCH(int, droppedCaps);
+    QFETCH(Points, volumeX);
+    QFETCH(int, droppedVolumes);
+    const ChartReply r = ReadChartReply(json);
+    QCOMPARE(r.status, ChartReply::Status::Read);
+    QCOMPARE(r.priceX, priceX);
+    QCOMPARE(r.priceY.size(), priceX.size());
+    QCOMPARE(r.lastPriceText, lastPriceText);
+    QCOMPARE(r.droppedPrices, droppedPrices);
+    QCOMPARE(r.capX, capX);
+    QCOMPARE(r.droppedCaps, droppedCaps);
+    QCOMPARE(r.volumeX, volumeX);
+    QCOMPARE(r.droppedVolumes, droppedVolumes);
+}
+
 void TestChartReader::wholeReplyMustBeJson_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -277,9 +328,9 @@ void TestChartReader::numberSpellings()
 {
     // X is the time exactly; prices are read in their own spelling, with "." whatever the locale.
     const ChartReply r = ReadChartReply(
-        reply("[[-86400000,1E2],[1700000000123,4.5e-1],[1700000000124,18446744073709551615],[9,1.2345e-05]]"));
+        reply("[[86400000,1E2],[1700000000123,4.5e-1],[1700000000124,18446744073709551615],[9,1.2345e-05]]"));
     QCOMPARE(r.status, ChartReply::Status::Read);
-    QCOMPARE(r.priceX, (Points { -86400000, 1700000000123, 1700000000124, 9 }));
+    QCOMPARE(r.priceX, (Points { 86400000, 1700000000123, 1700000000124, 9 }));
     QCOMPARE(r.priceY, (Points { 100, 0.45, 18446744073709551615.0, 1.2e-05 }));
     QVERIFY(r.pricesComplete);
     QCOMPARE(r.lastPriceText.toDouble(), 1.2345e-05);

@@ -478,6 +478,11 @@ void TestCoinCatalogue::coinsCommand_data()
                               << "";
     QTest::newRow("empty reply") << QByteArray() << QStringList() << 0 << "0 coins\n"
                                  << "";
+    // Names may hold anything: their control characters are shown, and each coin stays one line.
+    QTest::newRow("control characters shown")
+        << CoinJson({ { "evil\x1b[2J", "e\tv", "\x1b[31mRed\r\nLine\\ \u009b\u0007" } }) << QStringList() << 0
+        << "evil\\x1b[2J\t\\x1b[31mRed\\r\\nLine\\\\ \\u009b\\x07\te\\tv\n1 coin\n"
+        << "";
     QTest::newRow("unusable reply") << QByteArray(R"([{"id":"a"}])") << QStringList() << 1 << ""
                                     << "Path not found: [0].name\n";
     QTest::newRow("unknown argument") << abc << QStringList({ "--fast" }) << 64 << ""

@@ -65,10 +65,16 @@ void TestCoinExport::quotesCsvFields_data()
     QTest::newRow("only a quote") << "\""
                                   << ","
                                   << "\"\"\"\"";
-    // Line breaks, edge spaces and other separators don't trigger quoting.
+    // A line break is quoted, or the row would split; edge spaces and other separators don't trigger quoting.
     QTest::newRow("line break") << "two\r\nlines"
                                 << ","
-                                << "two\r\nlines";
+                                << "\"two\r\nlines\"";
+    QTest::newRow("line feed") << "two\nlines"
+                               << ";"
+                               << "\"two\nlines\"";
+    QTest::newRow("carriage return") << "two\rlines"
+                                     << ";"
+                                     << "\"two\rlines\"";
     QTest::newRow("edge spaces") << " x "
                                  << ","
                                  << " x ";
@@ -145,12 +151,14 @@ void TestCoinExport::writesCsv_data()
                            << QByteArray("bitcoin,Bitcoin,btc\r\n"
                                          "realt,\"Somerset Ave, Detroit\",a;b\r\n"
                                          "q,\"The \"\"Coin\"\"\",<&>\r\n"
-                                         "zloty,Z\xC5\x82oty,\r\n");
+                                         "zloty,Z\xC5\x82oty,\r\n"
+                                         "nl,\"Line\nBreak\",n\r\n");
     QTest::newRow("semicolon") << ";"
                                << QByteArray("bitcoin;Bitcoin;btc\r\n"
                                              "realt;Somerset Ave, Detroit;\"a;b\"\r\n"
                                              "q;\"The \"\"Coin\"\"\";<&>\r\n"
-                                             "zloty;Z\xC5\x82oty;\r\n");
+                                             "zloty;Z\xC5\x82oty;\r\n"
+                                             "nl;\"Line\nBreak\";n\r\n");
 }
 
 void TestCoinExport::writesCsv()
@@ -164,6 +172,7 @@ void TestCoinExport::writesCsv()
             { "realt", "a;b", "Somerset Ave, Detroit" },
             { "q", "<&>", "The \"Coin\"" },
             { "zloty", "", QString::fromUtf8("Złoty") },
+            { "nl", "n", "Line\nBreak" },
         });
     QTemporaryDir dir;
     // Any name but exactly ".html" gets CSV.

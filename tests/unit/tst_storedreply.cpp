@@ -30,6 +30,9 @@ void compareReplies(const ChartReply &actual, const ChartReply &expected)
     QCOMPARE(actual.hasVolumes, expected.hasVolumes);
     QCOMPARE(bits(actual.volumeX), bits(expected.volumeX));
     QCOMPARE(bits(actual.volumeY), bits(expected.volumeY));
+    QCOMPARE(actual.droppedPrices, expected.droppedPrices);
+    QCOMPARE(actual.droppedCaps, expected.droppedCaps);
+    QCOMPARE(actual.droppedVolumes, expected.droppedVolumes);
 }
 
 const QByteArray SmallReply = R"({"prices":[[1700000000000,43012.52],[1700000300000,43020.1]],)"
@@ -71,6 +74,8 @@ void TestStoredReply::givesBackWhatWasRead_data()
     QTest::newRow("falling and repeated times") << QByteArray(R"({"prices":[[5,1],[3,2],[3,3],[9,4]]})");
     QTest::newRow("points as text") << QByteArray(R"({"prices":[[1,2],"3,4.50"]})");
     QTest::newRow("a skipped last price") << QByteArray(R"({"prices":[[1,2.125],[]]})");
+    QTest::newRow("points left out for their times") << QByteArray(
+        R"({"prices":[[1e30,1],[1,2],[-1,3]],"market_caps":[[1,6],[9.2e18,7]],"total_volumes":[[1,8],[1e30,9]]})");
 }
 
 void TestStoredReply::givesBackWhatWasRead()
@@ -130,6 +135,19 @@ void TestStoredReply::damagedBytesReadAsNothing_data()
     QTest::newRow("a count beyond the bytes") << QByteArray("PLR\x01\x00\x01"
                                                             "1\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F\x01\x00",
         18);
+    // One point at a time given as a double: a time no date can be written for is no chart of ours.
+    const auto onePointAt = [](double time) {
+        QByteArray bytes("PLR\x01\x00\x01"
+                         "1\x01\x00",
+            9);
+        const double price = 2.5;
+        bytes.append(reinterpret_cast<const char *>(&time), sizeof time);
+        bytes.append(reinterpret_cast<const char *>(&price), sizeof price);
+        return bytes.append('\x00').append('\x01');
+    };
+    QTest::newRow("a time after 9999") << onePointAt(1e30);
+    QTest::newRow("a time before 1970") << onePointAt(-1);
+    QTest::newRow("points left out, none counted") << QByteArray(good).replace(4, 1, "\x05") + "\x00\x00\x00";
     QTest::newRow("a varint of eleven bytes")
         << QByteArray("PLR\x01\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 16);
 }

@@ -1,7 +1,7 @@
 // The chart types and studies drawn with the series: candles, volume bars and thin study lines with a legend.
 
-#include "chartview_p.h"
 #include "chart/candles.h"
+#include "chartview_p.h"
 
 #include <cmath>
 #include <limits>
@@ -230,8 +230,18 @@ void ChartView::Private::paintStudyLines(QPainter &p) const
         run.clear();
         double lastColumn = -kPixelLimit;
         auto flush = [&] {
-            if (run.size() > 1)
+            if (run.size() > 1) {
                 p.drawPolyline(run);
+            } else if (run.size() == 1) {
+                // A lone value (a coin compared over a single point) is a dot: a line through it draws nothing.
+                QPen dot = p.pen();
+                const double width = dot.widthF();
+                dot.setWidthF(4);
+                p.setPen(dot);
+                p.drawPoint(run.front());
+                dot.setWidthF(width);
+                p.setPen(dot);
+            }
             run.clear();
         };
         for (size_t i = from > 0 ? from - 1 : 0; i < std::min(n, past + 1); ++i) {
