@@ -4,29 +4,34 @@
 #include "chartcommand.h"
 #include "coingecko/endpoints.h"
 #include "coinscommand.h"
+#include "marketscommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 #include <clocale>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 QString usage()
 {
-    return QStringLiteral("Usage: pricelume-cli COMMAND [OPTIONS]\n"
-                          "\n"
-                          "Pricelume's headless companion: the same downloads and readers as the window.\n"
-                          "\n"
-                          "Commands:\n"
-                          "  chart [COIN] [--vs CODE] [--days N] [--offline] [--from-file FILE] [--api URL]\n"
-                          "                 print a coin's chart title and its prices as CSV lines\n"
-                          "  coins [--from-file FILE] [--search TEXT] [--html FILE | --csv FILE] [--api URL]\n"
-                          "                 list or export CoinGecko's coin catalogue\n"
-                          "\n"
-                          "Options:\n"
-                          "  --help         show this help (COMMAND --help for a command's own)\n"
-                          "  --version      show the version\n");
+    return QStringLiteral(
+        "Usage: pricelume-cli COMMAND [OPTIONS]\n"
+        "\n"
+        "Pricelume's headless companion: the same downloads and readers as the window.\n"
+        "\n"
+        "Commands:\n"
+        "  chart [COIN] [--vs CODE] [--days N] [--offline] [--from-file FILE] [--api URL]\n"
+        "                 print a coin's chart title and its prices as CSV lines\n"
+        "  coins [--from-file FILE] [--search TEXT] [--html FILE | --csv FILE] [--api URL]\n"
+        "                 list or export CoinGecko's coin catalogue\n"
+        "  markets [ID...] [--vs CODE] [--format csv|json] [--offline] [--from-file FILE] [--api URL]\n"
+        "                 print the watchlist (price, changes, market cap) as CSV or JSON\n"
+        "\n"
+        "Options:\n"
+        "  --help         show this help (COMMAND --help for a command's own)\n"
+        "  --version      show the version\n");
 }
 
 } // namespace
@@ -62,6 +67,15 @@ int main(int argc, char *argv[])
         out.flush();
         err.flush();
         return status;
+    }
+    if (command == QLatin1String("markets")) {
+        MarketsCommandContext context;
+        context.apiBase = endpoints.coinGeckoApi;
+        context.http = endpoints.coinGeckoOptions();
+        context.settingsPath = dataFolder + QStringLiteral("settings.ini");
+        // The local store keeps no watchlist replies yet: --offline finds nothing stored.
+        context.terminal = isatty(fileno(stdout));
+        return RunMarketsCommand(args, stdout, stderr, context);
     }
     std::fprintf(stderr, "pricelume-cli: unknown command '%s'\n\n%s", command.toUtf8().constData(),
         usage().toUtf8().constData());

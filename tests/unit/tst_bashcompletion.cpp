@@ -1,9 +1,10 @@
 // The bash completion of pricelume-cli offers what the program takes: its commands, each command's
-// options as its --help names them, and the quote currencies of --vs.
+// options as its --help names them, the quote currencies of --vs and the formats of --format.
 
 #include "chart/chartquery.h"
 #include "cli/chartcommand.h"
 #include "cli/coinscommand.h"
+#include "cli/marketscommand.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,11 +76,17 @@ void TestBashCompletion::offers_data()
         codes << currency.code;
 
     QTest::newRow("commands") << QStringList { "pricelume-cli", "" }
-                              << Sorted({ "chart", "coins", "--help", "--version" });
+                              << Sorted({ "chart", "coins", "markets", "--help", "--version" });
     QTest::newRow("a command begun") << QStringList { "pricelume-cli", "co" } << QStringList { "coins" };
     QTest::newRow("chart's options") << QStringList { "pricelume-cli", "chart", "--" } << OptionsOf(ChartCommandHelp());
     QTest::newRow("coins' options") << QStringList { "pricelume-cli", "coins", "--search", "btc", "--" }
                                     << OptionsOf(CoinsCommandHelp());
+    QTest::newRow("markets' options") << QStringList { "pricelume-cli", "markets", "bitcoin", "--" }
+                                      << OptionsOf(MarketsCommandHelp());
+    QTest::newRow("markets' formats") << QStringList { "pricelume-cli", "markets", "--format", "" }
+                                      << QStringList { "csv", "json" };
+    QTest::newRow("markets' currencies") << QStringList { "pricelume-cli", "markets", "--vs", "e" }
+                                         << QStringList { "eur" };
     QTest::newRow("every quote currency")
         << QStringList { "pricelume-cli", "chart", "bitcoin", "--vs", "" } << Sorted(codes);
     QTest::newRow("a currency begun") << QStringList { "pricelume-cli", "chart", "--vs", "b" }
