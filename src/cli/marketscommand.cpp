@@ -55,9 +55,13 @@ Outcome readReply(MarketsReader &reader, const QByteArray &bytes, FILE *err)
     Outcome outcome;
     switch (reply.status) {
     case MarketsReply::Status::Unusable:
-        tell(err,
-            QStringLiteral("ERROR: %1:\n").arg(reply.reason) + MessageBoxText(QString::fromUtf8(bytes.left(4096)))
-                + u'\n');
+        // Then the start of the reply, as the chart's error box shows it.
+        if (bytes.trimmed().isEmpty())
+            tell(err, QStringLiteral("ERROR: %1\n").arg(reply.reason));
+        else
+            tell(err,
+                QStringLiteral("ERROR: %1:\n").arg(reply.reason) + MessageBoxText(QString::fromUtf8(bytes.left(4096)))
+                    + u'\n');
         outcome.status = ExitUnusableReply;
         break;
     case MarketsReply::Status::Failed:

@@ -448,18 +448,44 @@ double currencyPerUsd(const QString &vsCurrency)
 
 namespace {
 
+// Coins in circulation: the default favourites' usual supply, others' derived from the id.
+double typicalSupply(const QString &coinId)
+{
+    static const QHash<QString, double> supplies = {
+        { "bitcoin", 19.6e6 },
+        { "ethereum", 120.2e6 },
+        { "tether", 95e9 },
+        { "binancecoin", 150e6 },
+        { "solana", 440e6 },
+        { "ripple", 54e9 },
+        { "usd-coin", 25e9 },
+        { "cardano", 35e9 },
+        { "dogecoin", 142e9 },
+        { "avalanche-2", 370e6 },
+        { "polkadot", 1.3e9 },
+        { "litecoin", 74e6 },
+        { "ethereum-classic", 147e6 },
+    };
+    if (const auto it = supplies.constFind(coinId); it != supplies.cend())
+        return *it;
+    Random rnd(fnv1a(coinId.toUtf8()) ^ 0x5EED);
+    return std::pow(10.0, 6.0 + 5.0 * rnd.uniform());
+}
+
 Series demoSeries(const QString &coinId, const QString &vsCurrency, int days, qint64 endMs)
 {
     days = std::max(days, 1);
     const bool stable = coinId == QLatin1String("tether") || coinId == QLatin1String("usd-coin");
     const quint64 seed = fnv1a((coinId + u'|' + vsCurrency + u'|' + QString::number(days)).toUtf8());
     Series s = generate(naturalPointCount(days), days, 1.0, stable ? 0.002 : 0.03, seed, endMs);
-    // The walk ends at the coin's usual price, so the title shows a familiar figure.
+    // The walk ends at the coin's usual price, so the title shows a familiar figure, and at its usual supply,
+    // so that market caps (and the watchlist's order by them) look familiar too.
     const double scale = typicalUsdPrice(coinId) * currencyPerUsd(vsCurrency) / s.prices.back();
+    const double capScale = scale * typicalSupply(coinId) / (s.caps.back() / s.prices.back());
     for (size_t i = 0; i < s.prices.size(); ++i) {
         s.prices[i] *= scale;
-        s.caps[i] *= scale;
-        s.volumes[i] *= scale;
+        s.caps[i] *= capScale;
+        s.volumes[i] *= capScale;
     }
     return s;
 }

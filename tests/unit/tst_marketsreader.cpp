@@ -83,7 +83,7 @@ void TestMarketsReader::readsRows_data()
         R"("sparkline_in_7d":{"price":[2950.1,2901,3050.25,3012.5]},)"
         R"("price_change_percentage_1h_in_currency":-0.3,"price_change_percentage_24h_in_currency":2.3,)"
         R"("price_change_percentage_7d_in_currency":-4.1})")
-                                                           << "ethereum|eth|Ethereum|3012.5 362000000000 2 15000000000 "
+                                                           << "ethereum|eth|Ethereum|3012.5 3.62e+11 2 1.5e+10 "
                                                               "3050.25 2901|-0.3 2.3 -4.1|"
                                                               "2024-01-15T12:34:56.789Z|2950.1 2901 3050.25 3012.5";
     QTest::newRow("null is unknown, never 0") << QByteArray(
