@@ -41,6 +41,21 @@ QStringList favoriteIds(const QString &settingsPath)
     return SplitFavorites(settings.favorites(SettingKey::FavoriteIds));
 }
 
+/// The file's bytes, but no more than limit + 1 of them (enough for the reader to refuse a reply that is too
+/// large), from a pipe too.
+QByteArray readAtMost(QFile &file, qint64 limit)
+{
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    while (bytes.size() <= limit) {
+        const qint64 n = file.read(chunk, qint64(std::min<qint64>(sizeof chunk, limit + 1 - bytes.size())));
+        if (n <= 0)
+            break;
+        bytes.append(chunk, qsizetype(n));
+    }
+    return bytes;
+}
+
 struct Outcome
 {
     int status = ExitOk;
@@ -173,14 +188,7 @@ int RunMarketsCommand(const QStringList &args, FILE *out, FILE *err, const Marke
             tell(err, QStringLiteral("pricelume-cli markets: cannot read %1: %2\n").arg(fromFile, file.errorString()));
             return ExitUnusableReply;
         }
-        if (file.size() > MarketsReader::MaxReplyBytes) {
-            tell(err,
-                QStringLiteral("ERROR: %1 is too large for a reply (more than %2 MB)\n")
-                    .arg(fromFile)
-                    .arg(MarketsReader::MaxReplyBytes / (1024 * 1024)));
-            return ExitUnusableReply;
-        }
-        Outcome outcome = readReply(reader, file.readAll(), err);
+        Outcome outcome = readReply(reader, readAtMost(file, MarketsReader::MaxReplyBytes), err);
         if (outcome.status != ExitOk)
             return outcome.status;
         rows = UniqueMarketRows(std::move(outcome.rows));
