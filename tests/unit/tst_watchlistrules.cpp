@@ -62,7 +62,7 @@ void TestWatchlistRules::sentence_data()
     QTest::addColumn<QString>("sentence");
 
     const MarketRow eth = coin("ethereum", "Ethereum", "eth", 3012.5, 2.3, -4.1);
-    QTest::newRow("the issue's example") << eth << "usd"
+    QTest::newRow("a row read aloud") << eth << "usd"
                                          << "en" << false
                                          << "Ethereum, ETH, 3,012.50 US dollars, up 2.3 per cent in 24 hours, down 4.1 "
                                             "per cent in 7 days";
