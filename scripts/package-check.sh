@@ -88,6 +88,7 @@ check "pricelume(1) matches --help" man_has_help "$man1/pricelume.1.gz" "$bin/pr
 check "pricelume-cli(1) matches --help" man_has_help "$man1/pricelume-cli.1.gz" "$cli" --help
 check "pricelume-cli(1) matches chart --help" man_has_help "$man1/pricelume-cli.1.gz" "$cli" chart --help
 check "pricelume-cli(1) matches coins --help" man_has_help "$man1/pricelume-cli.1.gz" "$cli" coins --help
+check "pricelume-cli(1) matches markets --help" man_has_help "$man1/pricelume-cli.1.gz" "$cli" markets --help
 
 completion=$share/bash-completion/completions/pricelume-cli
 vs_codes=$(bash -c '. "$1"; COMP_WORDS=(pricelume-cli chart --vs ""); COMP_CWORD=3; _pricelume_cli; echo "${COMPREPLY[*]}"' \

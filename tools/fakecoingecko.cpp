@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QUrlQuery>
 
@@ -47,6 +48,12 @@ public:
         }
         if (path == QLatin1String("/api/v3/coins/list"))
             return json(200, coinList());
+        if (path == QLatin1String("/api/v3/coins/markets")) {
+            coinList();
+            const SampleReplies::MarketsAnswer answer
+                = SampleReplies::demoMarkets(request.query, m_coins, QDateTime::currentMSecsSinceEpoch());
+            return json(answer.status, answer.body);
+        }
         static const QString prefix = QStringLiteral("/api/v3/coins/");
         static const QString suffix = QStringLiteral("/market_chart");
         if (path.startsWith(prefix) && path.endsWith(suffix) && path.size() > prefix.size() + suffix.size())
@@ -60,7 +67,7 @@ private:
         std::call_once(m_once, [this] {
             m_list = SampleReplies::demoCoinList();
             for (const SampleReplies::Coin &c : SampleReplies::demoCoinRecords())
-                m_ids.insert(c.id);
+                m_coins.insert(c.id, c);
         });
         return m_list;
     }
@@ -68,7 +75,7 @@ private:
     Reply marketChart(const QString &id, const QString &query)
     {
         coinList();
-        if (!m_ids.contains(id))
+        if (!m_coins.contains(id))
             return json(404, R"({"error":"coin not found"})");
         const QUrlQuery q(query);
         const QString currency = q.queryItemValue("vs_currency", QUrl::FullyDecoded).toLower();
@@ -110,7 +117,7 @@ private:
     QList<qint64> m_recent; // times of the requests answered in the last minute
     std::once_flag m_once;
     QByteArray m_list;
-    QSet<QString> m_ids;
+    QHash<QString, SampleReplies::Coin> m_coins; // the catalogue by id
 };
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "clihelp.h"
 #include "coingecko/endpoints.h"
 #include "coinscommand.h"
+#include "marketscommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 #include <clocale>
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -42,6 +44,15 @@ int main(int argc, char *argv[])
         out.flush();
         err.flush();
         return status;
+    }
+    if (command == QLatin1String("markets")) {
+        MarketsCommandContext context;
+        context.apiBase = endpoints.coinGeckoApi;
+        context.http = endpoints.coinGeckoOptions();
+        context.settingsPath = dataFolder + QStringLiteral("settings.ini");
+        // The local store keeps no watchlist replies yet: --offline finds nothing stored.
+        context.terminal = isatty(fileno(stdout));
+        return RunMarketsCommand(args, stdout, stderr, context);
     }
     std::fprintf(stderr, "pricelume-cli: unknown command '%s'\n\n%s", command.toUtf8().constData(),
         CliHelp().toUtf8().constData());

@@ -16,6 +16,8 @@ QString CliHelp()
         "                 print a coin's chart title and its prices (or candles) as CSV lines\n"
         "  coins [--from-file FILE] [--search TEXT] [--html FILE | --csv FILE] [--api URL]\n"
         "                 list or export CoinGecko's coin catalogue\n"
+        "  markets [ID...] [--vs CODE] [--format csv|json] [--offline] [--from-file FILE] [--api URL]\n"
+        "                 print the watchlist (price, changes, market cap) as CSV or JSON\n"
         "\n"
         "Options:\n"
         "  -h, --help     show this help (COMMAND --help for a command's own)\n"

@@ -1,7 +1,9 @@
 #include "samplereplies.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QUrlQuery>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -444,20 +446,266 @@ double currencyPerUsd(const QString &vsCurrency)
     return rates.value(vsCurrency, 1.0);
 }
 
-QByteArray demoMarketChart(const QString &coinId, const QString &vsCurrency, int days, qint64 endMs)
+namespace {
+
+// Coins in circulation: the default favourites' usual supply, others' derived from the id.
+double typicalSupply(const QString &coinId)
+{
+    static const QHash<QString, double> supplies = {
+        { "bitcoin", 19.6e6 },
+        { "ethereum", 120.2e6 },
+        { "tether", 95e9 },
+        { "binancecoin", 150e6 },
+        { "solana", 440e6 },
+        { "ripple", 54e9 },
+        { "usd-coin", 25e9 },
+        { "cardano", 35e9 },
+        { "dogecoin", 142e9 },
+        { "avalanche-2", 370e6 },
+        { "polkadot", 1.3e9 },
+        { "litecoin", 74e6 },
+        { "ethereum-classic", 147e6 },
+    };
+    if (const auto it = supplies.constFind(coinId); it != supplies.cend())
+        return *it;
+    Random rnd(fnv1a(coinId.toUtf8()) ^ 0x5EED);
+    return std::pow(10.0, 6.0 + 5.0 * rnd.uniform());
+}
+
+Series demoSeries(const QString &coinId, const QString &vsCurrency, int days, qint64 endMs)
 {
     days = std::max(days, 1);
     const bool stable = coinId == QLatin1String("tether") || coinId == QLatin1String("usd-coin");
     const quint64 seed = fnv1a((coinId + u'|' + vsCurrency + u'|' + QString::number(days)).toUtf8());
     Series s = generate(naturalPointCount(days), days, 1.0, stable ? 0.002 : 0.03, seed, endMs);
-    // The walk ends at the coin's usual price, so the title shows a familiar figure.
+    // The walk ends at the coin's usual price, so the title shows a familiar figure, and at its usual supply,
+    // so that market caps (and the watchlist's order by them) look familiar too.
     const double scale = typicalUsdPrice(coinId) * currencyPerUsd(vsCurrency) / s.prices.back();
+    const double capScale = scale * typicalSupply(coinId) / (s.caps.back() / s.prices.back());
     for (size_t i = 0; i < s.prices.size(); ++i) {
         s.prices[i] *= scale;
-        s.caps[i] *= scale;
-        s.volumes[i] *= scale;
+        s.caps[i] *= capScale;
+        s.volumes[i] *= capScale;
     }
-    return toJson(s);
+    return s;
+}
+
+// The usual market-cap ranks of the default favourites; others get one from their id.
+int knownRank(const QString &coinId)
+{
+    static const QHash<QString, int> ranks = {
+        { "bitcoin", 1 },
+        { "ethereum", 2 },
+        { "tether", 3 },
+        { "binancecoin", 4 },
+        { "solana", 5 },
+        { "ripple", 6 },
+        { "usd-coin", 7 },
+        { "cardano", 8 },
+        { "dogecoin", 9 },
+        { "avalanche-2", 10 },
+        { "polkadot", 13 },
+        { "litecoin", 19 },
+        { "ethereum-classic", 27 },
+    };
+    return ranks.value(coinId);
+}
+
+QByteArray isoTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toLatin1();
+}
+
+struct MarketsRow
+{
+    double marketCap = 0;
+    QByteArray json;
+};
+
+// The price i points back from the last one, or the first when the walk is shorter.
+double priceBack(const Series &s, qint64 ms)
+{
+    const qint64 target = s.times.back() - ms;
+    size_t i = s.times.size() - 1;
+    while (i > 0 && s.times[i] > target)
+        --i;
+    return s.prices[i];
+}
+
+MarketsRow marketsRow(const Coin &coin, const MarketsRequest &request, qint64 nowMs)
+{
+    const Series s = demoSeries(coin.id, request.vsCurrency, 7, nowMs);
+    const quint64 h = fnv1a(coin.id.toUtf8());
+    const double price = s.prices.back();
+    const double cap = s.caps.back();
+    const double supply = cap / price;
+    double high = price, low = price;
+    for (size_t i = 0; i < s.times.size(); ++i) {
+        if (s.times[i] >= nowMs - DayMs) {
+            high = std::max(high, s.prices[i]);
+            low = std::min(low, s.prices[i]);
+        }
+    }
+    const double change24h = price - priceBack(s, DayMs);
+    const double percent24h = 100.0 * (price / priceBack(s, DayMs) - 1.0);
+    // Real pages hold nulls: some ranks, 1 h changes, 24 h and 7 d changes, supplies and valuations.
+    const bool noRank = knownRank(coin.id) == 0 && h % 11 == 5;
+    const bool no1h = h % 7 == 3;
+    const bool no24h = h % 17 == 9;
+    const bool no7d = h % 19 == 4;
+    const bool noMaxSupply = h % 3 != 0;
+    const int rank = knownRank(coin.id) ? knownRank(coin.id) : 100 + int(h % 9000);
+
+    QByteArray out;
+    const auto key = [&](const char *name) { out.append(",\"").append(name).append("\":"); };
+    const auto number = [&](const char *name, double v, bool known = true) {
+        key(name);
+        if (known)
+            appendNumber(out, v);
+        else
+            out.append("null");
+    };
+    const auto whole = [&](const char *name, double v, bool known = true) {
+        key(name);
+        out.append(known ? QByteArray::number(qint64(std::llround(v))) : QByteArray("null"));
+    };
+    out.append("{\"id\":");
+    appendJsonString(out, coin.id);
+    out.append(",\"symbol\":");
+    appendJsonString(out, coin.symbol);
+    out.append(",\"name\":");
+    appendJsonString(out, coin.name);
+    key("image");
+    out.append("\"https://coin-images.coingecko.com/coins/images/" + QByteArray::number(1 + h % 40000) + "/large/"
+        + QUrl::toPercentEncoding(coin.id) + ".png?1696501400\"");
+    number("current_price", price);
+    whole("market_cap", cap);
+    key("market_cap_rank");
+    out.append(noRank ? QByteArray("null") : QByteArray::number(rank));
+    whole("fully_diluted_valuation", cap * 1.2, !noMaxSupply);
+    whole("total_volume", s.volumes.back());
+    number("high_24h", high);
+    number("low_24h", low);
+    number("price_change_24h", change24h, !no24h);
+    number("price_change_percentage_24h", percent24h, !no24h);
+    whole("market_cap_change_24h", cap * percent24h / 100.0, !no24h);
+    number("market_cap_change_percentage_24h", percent24h * 0.98, !no24h);
+    number("circulating_supply", supply);
+    number("total_supply", supply * 1.1);
+    number("max_supply", supply * 1.2, !noMaxSupply);
+    number("ath", price * 1.8);
+    number("ath_change_percentage", -100.0 / 1.8 * 0.8);
+    key("ath_date");
+    out.append("\"" + isoTime(nowMs - 400 * DayMs) + "\"");
+    number("atl", price * 0.01);
+    number("atl_change_percentage", 9900.0);
+    key("atl_date");
+    out.append("\"" + isoTime(nowMs - 2000 * DayMs) + "\"");
+    key("roi");
+    if (h % 5 == 0) {
+        out.append("{\"times\":");
+        appendNumber(out, 12.5 + double(h % 100));
+        out.append(",\"currency\":\"usd\",\"percentage\":");
+        appendNumber(out, 1250.0 + double(h % 10000));
+        out.append('}');
+    } else {
+        out.append("null");
+    }
+    key("last_updated");
+    out.append("\"" + isoTime(nowMs - qint64(h % 120000)) + "\"");
+    if (request.sparkline) {
+        // The hourly grid points of the last 7 days, without the "now" point.
+        out.append(",\"sparkline_in_7d\":{\"price\":[");
+        const size_t from = s.prices.size() > 169 ? s.prices.size() - 169 : 0;
+        for (size_t i = from; i + 1 < s.prices.size(); ++i) {
+            if (i > from)
+                out.append(',');
+            appendNumber(out, s.prices[i]);
+        }
+        out.append("]}");
+    }
+    QStringList windows = request.windows;
+    windows.sort();
+    for (const QString &w : std::as_const(windows)) {
+        const QByteArray name = "price_change_percentage_" + w.toLatin1() + "_in_currency";
+        if (w == QLatin1String("1h"))
+            number(name.constData(), 100.0 * (price / priceBack(s, HourMs) - 1.0), !no1h);
+        else if (w == QLatin1String("24h"))
+            number(name.constData(), percent24h, !no24h);
+        else if (w == QLatin1String("7d"))
+            number(name.constData(), 100.0 * (price / s.prices.front() - 1.0), !no7d);
+    }
+    out.append('}');
+    return { cap, out };
+}
+
+} // namespace
+
+QByteArray demoMarketChart(const QString &coinId, const QString &vsCurrency, int days, qint64 endMs)
+{
+    return toJson(demoSeries(coinId, vsCurrency, days, endMs));
+}
+
+MarketsRequest parseMarketsQuery(const QString &query)
+{
+    const QUrlQuery q(query);
+    MarketsRequest request;
+    // Split before decoding: an encoded comma belongs to its id.
+    for (const QString &id :
+        q.queryItemValue(QStringLiteral("ids"), QUrl::PrettyDecoded).split(u',', Qt::SkipEmptyParts))
+        request.ids << QUrl::fromPercentEncoding(id.toUtf8());
+    request.vsCurrency = q.queryItemValue(QStringLiteral("vs_currency"), QUrl::FullyDecoded).toLower();
+    bool ok = false;
+    const int perPage = q.queryItemValue(QStringLiteral("per_page")).toInt(&ok);
+    if (ok)
+        request.perPage = std::clamp(perPage, 1, 250);
+    const int page = q.queryItemValue(QStringLiteral("page")).toInt(&ok);
+    if (ok)
+        request.page = std::max(page, 1);
+    request.sparkline = q.queryItemValue(QStringLiteral("sparkline")) == QLatin1String("true");
+    request.windows = q.queryItemValue(QStringLiteral("price_change_percentage"), QUrl::FullyDecoded)
+                          .split(u',', Qt::SkipEmptyParts);
+    return request;
+}
+
+QByteArray marketsReply(const QList<Coin> &coins, const MarketsRequest &request, qint64 nowMs)
+{
+    std::vector<MarketsRow> rows;
+    rows.reserve(size_t(coins.size()));
+    for (const Coin &coin : coins)
+        rows.push_back(marketsRow(coin, request, nowMs));
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const MarketsRow &a, const MarketsRow &b) { return a.marketCap > b.marketCap; });
+    const size_t from = std::min(rows.size(), size_t(request.page - 1) * size_t(request.perPage));
+    const size_t to = std::min(rows.size(), from + size_t(request.perPage));
+    QByteArray out = "[";
+    for (size_t i = from; i < to; ++i) {
+        if (i > from)
+            out.append(',');
+        out.append(rows[i].json);
+    }
+    out.append(']');
+    return out;
+}
+
+MarketsAnswer demoMarkets(const QString &query, const QHash<QString, Coin> &catalogue, qint64 nowMs)
+{
+    const MarketsRequest request = parseMarketsQuery(query);
+    if (request.vsCurrency.isEmpty())
+        return { 400, R"({"error":"Missing parameter vs_currency"})" };
+    static const QSet<QString> currencies = { "usd", "eur", "gbp", "cad", "try", "btc", "bnb" };
+    if (!currencies.contains(request.vsCurrency))
+        return { 400, R"({"error":"invalid vs_currency"})" };
+    QList<Coin> coins;
+    QSet<QString> asked;
+    for (const QString &id : request.ids) {
+        const auto it = catalogue.constFind(id);
+        if (it != catalogue.cend() && !asked.contains(id)) {
+            asked.insert(id);
+            coins << *it;
+        }
+    }
+    return { 200, marketsReply(coins, request, nowMs) };
 }
 
 } // namespace SampleReplies

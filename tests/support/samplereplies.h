@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 /// Generated CoinGecko replies for tests, benchmarks and the demo server: deterministic for a seed,
@@ -51,5 +53,34 @@ double typicalUsdPrice(const QString &coinId);
 double currencyPerUsd(const QString &vsCurrency);
 /// The demo's market_chart reply for a coin, currency and range, ending at endMs.
 QByteArray demoMarketChart(const QString &coinId, const QString &vsCurrency, int days, qint64 endMs);
+
+/// A coins/markets request as CoinGecko reads its query.
+struct MarketsRequest
+{
+    QStringList ids; ///< from "ids", split at its commas, each decoded
+    QString vsCurrency;
+    int perPage = 100; ///< "per_page": 100 unless asked, at most 250
+    int page = 1;
+    bool sparkline = false;
+    QStringList windows; ///< "price_change_percentage": 1h, 24h, 7d...
+};
+/// The query of a coins/markets request, as CoinGecko reads it.
+MarketsRequest parseMarketsQuery(const QString &query);
+
+/// A coins/markets reply for the coins, shaped as CoinGecko's: every field of a real row in the service's
+/// order, numbers from the same walk as demoMarketChart(id, currency, 7, nowMs) (the price now, the 1 h, 24 h
+/// and 7 d changes, the 24 h high and low, the 168 hourly prices of the 7-day line), and a few fields null
+/// as real pages hold them (some ranks, 1 h changes, supplies, roi). Rows come by market cap, largest first,
+/// page `page` of perPage rows; the asked "_in_currency" changes come in alphabetical order.
+QByteArray marketsReply(const QList<Coin> &coins, const MarketsRequest &request, qint64 nowMs);
+
+/// The demo's answer to a coins/markets query: the rows of the asked ids that `catalogue` knows, paged as
+/// CoinGecko pages them; 400 with an error object for a missing or unknown vs_currency.
+struct MarketsAnswer
+{
+    int status = 200;
+    QByteArray body;
+};
+MarketsAnswer demoMarkets(const QString &query, const QHash<QString, Coin> &catalogue, qint64 nowMs);
 
 } // namespace SampleReplies

@@ -6,6 +6,7 @@
 #include "cli/chartcommand.h"
 #include "cli/clihelp.h"
 #include "cli/coinscommand.h"
+#include "cli/marketscommand.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,12 @@ void TestBashCompletion::offers_data()
     QTest::newRow("chart's options") << QStringList { "pricelume-cli", "chart", "--" } << OptionsOf(ChartCommandHelp());
     QTest::newRow("coins' options") << QStringList { "pricelume-cli", "coins", "--search", "btc", "--" }
                                     << OptionsOf(CoinsCommandHelp());
+    QTest::newRow("markets' options") << QStringList { "pricelume-cli", "markets", "bitcoin", "--" }
+                                      << OptionsOf(MarketsCommandHelp());
+    QTest::newRow("markets' formats") << QStringList { "pricelume-cli", "markets", "--format", "" }
+                                      << QStringList { "csv", "json" };
+    QTest::newRow("markets' currencies") << QStringList { "pricelume-cli", "markets", "--vs", "e" }
+                                         << QStringList { "eur" };
     QTest::newRow("every quote currency")
         << QStringList { "pricelume-cli", "chart", "bitcoin", "--vs", "" } << Sorted(codes);
     QTest::newRow("a currency begun") << QStringList { "pricelume-cli", "chart", "--vs", "b" }
@@ -129,6 +136,7 @@ void TestBashCompletion::helpNamesEachCommandsOptions_data()
     QTest::addColumn<QString>("commandHelp");
     QTest::newRow("chart") << "chart" << ChartCommandHelp();
     QTest::newRow("coins") << "coins" << CoinsCommandHelp();
+    QTest::newRow("markets") << "markets" << MarketsCommandHelp();
 }
 
 // pricelume-cli --help names every option of each command, as the command's own --help does.
