@@ -4,6 +4,7 @@
 #include "chartcommand.h"
 #include "coingecko/endpoints.h"
 #include "coinscommand.h"
+#include "portfoliocommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -23,6 +24,9 @@ QString usage()
                           "                 print a coin's chart title and its prices as CSV lines\n"
                           "  coins [--from-file FILE] [--search TEXT] [--html FILE | --csv FILE] [--api URL]\n"
                           "                 list or export CoinGecko's coin catalogue\n"
+                          "  portfolio [--vs CODE] [--offline] [--format csv|json]\n"
+                          "  portfolio import FILE | export FILE | value --days N [--vs CODE] [--offline]\n"
+                          "                 the portfolio's holdings, its CSV file, and its value over time\n"
                           "\n"
                           "Options:\n"
                           "  --help         show this help (COMMAND --help for a command's own)\n"
@@ -59,6 +63,14 @@ int main(int argc, char *argv[])
         QTextStream out(stdout);
         QTextStream err(stderr);
         const int status = RunCoinsCommand(args, endpoints.coinGeckoApi, out, err, endpoints.coinGeckoOptions());
+        out.flush();
+        err.flush();
+        return status;
+    }
+    if (command == QLatin1String("portfolio")) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        const int status = RunPortfolioCommand(args, dataFolder, out, err);
         out.flush();
         err.flush();
         return status;

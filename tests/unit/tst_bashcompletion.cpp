@@ -4,6 +4,7 @@
 #include "chart/chartquery.h"
 #include "cli/chartcommand.h"
 #include "cli/coinscommand.h"
+#include "cli/portfoliocommand.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,11 +76,19 @@ void TestBashCompletion::offers_data()
         codes << currency.code;
 
     QTest::newRow("commands") << QStringList { "pricelume-cli", "" }
-                              << Sorted({ "chart", "coins", "--help", "--version" });
+                              << Sorted({ "chart", "coins", "portfolio", "--help", "--version" });
     QTest::newRow("a command begun") << QStringList { "pricelume-cli", "co" } << QStringList { "coins" };
     QTest::newRow("chart's options") << QStringList { "pricelume-cli", "chart", "--" } << OptionsOf(ChartCommandHelp());
     QTest::newRow("coins' options") << QStringList { "pricelume-cli", "coins", "--search", "btc", "--" }
                                     << OptionsOf(CoinsCommandHelp());
+    QTest::newRow("portfolio's options") << QStringList { "pricelume-cli", "portfolio", "value", "--" }
+                                         << OptionsOf(PortfolioCommandHelp());
+    QTest::newRow("portfolio's actions") << QStringList { "pricelume-cli", "portfolio", "" }
+                                         << Sorted({ "import", "export", "value" });
+    QTest::newRow("nothing after an action")
+        << QStringList { "pricelume-cli", "portfolio", "value", "" } << QStringList();
+    QTest::newRow("portfolio's formats") << QStringList { "pricelume-cli", "portfolio", "--format", "" }
+                                         << QStringList { "csv", "json" };
     QTest::newRow("every quote currency")
         << QStringList { "pricelume-cli", "chart", "bitcoin", "--vs", "" } << Sorted(codes);
     QTest::newRow("a currency begun") << QStringList { "pricelume-cli", "chart", "--vs", "b" }
@@ -106,6 +115,9 @@ void TestBashCompletion::completesFileNames()
     QCOMPARE(Complete({ "pricelume-cli", "coins", "--csv", "pri" }, dir.path()),
         QStringList({ "prices old.json", "prices.csv" }));
     QCOMPARE(Complete({ "pricelume-cli", "chart", "--from-file", "o" }, dir.path()), QStringList { "other.txt" });
+    QCOMPARE(Complete({ "pricelume-cli", "portfolio", "import", "pri" }, dir.path()),
+        QStringList({ "prices old.json", "prices.csv" }));
+    QCOMPARE(Complete({ "pricelume-cli", "portfolio", "export", "o" }, dir.path()), QStringList { "other.txt" });
 }
 
 QTEST_GUILESS_MAIN(TestBashCompletion)
