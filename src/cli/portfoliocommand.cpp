@@ -181,7 +181,7 @@ int Value(const Options &options, const QString &dataFolder, const PortfolioPric
             return ExitNoPrices;
         }
     }
-    const ValueSeries series = PortfolioValueSeries(store.transactions(), history.series, options.currency);
+    const ValueSeries series = PortfolioValueSeries(store.transactions(), std::move(history.series), options.currency);
     std::set<qint32> withoutPrice(series.missing.begin(), series.missing.end());
     for (const qint32 coin : withoutPrice)
         err << Name << " value: " << VisibleText(series.coins[coin]) << " counts as 0 before its first price\n";

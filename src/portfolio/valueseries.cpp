@@ -18,7 +18,7 @@ struct CoinState
 void SortByTime(std::vector<PricePoint> &points)
 {
     const auto earlier = [](const PricePoint &a, const PricePoint &b) { return a.timeMs < b.timeMs; };
-    // A market chart is in order but for its last point, at most: a sorted copy is the common case.
+    // A market chart is in order but for its last point, at most.
     if (!std::is_sorted(points.begin(), points.end(), earlier))
         std::stable_sort(points.begin(), points.end(), earlier);
 }
@@ -35,8 +35,8 @@ QStringList ValueSeries::coinsWithoutPrice(size_t point) const
     return names;
 }
 
-ValueSeries PortfolioValueSeries(const QList<Transaction> &transactions,
-    const std::map<QString, std::vector<PricePoint>> &prices, const QString &currency)
+ValueSeries PortfolioValueSeries(
+    const QList<Transaction> &transactions, std::map<QString, std::vector<PricePoint>> prices, const QString &currency)
 {
     ValueSeries series;
     std::vector<CoinState> states;
@@ -58,12 +58,12 @@ ValueSeries PortfolioValueSeries(const QList<Transaction> &transactions,
     }
 
     const std::vector<PricePoint> *timeBase = nullptr;
-    for (const auto &[coin, points] : prices) {
+    for (auto &[coin, points] : prices) {
         const auto found = index.constFind(coin);
         if (found == index.cend())
             continue;
         CoinState &state = states[size_t(*found)];
-        state.points = points;
+        state.points = std::move(points);
         SortByTime(state.points);
         if (!timeBase || state.points.size() > timeBase->size())
             timeBase = &state.points;

@@ -41,7 +41,8 @@ struct ValueSeries
 /// transactions are left out. At each time t, the transactions up to and including t count (in time
 /// order, equal times in list order, by ApplyTransaction()); a coin's amount is valued at its last price at
 /// or before t, never a later one; a coin held with no price yet counts 0 and the point names it. Costs are
-/// in currency. Each coin's points may come in any order (the last of equal times wins). The work is one
-/// sort of each input and one sweep: O(n log n + times × coins).
-ValueSeries PortfolioValueSeries(const QList<Transaction> &transactions,
-    const std::map<QString, std::vector<PricePoint>> &prices, const QString &currency);
+/// in currency. Each coin's points may come in any order (the last of equal times wins); they are sorted
+/// where they lie, so a caller that has no more use for them moves them in. The work is one sort of each
+/// input and one sweep: O(n log n + times × coins).
+ValueSeries PortfolioValueSeries(
+    const QList<Transaction> &transactions, std::map<QString, std::vector<PricePoint>> prices, const QString &currency);
