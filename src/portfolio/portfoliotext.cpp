@@ -153,7 +153,7 @@ std::optional<qint64> ParseUtcDate(QByteArrayView text)
         if (at < text.size() && text[at] == '.') {
             int fraction = 0;
             int digits = 0;
-            for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+            for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits <= 3; ++at, ++digits)
                 fraction = fraction * 10 + (text[at] - '0');
             if (digits < 1 || digits > 3)
                 return std::nullopt;

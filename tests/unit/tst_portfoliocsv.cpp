@@ -122,6 +122,7 @@ void TestPortfolioCsv::refusesBadRows_data()
               "2024-03-01T14:30:00,bitcoin,buy,1,100,usd,,\r\n2024-03-01T24:00:00Z,bitcoin,buy,1,100,usd,,\r\n"
               "2024-03-01 14:30:00Z,bitcoin,buy,1,100,usd,,\r\n1969-12-31,bitcoin,buy,1,100,usd,,\r\n"
               "2024-03-01T14:30:00+01:00,bitcoin,buy,1,100,usd,,\r\n,bitcoin,buy,1,100,usd,,\r\n"
+              "2024-03-01T14:30:00.25099999999999Z,bitcoin,buy,1,100,usd,,\r\n"
         << QStringList {
                "line 3: the date \"2024-02-30\" is not a UTC date such as 2024-03-01 or 2024-03-01T14:30:00Z",
                "line 4: the date \"03/01/2024\" is not a UTC date such as 2024-03-01 or 2024-03-01T14:30:00Z",
@@ -132,6 +133,8 @@ void TestPortfolioCsv::refusesBadRows_data()
                "line 9: the date \"2024-03-01T14:30:00+01:00\" is not a UTC date such as 2024-03-01 or "
                "2024-03-01T14:30:00Z",
                "line 10: the date \"\" is not a UTC date such as 2024-03-01 or 2024-03-01T14:30:00Z",
+               "line 11: the date \"2024-03-01T14:30:00.25099999999999Z\" is not a UTC date such as 2024-03-01 or "
+               "2024-03-01T14:30:00Z",
            };
     QTest::newRow("kinds and amounts") << Header
             + "2024-03-01,bitcoin,swap,1,100,usd,,\r\n2024-03-01,bitcoin,buy,-1,100,usd,,\r\n"
