@@ -98,7 +98,10 @@ int Import(const Options &options, const QString &dataFolder, QTextStream &out, 
     if (!read.transactions.isEmpty()) {
         const PortfolioStore::EditResult saved = store.addAll(read.transactions);
         if (saved.outcome != PortfolioStore::Outcome::Saved) {
-            err << Name << " import: nothing was imported: " << saved.reason << '\n';
+            // A waiting edit would end with this process: nothing is kept.
+            const QString reason
+                = saved.outcome == PortfolioStore::Outcome::Waiting ? store.status().reason : saved.reason;
+            err << Name << " import: nothing was imported: " << reason << '\n';
             return saved.outcome == PortfolioStore::Outcome::Refused ? ExitUnreadable : ExitCannotWrite;
         }
     }
@@ -194,8 +197,7 @@ int Value(const Options &options, const QString &dataFolder, const PortfolioPric
 QString PortfolioCommandHelp()
 {
     return QStringLiteral(
-        "Usage: pricelume-cli portfolio [import FILE | export FILE | value] [--vs CODE] [--days N] [--offline]\n"
-        "                              [--format csv|json]\n"
+        "Usage: pricelume-cli portfolio [ACTION] [--vs CODE] [--days N] [--offline] [--format csv|json]\n"
         "\n"
         "The portfolio kept in portfolio.sqlite in the data folder: its transactions are the truth, and the\n"
         "holdings, costs and values are worked out from them by the average-cost method. Nothing of it is\n"
