@@ -134,3 +134,24 @@ QStringList NewHoldingProblems(const QList<Transaction> &before, const QList<Tra
     }
     return reasons;
 }
+
+QStringList CheckTransaction(const QList<Transaction> &transactions, const Transaction &candidate, qint64 replacing)
+{
+    QStringList problems = TransactionProblems(candidate);
+    QList<Transaction> after = transactions;
+    Transaction changed = candidate;
+    const auto replaced = std::find_if(
+        after.begin(), after.end(), [&](const Transaction &t) { return replacing != 0 && t.id == replacing; });
+    if (replaced != after.end()) {
+        changed.id = replacing;
+        *replaced = changed;
+    } else {
+        // An id that no other has, so that it counts as new.
+        qint64 lowest = 0;
+        for (const Transaction &t : transactions)
+            lowest = std::min(lowest, t.id);
+        changed.id = lowest - 1;
+        after.append(changed);
+    }
+    return problems + NewHoldingProblems(transactions, after);
+}

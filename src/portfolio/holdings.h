@@ -60,3 +60,9 @@ QList<HoldingProblem> HoldingProblems(const QList<Transaction> &transactions);
 /// the sells and transfers out beyond holdings in after that are new or changed, or that fitted in before.
 /// Ids identify a transaction in both lists. Empty when the change keeps every sell within the holdings.
 QStringList NewHoldingProblems(const QList<Transaction> &before, const QList<Transaction> &after);
+
+/// Why candidate can't be added to transactions, or put in place of the one whose id is replacing: its own
+/// faults (TransactionProblems()), then the sells and transfers out beyond holdings that it would make
+/// (NewHoldingProblems()). Empty when it can. For a dialog that checks before it saves.
+QStringList CheckTransaction(
+    const QList<Transaction> &transactions, const Transaction &candidate, qint64 replacing = 0);

@@ -154,6 +154,8 @@ PortfolioStore::EditResult PortfolioStore::add(const Transaction &transaction)
 
 PortfolioStore::EditResult PortfolioStore::addAll(const QList<Transaction> &transactions)
 {
+    if (transactions.isEmpty())
+        return retry();
     Edit edit;
     edit.transactions = transactions;
     QStringList problems;

@@ -42,7 +42,7 @@ inline bool IsTrade(TransactionKind kind)
 bool SameRecord(const Transaction &a, const Transaction &b);
 
 /// Why the transaction can't be kept on its own, one reason a fault; empty when it can. Whether a sell
-/// or transfer out fits the holdings is CheckTransactionChange()'s question (portfolio/holdings.h).
+/// or transfer out fits the holdings is CheckTransaction()'s question (portfolio/holdings.h).
 QStringList TransactionProblems(const Transaction &transaction);
 
 /// Whether text is a currency code as CoinGecko's vs_currency takes it: 1 to 10 lower-case letters or digits.

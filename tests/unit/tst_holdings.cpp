@@ -36,6 +36,7 @@ private slots:
     void editsAreJudgedByWhatTheyChange();
     void transactionChecks_data();
     void transactionChecks();
+    void checksANewOrEditedTransaction();
     void valuation();
 };
 
@@ -267,6 +268,20 @@ void TestHoldings::transactionChecks()
     QFETCH(Transaction, transaction);
     QFETCH(QStringList, problems);
     QCOMPARE(TransactionProblems(transaction), problems);
+}
+
+// What a dialog asks before it saves: the transaction's own faults, then what it does to the holdings.
+void TestHoldings::checksANewOrEditedTransaction()
+{
+    const QList<Transaction> transactions = Numbered({ Buy(Btc, 2, 100, At(0)), Sell(Btc, 1, 150, At(2)) });
+    QCOMPARE(CheckTransaction(transactions, Sell(Btc, 1, 150, At(3))), QStringList());
+    QCOMPARE(CheckTransaction(transactions, Sell(Btc, 1.5, -1, At(3))),
+        QStringList({ "the price is not a number of 0 or more",
+            "the sell of 1.5 bitcoin on 2024-03-04 is more than the 1 held then" }));
+    // In place of the buy: a smaller one leaves the later sell beyond holdings.
+    QCOMPARE(CheckTransaction(transactions, Buy(Btc, 0.5, 100, At(0)), 1),
+        QStringList({ "the sell of 1 bitcoin on 2024-03-03 is more than the 0.5 held then" }));
+    QCOMPARE(CheckTransaction(transactions, Sell(Btc, 2, 150, At(2)), 2), QStringList());
 }
 
 void TestHoldings::valuation()
