@@ -6,6 +6,7 @@
 #include "coingecko/endpoints.h"
 #include "coinscommand.h"
 #include "marketscommand.h"
+#include "portfoliocommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -53,6 +54,14 @@ int main(int argc, char *argv[])
         // The local store keeps no watchlist replies yet: --offline finds nothing stored.
         context.terminal = isatty(fileno(stdout));
         return RunMarketsCommand(args, stdout, stderr, context);
+    }
+    if (command == QLatin1String("portfolio")) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        const int status = RunPortfolioCommand(args, dataFolder, out, err);
+        out.flush();
+        err.flush();
+        return status;
     }
     std::fprintf(stderr, "pricelume-cli: unknown command '%s'\n\n%s", command.toUtf8().constData(),
         CliHelp().toUtf8().constData());

@@ -18,6 +18,8 @@ QString CliHelp()
         "                 list or export CoinGecko's coin catalogue\n"
         "  markets [ID...] [--vs CODE] [--format csv|json] [--offline] [--from-file FILE] [--api URL]\n"
         "                 print the watchlist (price, changes, market cap) as CSV or JSON\n"
+        "  portfolio [import FILE | export FILE | value] [--vs CODE] [--days N] [--offline] [--format csv|json]\n"
+        "                 the portfolio: its holdings, its CSV file, its value over time\n"
         "\n"
         "Options:\n"
         "  -h, --help     show this help (COMMAND --help for a command's own)\n"

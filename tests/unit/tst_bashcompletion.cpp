@@ -7,6 +7,7 @@
 #include "cli/clihelp.h"
 #include "cli/coinscommand.h"
 #include "cli/marketscommand.h"
+#include "cli/portfoliocommand.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,14 @@ void TestBashCompletion::offers_data()
                                       << QStringList { "csv", "json" };
     QTest::newRow("markets' currencies") << QStringList { "pricelume-cli", "markets", "--vs", "e" }
                                          << QStringList { "eur" };
+    QTest::newRow("portfolio's options") << QStringList { "pricelume-cli", "portfolio", "value", "--" }
+                                         << OptionsOf(PortfolioCommandHelp());
+    QTest::newRow("portfolio's actions") << QStringList { "pricelume-cli", "portfolio", "" }
+                                         << Sorted({ "import", "export", "value" });
+    QTest::newRow("nothing after an action")
+        << QStringList { "pricelume-cli", "portfolio", "value", "" } << QStringList();
+    QTest::newRow("portfolio's formats") << QStringList { "pricelume-cli", "portfolio", "--format", "" }
+                                         << QStringList { "csv", "json" };
     QTest::newRow("every quote currency")
         << QStringList { "pricelume-cli", "chart", "bitcoin", "--vs", "" } << Sorted(codes);
     QTest::newRow("a currency begun") << QStringList { "pricelume-cli", "chart", "--vs", "b" }
@@ -137,6 +146,7 @@ void TestBashCompletion::helpNamesEachCommandsOptions_data()
     QTest::newRow("chart") << "chart" << ChartCommandHelp();
     QTest::newRow("coins") << "coins" << CoinsCommandHelp();
     QTest::newRow("markets") << "markets" << MarketsCommandHelp();
+    QTest::newRow("portfolio") << "portfolio" << PortfolioCommandHelp();
 }
 
 // pricelume-cli --help names every option of each command, as the command's own --help does.
@@ -171,6 +181,9 @@ void TestBashCompletion::completesFileNames()
     QCOMPARE(Complete({ "pricelume-cli", "coins", "--csv", "pri" }, dir.path()),
         QStringList({ "prices old.json", "prices.csv" }));
     QCOMPARE(Complete({ "pricelume-cli", "chart", "--from-file", "o" }, dir.path()), QStringList { "other.txt" });
+    QCOMPARE(Complete({ "pricelume-cli", "portfolio", "import", "pri" }, dir.path()),
+        QStringList({ "prices old.json", "prices.csv" }));
+    QCOMPARE(Complete({ "pricelume-cli", "portfolio", "export", "o" }, dir.path()), QStringList { "other.txt" });
 }
 
 QTEST_GUILESS_MAIN(TestBashCompletion)
