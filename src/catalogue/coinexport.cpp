@@ -1,5 +1,7 @@
 #include "coinexport.h"
 
+#include "core/csvtext.h"
+
 #include "core/savefile.h"
 
 #include "coincatalogue.h"
@@ -31,18 +33,6 @@ QString Cell(QStringView value)
 }
 
 } // namespace
-
-QString CsvQuote(QStringView value, QStringView separator)
-{
-    const bool holdsSeparator = !separator.isEmpty() && value.contains(separator);
-    // A line break unquoted would end the row in the middle of the field.
-    const bool holdsLineBreak = value.contains(u'\n') || value.contains(u'\r');
-    if (!holdsSeparator && !holdsLineBreak && !value.contains(u'"'))
-        return value.toString();
-    QString quoted = value.toString();
-    quoted.replace(u'"', QLatin1String("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 QStringList CoinListHtmlLines(const QList<CoinTexts> &rows)
 {

@@ -7,10 +7,6 @@
 
 struct CoinTexts;
 
-/// The text that stands for a field in a CSV line: quoted (with inner double quotes doubled) when it
-/// holds the separator, a double quote or a line break (CR or LF), else unchanged.
-QString CsvQuote(QStringView value, QStringView separator);
-
 /// The coin list as an HTML page with one table, one line per list entry.
 QStringList CoinListHtmlLines(const QList<CoinTexts> &rows);
 

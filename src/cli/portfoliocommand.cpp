@@ -30,13 +30,13 @@ int UsageError(QTextStream &err, const QString &problem)
 void AppendOptional(QByteArray &out, const std::optional<double> &value)
 {
     if (value)
-        AppendShortestNumber(out, *value);
+        out += ShortestNumber(*value);
 }
 
 void AppendJsonNumber(QByteArray &out, const std::optional<double> &value)
 {
     if (value)
-        AppendShortestNumber(out, *value);
+        out += ShortestNumber(*value);
     else
         out += "null";
 }
@@ -306,7 +306,7 @@ QByteArray PortfolioHoldingsCsv(const PortfolioValuation &valuation)
     for (const HoldingValue &row : valuation.rows) {
         AppendCsvField(out, row.holding.coin);
         out += ',';
-        AppendShortestNumber(out, row.holding.amount);
+        out += ShortestNumber(row.holding.amount);
         out += ',';
         AppendOptional(out, row.holding.averageCost);
         out += ',';
@@ -337,7 +337,7 @@ QByteArray PortfolioHoldingsJson(const PortfolioValuation &valuation, const QStr
         out += i == 0 ? "{\"coin\":" : ",{\"coin\":";
         AppendJsonString(out, row.holding.coin);
         out += ",\"amount\":";
-        AppendShortestNumber(out, row.holding.amount);
+        out += ShortestNumber(row.holding.amount);
         out += ",\"average_cost\":";
         AppendJsonNumber(out, row.holding.averageCost);
         out += ",\"value\":";
@@ -365,7 +365,7 @@ QByteArray PortfolioValueCsv(const ValueSeries &series)
     for (const ValuePoint &point : series.points) {
         out += QByteArray::number(point.timeMs);
         out += ',';
-        AppendShortestNumber(out, point.value);
+        out += ShortestNumber(point.value);
         out += ',';
         AppendOptional(out, point.cost);
         out += '\n';

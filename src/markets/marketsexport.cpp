@@ -1,5 +1,7 @@
 #include "marketsexport.h"
 
+#include "core/csvtext.h"
+
 #include "marketrow.h"
 
 #include <charconv>
@@ -10,23 +12,7 @@ namespace {
 void appendNumber(QByteArray &out, const std::optional<double> &value)
 {
     if (value)
-        out += ShortestNumberText(*value);
-}
-
-void appendCsvText(QByteArray &out, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\n') && !utf8.contains('\r')) {
-        out += utf8;
-        return;
-    }
-    out += '"';
-    for (const char c : utf8) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
+        out += ShortestNumber(*value);
 }
 
 void appendJsonText(QByteArray &out, const QString &text)
@@ -58,13 +44,6 @@ void appendJsonText(QByteArray &out, const QString &text)
 
 } // namespace
 
-QByteArray ShortestNumberText(double value)
-{
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return QByteArray(buf, res.ptr - buf);
-}
-
 QByteArray MarketsCsvHeader()
 {
     return "id,symbol,name,price,change_1h,change_24h,change_7d,market_cap,volume_24h,rank,last_updated";
@@ -75,11 +54,11 @@ QByteArray MarketsCsv(const std::vector<MarketRow> &rows)
     QByteArray out = MarketsCsvHeader() + '\n';
     out.reserve(out.size() + qsizetype(rows.size()) * 160);
     for (const MarketRow &row : rows) {
-        appendCsvText(out, row.id);
+        AppendCsvField(out, row.id);
         out += ',';
-        appendCsvText(out, row.symbol);
+        AppendCsvField(out, row.symbol);
         out += ',';
-        appendCsvText(out, row.name);
+        AppendCsvField(out, row.name);
         for (const std::optional<double> &value :
             { row.price, row.change1h, row.change24h, row.change7d, row.marketCap, row.volume24h }) {
             out += ',';
@@ -89,7 +68,7 @@ QByteArray MarketsCsv(const std::vector<MarketRow> &rows)
         if (row.rank)
             out += QByteArray::number(*row.rank);
         out += ',';
-        appendCsvText(out, row.lastUpdated);
+        AppendCsvField(out, row.lastUpdated);
         out += '\n';
     }
     return out;
@@ -103,7 +82,7 @@ QByteArray MarketsJson(const std::vector<MarketRow> &rows)
         out += ",\"";
         out += key;
         out += "\":";
-        out += value ? ShortestNumberText(*value) : QByteArray("null");
+        out += value ? ShortestNumber(*value) : QByteArray("null");
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const MarketRow &row = rows[i];

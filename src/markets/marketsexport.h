@@ -18,6 +18,3 @@ QByteArray MarketsCsv(const std::vector<MarketRow> &rows);
 /// The rows as a JSON array of objects with the CSV's keys, one object a line; unknown values are null,
 /// numbers as in the CSV, texts escaped (control characters, and DEL and the C1 controls, as \u00XX).
 QByteArray MarketsJson(const std::vector<MarketRow> &rows);
-
-/// A double in the shortest form that reads back as itself (std::to_chars): "3012.5", "1e+15", "-0".
-QByteArray ShortestNumberText(double value);

@@ -205,15 +205,15 @@ QByteArray WritePortfolioCsv(const QList<Transaction> &transactions)
         out += ',';
         out += TransactionKindName(t.kind);
         out += ',';
-        AppendShortestNumber(out, t.amount);
+        out += ShortestNumber(t.amount);
         out += ',';
         if (t.price)
-            AppendShortestNumber(out, *t.price);
+            out += ShortestNumber(*t.price);
         out += ',';
         AppendCsvField(out, t.currency);
         out += ',';
         if (t.fee)
-            AppendShortestNumber(out, *t.fee);
+            out += ShortestNumber(*t.fee);
         out += ',';
         AppendCsvField(out, t.note);
         out += "\r\n";

@@ -71,20 +71,6 @@ void AppendPadded(QString &out, int value, int width)
 
 } // namespace
 
-void AppendShortestNumber(QByteArray &out, double value)
-{
-    char text[32];
-    const auto result = std::to_chars(std::begin(text), std::end(text), value);
-    out.append(text, result.ptr - text);
-}
-
-QString ShortestNumberText(double value)
-{
-    QByteArray text;
-    AppendShortestNumber(text, value);
-    return QString::fromLatin1(text);
-}
-
 std::optional<double> ParseDecimalNumber(QByteArrayView text)
 {
     if (text.isEmpty())
@@ -168,22 +154,6 @@ std::optional<qint64> ParseUtcDate(QByteArrayView text)
     if (at + 1 != text.size() || text[at] != 'Z')
         return std::nullopt;
     return ms;
-}
-
-void AppendCsvField(QByteArray &out, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\r') && !utf8.contains('\n')) {
-        out += utf8;
-        return;
-    }
-    out += '"';
-    for (const char c : utf8) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 QString VisibleText(QStringView text, qsizetype maxChars)

@@ -6,13 +6,10 @@
 #include <QStringView>
 #include <optional>
 
-// The texts that the portfolio's files and the command line share: numbers in their shortest round-trip
-// form, UTC dates in ISO 8601, and outside text made safe to show on a terminal.
+#include "core/csvtext.h"
 
-/// Appends the shortest text that reads back as the same double, as std::to_chars writes it ("0.1",
-/// "43012.5", "8.942189806384498e-05", "1e+21").
-void AppendShortestNumber(QByteArray &out, double value);
-QString ShortestNumberText(double value);
+// The texts that the portfolio's files and the command line share: numbers read back, UTC dates in ISO 8601,
+// and outside text made safe to show in a message. Numbers and fields are written by core/csvtext.h.
 
 /// A finite number written with "." as its decimal separator and an optional exponent, the whole text and
 /// nothing else: no blanks, no "+" in front, no thousands separators, no "inf" or "nan". "-0" reads as 0.
@@ -30,10 +27,6 @@ QString UtcDateText(qint64 ms);
 /// "2024-03-01T14:30:00.250Z" (one to three digits after the point). Only UTC ("Z"): a time without a zone
 /// would be a guess. nullopt for anything else, and for dates that don't exist (2023-02-29).
 std::optional<qint64> ParseUtcDate(QByteArrayView text);
-
-/// Appends text as a CSV field in UTF-8: quoted by RFC 4180 (inner double quotes doubled) when it holds a
-/// comma, a double quote or a line break, else as it is.
-void AppendCsvField(QByteArray &out, const QString &text);
 
 /// Outside text quoted in a message: control characters shown as TerminalText shows them (never obeyed), and cut
 /// after maxChars characters with "..." added.

@@ -1,5 +1,6 @@
 #include "catalogue/coincatalogue.h"
 #include "catalogue/coinexport.h"
+#include "core/csvtext.h"
 #include "support/samplereplies.h"
 #include "support/testfiles.h"
 

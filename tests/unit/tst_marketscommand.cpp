@@ -181,7 +181,7 @@ void TestMarketsCommand::failures_data()
         << QByteArray("Connection Error! HTTP/1.1 429 Too Many Requests: You've exceeded the Rate Limit.\n");
     QTest::newRow("a page that is no reply")
         << 200 << QByteArray("<html>\x1b[2J</html>") << 1
-        << QByteArray("ERROR: The reply is not a list of coins:\n<html>\xE2\x90\x9B[2J</html>\n");
+        << QByteArray("ERROR: The reply is not a list of coins:\n<html>\\x1b[2J</html>\n");
     QTest::newRow("JSON cut off") << 200 << QByteArray(R"([{"id":"coin-1")") << 1
                                   << QByteArray("ERROR: The reply is not JSON:\n[{\"id\":\"coin-1\"\n");
 }

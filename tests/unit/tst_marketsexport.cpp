@@ -1,5 +1,6 @@
 // The watchlist's CSV and JSON: exact numbers, unknowns left empty or null, outside text quoted and escaped.
 
+#include "core/csvtext.h"
 #include "markets/marketrow.h"
 #include "markets/marketsexport.h"
 
@@ -127,7 +128,7 @@ void TestMarketsExport::shortestNumbersReadBack()
 {
     QFETCH(double, value);
     QFETCH(QByteArray, text);
-    QCOMPARE(ShortestNumberText(value), text);
+    QCOMPARE(ShortestNumber(value), text);
     const double back = std::strtod(text.constData(), nullptr);
     QVERIFY(std::memcmp(&back, &value, sizeof back) == 0);
 }
