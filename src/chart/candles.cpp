@@ -1,5 +1,7 @@
 #include "candles.h"
 
+#include "core/csvtext.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
@@ -93,17 +95,6 @@ std::optional<double> ParseCandleBucket(const QString &text)
     return width;
 }
 
-namespace {
-
-void appendNumber(QByteArray &out, double v)
-{
-    char text[32];
-    const auto result = std::to_chars(std::begin(text), std::end(text), v);
-    out.append(text, result.ptr - text);
-}
-
-} // namespace
-
 int CandleAt(std::span<const Candle> candles, double t)
 {
     const auto it
@@ -121,7 +112,7 @@ QByteArray CandleCsv(std::span<const Candle> candles)
                        .toLatin1());
         for (double v : { c.open, c.high, c.low, c.close }) {
             out.append(',');
-            appendNumber(out, v);
+            out.append(ShortestNumber(v));
         }
         out.append('\n');
     }

@@ -4,6 +4,7 @@
 #include "chart/formatprice.h"
 #include "chart/fullprecision.h"
 #include "chart/hovertext.h"
+#include "chart/nearestpoint.h"
 #include "chart/readingaids.h"
 #include "chart/view/autorefreshindicator.h"
 #include "chart/view/chartlayout.h"
@@ -317,7 +318,7 @@ void ChartDisplay::showReadOut(int i)
     const std::optional<ReadOut> own = i >= 0 && m_readOutHook ? m_readOutHook(i) : std::nullopt;
     if (own) {
         m_priceChart->setToolTipEnabled(true);
-        m_priceChart->setToolTipText(own->text);
+        m_priceChart->setToolTipText(own->text + volumeReadOut(own->at.x()));
         if (m_crosshairOn) {
             m_priceChart->setCrosshair(own->at, true);
             m_capChart->setCrosshair(QPointF(own->at.x(), 0), false);
@@ -328,8 +329,9 @@ void ChartDisplay::showReadOut(int i)
     m_priceChart->setToolTipEnabled(i >= 0);
     if (i >= 0) {
         const double x = m_priceChart->xValue(i), y = m_priceChart->yValue(i);
-        m_priceChart->setToolTipText(m_fullPrecision ? FullPrecisionHoverText(x, y, m_currencyText, m_locale)
-                                                     : HoverText(x, y, m_currencyText, m_locale));
+        m_priceChart->setToolTipText((m_fullPrecision ? FullPrecisionHoverText(x, y, m_currencyText, m_locale)
+                                                      : HoverText(x, y, m_currencyText, m_locale))
+            + volumeReadOut(x));
     }
     if (i >= 0 && m_crosshairOn) {
         m_priceChart->setCrosshair(QPointF(m_priceChart->xValue(i), m_priceChart->yValue(i)), true);
@@ -338,6 +340,19 @@ void ChartDisplay::showReadOut(int i)
         hoverLeft();
     }
     describeReadOut(i >= 0 ? m_priceChart->toolTipText() : QString());
+}
+
+QString ChartDisplay::volumeReadOut(double x) const
+{
+    if (!m_lowerVolume)
+        return {};
+    // The bar at the point's time: the volume on that time, or under candles its candle's bar at the bucket's middle.
+    const std::vector<double> &xs = m_capChart->xValues();
+    const std::vector<double> &ys = m_capChart->yValues();
+    const int j = NearestPointIndex(xs, x);
+    if (j < 0 || size_t(j) >= ys.size())
+        return {};
+    return QStringLiteral("\r24 h volume: %1 %2").arg(FullPrecisionPrice(ys[size_t(j)], m_locale), m_currencyText);
 }
 
 void ChartDisplay::hoverLeft()
@@ -369,9 +384,18 @@ void ChartDisplay::setLowerChartVolume(bool volume)
     if (volume == m_lowerVolume)
         return;
     m_lowerVolume = volume;
-    m_capChart->setAccessibleName(volume ? QStringLiteral("Volume") : QStringLiteral("Market Capitalization"));
+    m_capChart->setAccessibleName(volume ? QStringLiteral("24 h volume") : QStringLiteral("Market Capitalization"));
     showLowerChart();
     describeLowerChart();
+}
+
+void ChartDisplay::setVolumeCandles(std::vector<Candle> candles)
+{
+    m_volumeCandles = std::move(candles);
+    if (m_lowerVolume) {
+        showLowerChart();
+        describeLowerChart();
+    }
 }
 
 void ChartDisplay::showLowerChart()
@@ -379,6 +403,12 @@ void ChartDisplay::showLowerChart()
     if (!m_lowerVolume) {
         m_capChart->setPoints(m_capX, m_capY);
         m_capChart->setBarDirections({});
+        return;
+    }
+    if (!m_volumeCandles.empty()) {
+        const CandleVolumeBars bars = VolumesAtCandleCloses(m_volumeCandles, m_shownX, m_volumeX, m_volumeY);
+        m_capChart->setPoints(bars.xs, bars.ys);
+        m_capChart->setBarDirections(bars.directions);
         return;
     }
     m_capChart->setPoints(m_volumeX, m_volumeY);

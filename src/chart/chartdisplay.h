@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/candle.h"
 #include "chart/chartquery.h"
 #include "chart/chartreader.h"
 #include "chart/chartstyle.h"
@@ -116,6 +117,8 @@ public:
     /// market caps as an area: the points, the name and what a screen reader is told about it follow.
     void setLowerChartVolume(bool volume);
     bool lowerChartVolume() const { return m_lowerVolume; }
+    /// The candles the price chart draws (empty: the line): the volume bars line up with them, one per candle.
+    void setVolumeCandles(std::vector<Candle> candles);
 
 signals:
     /// A read reply has been shown (the price series, and the market caps when it had them).
@@ -137,6 +140,8 @@ private:
     /// The lower chart's points: the volumes (their bars take the price series' directions) or the market caps.
     void showLowerChart();
     void hoverLeft();
+    /// The read-out's line for the volume bar at time x while the lower chart shows volumes, else "".
+    QString volumeReadOut(double x) const;
     /// The read-out of price point i (the pointer's or the keys'), or none (-1).
     void showReadOut(int i);
     /// What a screen reader is told about the charts: the series shown, then the read-out when there is one.
@@ -184,6 +189,7 @@ private:
 
     ReadOutHook m_readOutHook;
     bool m_lowerVolume = false; // the lower chart shows the volumes
+    std::vector<Candle> m_volumeCandles; // the candles the volume bars line up with
 
     ChartFreshness m_freshness;
     QString m_refusal; // why CoinGecko refused the last refresh, when it can be said plainly

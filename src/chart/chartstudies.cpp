@@ -235,6 +235,7 @@ void ChartStudies::redraw()
     if (showsComparison()) {
         chart->setCandles({});
         m_candles.clear();
+        m_display.setVolumeCandles({});
         chart->setSeriesName(m_display.coinText());
         chart->setValueSuffix(QStringLiteral(" %"));
         m_replaced = false;
@@ -252,6 +253,7 @@ void ChartStudies::redraw()
     m_candles = candles ? BuildCandles(m_priceX, m_priceY, CandleBucketFor(m_priceX.back() - m_priceX.front()))
                         : std::vector<Candle>();
     chart->setCandles(m_candles);
+    m_display.setVolumeCandles(m_candles);
 
     std::vector<ChartView::StudyLine> lines;
     if (m_averagesOn && !m_priceX.empty()) {

@@ -61,7 +61,7 @@ QString MarketCapDescription(const QString &coinText, const QString &currencyTex
 QString VolumeDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
     std::span<const double> ys, const LocaleFormats &locale)
 {
-    return LowerSeriesDescription(QStringLiteral("Trading volume"), coinText, currencyText, xs, ys, locale);
+    return LowerSeriesDescription(QStringLiteral("24 h volume"), coinText, currencyText, xs, ys, locale);
 }
 
 QString ReadOutDescription(const QString &readOutText)

@@ -17,7 +17,7 @@ QString PriceChartDescription(const QString &coinText, const QString &currencyTe
 /// Low: ..." Empty without points.
 QString MarketCapDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
     std::span<const double> ys, const LocaleFormats &locale);
-/// The same for the volume bars: "Trading volume of Bitcoin (btc) in USD. Latest: ..."
+/// The same for the volume bars: "24 h volume of Bitcoin (btc) in USD. Latest: ..."
 QString VolumeDescription(const QString &coinText, const QString &currencyText, std::span<const double> xs,
     std::span<const double> ys, const LocaleFormats &locale);
 

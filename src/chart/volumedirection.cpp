@@ -1,6 +1,9 @@
 #include "volumedirection.h"
 
+#include "chart/candle.h"
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -48,4 +51,25 @@ std::vector<double> PricesAtTimes(
             out[i] = priceYs[p - 1];
     });
     return out;
+}
+
+CandleVolumeBars VolumesAtCandleCloses(std::span<const Candle> candles, std::span<const double> priceXs,
+    std::span<const double> volumeXs, std::span<const double> volumeYs)
+{
+    CandleVolumeBars bars;
+    const size_t volumes = std::min(volumeXs.size(), volumeYs.size());
+    size_t v = 0; // volumes before it are at or before the last candle's close
+    for (const Candle &candle : candles) {
+        if (candle.last < 0 || size_t(candle.last) >= priceXs.size())
+            continue;
+        const double close = priceXs[size_t(candle.last)];
+        while (v < volumes && volumeXs[v] <= close)
+            ++v;
+        if (v == 0 || volumeXs[v - 1] < candle.start || !std::isfinite(volumeYs[v - 1]))
+            continue;
+        bars.xs.push_back((candle.start + candle.end) / 2);
+        bars.ys.push_back(volumeYs[v - 1]);
+        bars.directions.push_back(candle.rising() ? 1 : -1);
+    }
+    return bars;
 }

@@ -123,10 +123,9 @@ private slots:
             // The lower chart lines up with the candles' buckets, which reach beyond the points.
             QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
         } else if (on == QLatin1String("Volume1")) {
-            QCOMPARE(window.Chart2->accessibleName(), QStringLiteral("Volume"));
+            QCOMPARE(window.Chart2->accessibleName(), QStringLiteral("24 h volume"));
             // A screen reader hears about the volumes, not the market caps the strip showed before.
-            QVERIFY2(
-                window.Chart2->accessibleDescription().startsWith(QStringLiteral("Trading volume of Bitcoin (btc)")),
+            QVERIFY2(window.Chart2->accessibleDescription().startsWith(QStringLiteral("24 h volume of Bitcoin (btc)")),
                 qPrintable(window.Chart2->accessibleDescription()));
             QCOMPARE(window.Chart2->count(), 169);
             QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
@@ -145,6 +144,37 @@ private slots:
         QCOMPARE(picture(form), before);
         QVERIFY2(window.Chart2->accessibleDescription().startsWith(QStringLiteral("Market capitalization of ")),
             qPrintable(window.Chart2->accessibleDescription()));
+    }
+
+    void volumeLinesUpWithCandles()
+    {
+        auto form = charted();
+        QVERIFY(form);
+        const AppWindow window(*form);
+        item(form, "Volume1")->trigger();
+        // On the line, a bar a point and the read-out gives the point's 24-hour volume.
+        QCOMPARE(window.Chart2->count(), 169);
+        form->Chart1MouseMove(window.Chart1->pointPosition(40).toPoint());
+        QStringList lines = window.Chart1->toolTipText().split(u'\r');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[2].startsWith(QStringLiteral("24 h volume: ")) && lines[2].endsWith(QStringLiteral(" USD")),
+            qPrintable(lines[2]));
+
+        item(form, "Candles1")->trigger();
+        const std::vector<Candle> &candles = window.Chart1->candles();
+        QCOMPARE(candles.size(), size_t(43));
+        // One bar a candle, in the middle of its bucket, in its direction: the volume at the candle's close.
+        QCOMPARE(window.Chart2->count(), int(candles.size()));
+        const Candle &candle = candles.at(10);
+        QCOMPARE(window.Chart2->xValue(10), (candle.start + candle.end) / 2);
+        QCOMPARE(window.Chart2->xRange(), window.Chart1->xRange());
+        form->Chart1MouseMove(window.Chart1->pointPosition(candle.last).toPoint());
+        lines = window.Chart1->toolTipText().split(u'\r');
+        QVERIFY2(lines.last().startsWith(QStringLiteral("24 h volume: ")), qPrintable(lines.join(u'|')));
+
+        // Back on the line, a bar a point again.
+        item(form, "Line1")->trigger();
+        QCOMPARE(window.Chart2->count(), 169);
     }
 
     void candleReadOut()

@@ -75,6 +75,8 @@ private slots:
     void percentChange();
     void volumeDirection_data();
     void volumeDirection();
+    void volumeUnderCandles_data();
+    void volumeUnderCandles();
 };
 
 void TestChartStudies::bucketForRange_data()
@@ -257,10 +259,13 @@ void TestChartStudies::volumeDirection_data()
     QTest::addColumn<QString>("prices");
     // Prices at 1..5: 10, 12, 12, 11, 13.
     QTest::newRow("same times: first unknown, a held price counts as up")
-        << QList<double> { 1, 2, 3, 4, 5 } << "? + + - +" << "10 12 12 11 13";
+        << QList<double> { 1, 2, 3, 4, 5 } << "? + + - +"
+        << "10 12 12 11 13";
     QTest::newRow("a time without its own price takes the latest before it")
-        << QList<double> { 0.5, 2.5, 4.5 } << "? + -" << "? 12 11";
-    QTest::newRow("after the last price") << QList<double> { 9 } << "+" << "13";
+        << QList<double> { 0.5, 2.5, 4.5 } << "? + -"
+        << "? 12 11";
+    QTest::newRow("after the last price") << QList<double> { 9 } << "+"
+                                          << "13";
 }
 
 void TestChartStudies::volumeDirection()
@@ -278,6 +283,47 @@ void TestChartStudies::volumeDirection()
     for (double price : PricesAtTimes(px, py, vec(volumeXs)))
         gotPrices << (std::isnan(price) ? QStringLiteral("?") : QString::number(price));
     QCOMPARE(gotPrices.join(u' '), prices);
+}
+
+void TestChartStudies::volumeUnderCandles_data()
+{
+    QTest::addColumn<QList<double>>("volumeXs");
+    QTest::addColumn<QString>("expected"); // "middle of the bucket in hours:volume direction" per bar
+    // Hourly prices from T0 over a day and a half, falling in the first 12 hours and rising after: three 12-hour
+    // candles (the last one partial, its last price at 35 h).
+    QTest::newRow("volumes on the prices' times: each candle's close")
+        << QList<double> { 0, 1, 11, 12, 23, 24, 35 } << "6:11- 18:23+ 30:35+";
+    QTest::newRow("a bucket without a volume has no bar") << QList<double> { 0, 11, 30 } << "6:11- 30:30+";
+    QTest::newRow("a volume after the close waits for its own candle") << QList<double> { 11.5, 12 } << "18:12+";
+    QTest::newRow("no volumes") << QList<double> {} << "";
+}
+
+void TestChartStudies::volumeUnderCandles()
+{
+    QFETCH(QList<double>, volumeXs);
+    QFETCH(QString, expected);
+    std::vector<double> px, py;
+    for (int h = 0; h <= 35; ++h) {
+        px.push_back(T0 + h * Hour);
+        py.push_back(h < 12 ? 100.0 - h : 100.0 + h);
+    }
+    const std::vector<Candle> candles = BuildCandles(px, py, 12 * Hour);
+    QCOMPARE(candles.size(), size_t(3));
+    // Each volume is the hour it was taken at, so that a bar shows which one it took.
+    std::vector<double> vx, vy;
+    for (double h : volumeXs) {
+        vx.push_back(T0 + h * Hour);
+        vy.push_back(h);
+    }
+    const CandleVolumeBars bars = VolumesAtCandleCloses(candles, px, vx, vy);
+    QStringList got;
+    for (size_t i = 0; i < bars.xs.size(); ++i) {
+        got << QStringLiteral("%1:%2%3")
+                   .arg((bars.xs[i] - T0) / Hour)
+                   .arg(bars.ys[i])
+                   .arg(QChar(bars.directions[i] > 0 ? u'+' : u'-'));
+    }
+    QCOMPARE(got.join(u' '), expected);
 }
 
 QTEST_GUILESS_MAIN(TestChartStudies)
