@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -36,7 +37,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 };
 
-// The list: a press on a row's tick box or Space on the selected row asks for a toggle.
+} // namespace
+
+// The list: a press on a row's tick box or Space on the selected row asks for a toggle. While it has no rows it
+// says why in its middle (the list downloads, or could not be had), in the look's text colour.
 class CoinListView final : public QTableView
 {
 public:
@@ -48,7 +52,30 @@ public:
         setItemDelegate(m_delegate);
     }
 
+    void setEmptyText(const QString &text)
+    {
+        if (text == m_emptyText)
+            return;
+        m_emptyText = text;
+        setAccessibleDescription(text);
+        viewport()->update();
+    }
+    QString emptyText() const { return m_emptyText; }
+
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTableView::paintEvent(event);
+        if (m_emptyText.isEmpty() || (model() && model()->rowCount() > 0))
+            return;
+        QPainter painter(viewport());
+        // The active text colour also while the list is disabled for the download: a message must be read.
+        painter.setPen(palette().color(QPalette::Active, QPalette::Text));
+        const int margin = fontMetrics().height();
+        painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+            Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() != Qt::Key_Space) {
@@ -88,7 +115,10 @@ private:
 
     std::function<void(int)> m_onToggle;
     TickDelegate *m_delegate;
+    QString m_emptyText;
 };
+
+namespace {
 
 QWidget *ButtonStrip(QWidget *parent, const QString &name)
 {
@@ -238,6 +268,16 @@ void TFormCoins::setTextLookup(TextLookup lookup)
         m_lookup = std::move(lookup);
 }
 
+QTableView *TFormCoins::listView() const
+{
+    return m_listView;
+}
+
+QString TFormCoins::emptyListText() const
+{
+    return m_listView->emptyText();
+}
+
 QString TFormCoins::statusText() const
 {
     return m_statusPanel->text();
@@ -301,6 +341,7 @@ void TFormCoins::Button1Click()
         this, m_apiBase + QStringLiteral("/api/v3/coins/list"),
         [this](const CoinListDownload::Result &result) { downloadFinished(result); }, m_httpOptions);
     setBusy(true);
+    m_listView->setEmptyText(QStringLiteral("Downloading the coin list…"));
 }
 
 void TFormCoins::downloadFinished(const CoinListDownload::Result &result)
@@ -312,7 +353,8 @@ void TFormCoins::downloadFinished(const CoinListDownload::Result &result)
         return;
     }
     // The error box first; the catalogue of an earlier download, if any, is read once it is closed.
-    // Without one in this run, the one kept from an earlier run stands in.
+    // Without one in this run, the one kept from an earlier run stands in. The list says why it is empty.
+    m_listView->setEmptyText(QStringLiteral("The coin list could not be downloaded: %1").arg(*result.error));
     const QPointer<TFormCoins> alive(this);
     Dialogs::openMessage(
         this, QMessageBox::Critical, m_lookup(QStringLiteral("Connection Error!")), *result.error, [alive] {
@@ -348,6 +390,10 @@ bool TFormCoins::readCatalogue()
             ListYenile(QString());
     }
     setBusy(false);
+    if (!readError.isEmpty())
+        m_listView->setEmptyText(QStringLiteral("The coin list could not be read: %1").arg(readError));
+    else if (!m_catalogue.CoinListText().isEmpty())
+        m_listView->setEmptyText(QString());
     if (!readError.isEmpty())
         Dialogs::openMessage(
             this, QMessageBox::Critical, QGuiApplication::applicationDisplayName(), readError, std::function<void()>());

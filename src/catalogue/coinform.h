@@ -14,6 +14,7 @@
 
 class CoinCatalogue;
 class CoinListModel;
+class CoinListView;
 struct FavoriteTexts;
 class QLabel;
 class QLineEdit;
@@ -63,7 +64,9 @@ public:
 
     /// The list separator of the user's locale, taken when the window was made.
     QString CsvSeparator() const { return m_csvSeparator; }
-    QTableView *listView() const { return m_listView; }
+    QTableView *listView() const;
+    /// What the list says in its middle while it has no rows (empty: nothing).
+    QString emptyListText() const;
     QString statusText() const;
     /// True while the catalogue downloads.
     bool isBusy() const { return m_busy; }
@@ -93,7 +96,7 @@ private:
     QString m_csvSeparator;
 
     CoinListModel *m_model = nullptr;
-    QTableView *m_listView = nullptr;
+    CoinListView *m_listView = nullptr;
     // The buttons; their object names are the design's: Button1, Button4, Button2, Button3.
     QPushButton *m_updateList = nullptr;
     QPushButton *m_exportList = nullptr;

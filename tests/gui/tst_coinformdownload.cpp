@@ -10,6 +10,8 @@ private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
     void failedDownloadShowsEarlierCatalogue();
+    void emptyListSaysWhy_data();
+    void emptyListSaysWhy();
     void keptCatalogueServesOffline();
     void updateWithOtherReplies_data();
     void updateWithOtherReplies();
@@ -40,6 +42,49 @@ void TestCoinFormDownload::failedDownloadShowsEarlierCatalogue()
     QCOMPARE(second->statusText(), "3 coins");
     QCOMPARE(tickedIds(second), QStringList({ "bitcoin" }));
     QCOMPARE(m_catalogue->CoinListText(), QString::fromUtf8(SampleReplies::coinListJson(Abc)));
+}
+
+void TestCoinFormDownload::emptyListSaysWhy_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << 500 << QByteArray("oops")
+                             << "The coin list could not be downloaded: HTTP/1.1 500 Internal Server Error";
+    QTest::newRow("unreadable") << 200 << QByteArray(R"({"status":{"error_code":429}})")
+                                << "The coin list could not be read: ";
+    QTest::newRow("read") << 200 << SampleReplies::coinListJson(Abc) << "";
+}
+
+void TestCoinFormDownload::emptyListSaysWhy()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    FakeServer::Reply reply = Reply(status, body);
+    reply.held = true;
+    m_server->setReply(CoinListPath, reply);
+    TFormCoins *form = open();
+    QTRY_VERIFY_WITH_TIMEOUT(form->isBusy(), 3000);
+    // While the list downloads, its middle says so, readable in the look's text colour.
+    QCOMPARE(form->emptyListText(), QStringLiteral("Downloading the coin list…"));
+    QCOMPARE(list(form)->accessibleDescription(), form->emptyListText());
+    const QImage shown = list(form)->viewport()->grab().toImage();
+    const QColor ink = list(form)->palette().color(QPalette::Active, QPalette::Text);
+    bool drawn = false;
+    for (int y = 0; y < shown.height() && !drawn; ++y) {
+        for (int x = 0; x < shown.width() && !drawn; ++x)
+            drawn = shown.pixelColor(x, y) == ink;
+    }
+    QVERIFY(drawn);
+
+    Dialogs::setNextMessageAnswer(QMessageBox::Ok);
+    m_server->openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 10000);
+    // Without a catalogue, why; with one, nothing to say.
+    QVERIFY2(text.isEmpty() ? form->emptyListText().isEmpty() : form->emptyListText().startsWith(text),
+        qPrintable(form->emptyListText()));
+    QCOMPARE(list(form)->model()->rowCount(), text.isEmpty() ? 3 : 0);
 }
 
 void TestCoinFormDownload::keptCatalogueServesOffline()
