@@ -327,7 +327,8 @@ void TAppForm::buildMenus()
     context.openUrl = LinkOpener(m_options.openUrl, this, m_version.productName);
     context.writeFailure = [this](const QString &path, const QString &reason) { reportWriteFailure(path, reason); };
     context.platformName = m_options.platformName;
-    // Where a window of its own can't be put at the screen's top right, the notice shows over the charts' top right.
+    // Where a window of its own can't be put at the screen's top right, the notice shows in the charts' bottom
+    // right (over the lower chart's end, not over the title's latest price).
     if (NoticeInsideWindow(m_options.platformName))
         context.noticeHost = m_chart->chartsPanel();
     m_services = new MakerServices(std::move(context), services, this);

@@ -29,8 +29,8 @@ struct MakerServicesContext
     std::function<void(const QUrl &url)> openUrl;
     /// Reports a file that couldn't be written and the system's reason, as for the settings.
     std::function<void(const QString &path, const QString &reason)> writeFailure;
-    /// The part of the main window at whose top right the update notice shows (on Wayland); null: the notice is
-    /// a window of its own at the screen's top right.
+    /// The part of the main window at whose bottom right the update notice shows (on Wayland); null: the notice
+    /// is a window of its own at the screen's top right.
     QWidget *noticeHost = nullptr;
     /// Qt's platform name: on Wayland the About box draws its caption itself.
     QString platformName;

@@ -160,10 +160,12 @@ QUrl TNewVer::linkUrl() const
 
 void TNewVer::placeInHost()
 {
-    // The host's top right, as the screen's on a desktop where the notice is a window of its own; a host
-    // narrower than the notice shows its left part.
+    // The host's bottom right, where it hides the least of the charts: at the top right it would cover the
+    // price chart's title, the latest price, at the window's first size. A host smaller than the notice shows
+    // its top left part.
     const QWidget *host = m_context.host;
-    m_shown = QRect(std::max(0, host->width() - DesignWidth - ScreenGap), ScreenGap, DesignWidth, DesignHeight);
+    m_shown = QRect(std::max(0, host->width() - DesignWidth - ScreenGap),
+        std::max(0, host->height() - DesignHeight - ScreenGap), DesignWidth, DesignHeight);
 }
 
 void TNewVer::TimerStartTimer()
@@ -270,7 +272,7 @@ bool TNewVer::event(QEvent *event)
 bool TNewVer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_context.host && event->type() == QEvent::Resize) {
-        // Kept at the host's top right; a slide under way ends there.
+        // Kept at the host's bottom right; a slide under way ends there.
         const QRect before = m_shown;
         placeInHost();
         if (m_animation->state() == QAbstractAnimation::Running && !m_closing)

@@ -25,7 +25,7 @@ struct NewVersionContext
     std::function<void(const QUrl &url)> openUrl;
     /// The window that keeps the keyboard focus while the notice shows.
     QPointer<QWidget> mainWindow;
-    /// Where the notice shows as a part of the main window, at this widget's top right (on Wayland, where a
+    /// Where the notice shows as a part of the main window, at this widget's bottom right (on Wayland, where a
     /// window of its own can't be placed); null: a window of its own at the screen's top right.
     QPointer<QWidget> host;
 };
@@ -33,7 +33,7 @@ struct NewVersionContext
 /// The update notice: a small frameless, always-on-top window in the top-right corner of the primary
 /// screen that grows from its centre, says "UPDATE AVAILABLE", offers the download link, and closes
 /// itself (shrinking to its centre) after 11 seconds. It never takes the keyboard focus. Closing only
-/// hides it. Given a host, it is instead a child of the host at its top right, over what lies there, that
+/// hides it. Given a host, it is instead a child of the host at its bottom right, over what lies there, that
 /// slides in from the host's right edge and out again, the same size, texts and times.
 class TNewVer final : public QWidget
 {
@@ -90,7 +90,7 @@ private:
     /// Grows from (or shrinks to) the centre of the shown place; inside a host, slides in from (or out to)
     /// its right edge.
     void animate(bool grow);
-    /// The shown place at the host's top right, kept there as the host is resized.
+    /// The shown place at the host's bottom right, kept there as the host is resized.
     void placeInHost();
     QColor hoverColor() const;
 

@@ -79,7 +79,7 @@ void TestNewVersion::growsInTheTopRightCorner()
 
 void TestNewVersion::slidesInInsideItsHost()
 {
-    // On Wayland the notice is a part of the main window, at its host's top right.
+    // On Wayland the notice is a part of the main window, at its host's bottom right.
     QWidget host;
     host.resize(700, 400);
     host.show();
@@ -87,20 +87,20 @@ void TestNewVersion::slidesInInsideItsHost()
     auto notice = make("https://quorvel.example/download/2.5", Untranslated, &host);
     QVERIFY(!notice->isWindow());
     QCOMPARE(notice->parentWidget(), &host);
-    const QRect shown(700 - 5 - 320, 5, 320, 68);
+    const QRect shown(700 - 5 - 320, 400 - 5 - 68, 320, 68);
     QCOMPARE(notice->shownGeometry(), shown);
 
     notice->TimerStartTimer();
     QVERIFY(notice->isVisible());
     // It starts beyond the host's right edge, its full size, and slides in to its place.
-    QCOMPARE(notice->geometry(), QRect(700, 5, 320, 68));
+    QCOMPARE(notice->geometry(), QRect(700, 400 - 5 - 68, 320, 68));
     QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), shown, 5000);
     QCOMPARE(notice->Panel1->geometry(), QRect(0, 0, 320, 68));
     QCOMPARE(notice->Label1->text(), "UPDATE AVAILABLE");
 
-    // The host made wider keeps it at the top right.
-    host.resize(900, 400);
-    QCOMPARE(notice->geometry(), QRect(900 - 5 - 320, 5, 320, 68));
+    // The host made larger keeps it at the bottom right.
+    host.resize(900, 500);
+    QCOMPARE(notice->geometry(), QRect(900 - 5 - 320, 500 - 5 - 68, 320, 68));
 
     // Eleven seconds after it came, it slides out and hides.
     for (int second = 1; second <= 10; ++second)

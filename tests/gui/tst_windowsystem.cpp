@@ -8,12 +8,14 @@
 #include "appfixture.h"
 #include "desktop/waylandtitlebars.h"
 #include "desktop/windowsystem.h"
+#include "services/about.h"
 #include "services/newversion.h"
 #include "support/fakemaker.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWindow>
 #include <QtTest>
@@ -263,14 +265,14 @@ private slots:
         QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->isWindow(), !inside);
         if (inside) {
-            // Over the charts' top right, a part of the main window.
+            // A part of the main window, at its charts' bottom right.
             const QWidget *charts = ui(form).PanelCharts;
             QCOMPARE(notice->parentWidget(), charts);
             QCOMPARE(notice->window(), form.get());
-            QTRY_COMPARE(notice->geometry(), QRect(charts->width() - 325, 5, 320, 68));
-            // The window made narrower keeps it at the top right.
-            form->resize(form->width() - 60, form->height());
-            QTRY_COMPARE(notice->geometry(), QRect(charts->width() - 325, 5, 320, 68));
+            QTRY_COMPARE(notice->geometry(), QRect(charts->width() - 325, charts->height() - 73, 320, 68));
+            // The window made smaller keeps it at the bottom right.
+            form->resize(form->width() - 60, form->height() - 40);
+            QTRY_COMPARE(notice->geometry(), QRect(charts->width() - 325, charts->height() - 73, 320, 68));
         } else {
             QVERIFY(notice->windowFlags() & Qt::FramelessWindowHint);
             QVERIFY(notice->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -278,6 +280,31 @@ private slots:
         }
         notice->Button1Click();
         QTRY_VERIFY(!notice->isVisible());
+    }
+
+    // --- The About box: a caption of its own on Wayland ---
+
+    void aboutCaption_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("ownCaption");
+        QTest::newRow("X11") << "xcb" << false;
+        QTest::newRow("Wayland") << "wayland" << true;
+    }
+
+    void aboutCaption()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, ownCaption);
+        f.platform = platform;
+        auto form = f.makeForm(false);
+        ui(form).About1->trigger();
+        QPointer<TAboutBox> box = OpenWindow<TAboutBox>();
+        QVERIFY(box);
+        QCOMPARE(box->Caption != nullptr, ownCaption);
+        QCOMPARE(bool(box->windowFlags() & Qt::FramelessWindowHint), ownCaption);
+        box->close();
+        QTRY_VERIFY(box.isNull());
     }
 
     // --- This machine's own window system: on Wayland, Wayland itself ---
