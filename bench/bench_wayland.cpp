@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -276,7 +277,14 @@ int main(int argc, char **argv)
     {
         const auto server = StartXvfb();
         x11.environment = server->environment;
+        // A connection held throughout, so that Xvfb doesn't reset itself after each start (a desktop's X server
+        // never does): the compositors run on between starts too.
+        const QByteArray display = server->environment.first().section(u'=', 1).toLatin1();
+        xcb_connection_t *keeper = xcb_connect(display.constData(), nullptr);
+        if (xcb_connection_has_error(keeper))
+            Fail(QStringLiteral("cannot connect to the X server to keep it running"));
         Measure(folder, { &x11 });
+        xcb_disconnect(keeper);
     }
     {
         const auto server = StartWeston();
@@ -309,6 +317,9 @@ int main(int argc, char **argv)
     };
     std::printf("  kwin against X11: memory %.2fx (goal <= 1.1x), first frame %.2fx (goal <= 1.2x)\n",
         ratio(kwin, x11, true), ratio(kwin, x11, false));
+    std::printf("  kwin, its title bars against Qt 6.4 left alone: memory %.2fx, first frame %.2fx (goal <= 0.6x, "
+                "<= 0.8x)\n",
+        ratio(kwin, kwinQt, true), ratio(kwin, kwinQt, false));
     std::printf("  weston against X11: memory %.2fx, first frame %.2fx (no goal: Qt 6.4 draws the title bar there,\n"
                 "  as on GNOME, and starts EGL for it)\n",
         ratio(weston, x11, true), ratio(weston, x11, false));
