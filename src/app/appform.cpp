@@ -436,15 +436,16 @@ void TAppForm::Coins1Click()
     m_coinForm->setTextLookup(m_lookup);
     m_coinForm->setHttpOptions(m_endpoints.coinGeckoOptions());
     ChartStore *store = m_store.get();
-    m_coinForm->setKeeping({ [this, store](const QString &text) {
-                                store->putCatalogue(text, QDateTime::currentDateTimeUtc());
-                                m_keptCoins.reset();
-                            },
-        [store]() -> std::optional<QString> {
-            if (std::optional<StoredCatalogue> kept = store->catalogue())
-                return kept->text;
-            return std::nullopt;
-        } });
+    m_coinForm->setKeeping(
+        { [this, store](const QString &text) {
+             store->putCatalogue(text, QDateTime::currentDateTimeUtc());
+             m_keptCoins.reset();
+         },
+            [store]() -> std::optional<QString> {
+                if (std::optional<StoredCatalogue> kept = store->catalogue())
+                    return kept->text;
+                return std::nullopt;
+            } });
     m_coinForm->setSaveFavorites([this](const FavoriteTexts &favorites) {
         return SaveFavorites(favorites.symbols, favorites.ids, favorites.names);
     });
