@@ -12,7 +12,6 @@
 #include "windowprobe.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
