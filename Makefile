@@ -73,6 +73,7 @@ demo: build
 	sh scripts/demo.sh $(BUILD)
 
 bench: deps
+	@sh scripts/install-deps.sh bench
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRICELUME_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS)
 	sh scripts/bench.sh build-bench

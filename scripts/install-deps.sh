@@ -3,7 +3,9 @@
 # Idempotent: a second run installs nothing. Also generates the en_US.UTF-8 and de_DE.UTF-8 locales
 # that the tests format dates and numbers in. The Debian package is made with dpkg-dev and checked with
 # lintian, desktop-file-utils, appstream and man-db; a small CJK font lets the Japanese and Chinese
-# texts show (and the glyph test check them).
+# texts show (and the glyph test check them). The window tests run under a headless weston too (Qt's
+# Wayland platform). `install-deps.sh bench` adds what the benchmarks compare on: KDE's compositor, with
+# its title bars.
 set -eu
 
 packages="build-essential cmake ninja-build pkg-config
@@ -12,7 +14,11 @@ libcurl4-openssl-dev libssl-dev zlib1g-dev libsimdjson-dev libcpp-httplib-dev li
 locales ca-certificates fonts-dejavu-core hicolor-icon-theme
 xvfb xauth imagemagick xdotool dbus-daemon
 clang libclang-rt-14-dev
-dpkg-dev lintian desktop-file-utils appstream man-db fonts-wqy-microhei"
+dpkg-dev lintian desktop-file-utils appstream man-db fonts-wqy-microhei
+libwayland-dev wayland-protocols weston qt6-wayland"
+if [ "${1:-}" = bench ]; then
+    packages="$packages kwin-wayland kwin-style-breeze"
+fi
 
 # A package whose triggers are still pending (another install was cut short, or runs right now) is installed:
 # its files are in place, and the next dpkg run processes the triggers.

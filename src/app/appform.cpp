@@ -23,16 +23,18 @@
 #include "widgets/linkopener.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
@@ -56,6 +58,10 @@ TAppForm::TAppForm(AppStartOptions options, QWidget *parent)
         m_options.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     if (!m_options.quit)
         m_options.quit = [] { QCoreApplication::quit(); };
+    if (m_options.platformName.isEmpty())
+        m_options.platformName = QGuiApplication::platformName();
+    if (!m_options.trayAvailable)
+        m_options.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
     openStores();
     m_startup = std::make_unique<StartupWork>(*m_store, StartChartQuery(*m_settings));
@@ -108,8 +114,10 @@ void TAppForm::FormCreate()
     m_chart->setProductName(m_version.productName);
     m_chart->display().setCaption(m_version.captionText);
 
-    m_keeper = new WindowKeeper(*this, *m_settings);
+    m_keeper = new WindowKeeper(*this, *m_settings, m_options.platformName, m_options.trayAvailable);
     m_keeper->setCaption(m_version.captionText);
+    buildTrayMenu();
+    applyWindowFeatures();
 
     SpinEdit1->setValue(m_settings->integer(SettingKey::Days));
     SpinEdit1Degisti();
@@ -171,6 +179,44 @@ bool TAppForm::savePlacement() const
 bool TAppForm::darkLook() const
 {
     return m_theme->darkLook();
+}
+
+WindowSystem TAppForm::windowSystem() const
+{
+    return { m_options.platformName, m_options.trayAvailable(), m_options.titleBars };
+}
+
+void TAppForm::applyWindowFeatures()
+{
+    // An item that can't work here stays as the user set it (and so does its key), disabled and saying why.
+    const WindowSystem system = windowSystem();
+    const auto apply = [](QAction *item, const WindowFeatureItem &state) {
+        item->setEnabled(state.enabled);
+        item->setToolTip(state.toolTip);
+    };
+    apply(StayonTop1, StayOnTopItem(system));
+    apply(MinimizeToSystemTray1, MinimizeToTrayItem(system));
+}
+
+void TAppForm::buildTrayMenu()
+{
+    // The desktops' trays (StatusNotifierItem on KDE, the AppIndicator extension on GNOME) show this menu on
+    // a right click; its items take the window's own paths.
+    TrayMenu1 = new QMenu(this);
+    TrayMenu1->setObjectName(QStringLiteral("TrayMenu1"));
+    QAction *show = TrayMenu1->addAction(QStringLiteral("Show"));
+    show->setObjectName(QStringLiteral("TrayShow1"));
+    connect(show, &QAction::triggered, m_keeper, &WindowKeeper::TrayIcon1Click);
+    QAction *refresh = TrayMenu1->addAction(QStringLiteral("Refresh"));
+    refresh->setObjectName(QStringLiteral("TrayRefresh1"));
+    connect(refresh, &QAction::triggered, this, &TAppForm::ButtonRefreshClick);
+    TrayMenu1->addSeparator();
+    QAction *quit = TrayMenu1->addAction(QStringLiteral("Quit"));
+    quit->setObjectName(QStringLiteral("TrayQuit1"));
+    connect(quit, &QAction::triggered, this, &TAppForm::Exit1Click);
+    // Refresh, as the button, waits while a download is under way.
+    connect(TrayMenu1, &QMenu::aboutToShow, this, [this, refresh] { refresh->setEnabled(ButtonRefresh->isEnabled()); });
+    m_keeper->trayIcon()->setContextMenu(TrayMenu1);
 }
 
 TNewVer *TAppForm::newVersionNotice() const
@@ -501,6 +547,13 @@ void TAppForm::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && m_keeper)
         m_keeper->stateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
+}
+
+void TAppForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_keeper)
+        m_keeper->shown();
 }
 
 void TAppForm::closeEvent(QCloseEvent *event)

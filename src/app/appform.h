@@ -6,6 +6,7 @@
 #include "coingecko/endpoints.h"
 #include "core/localeformats.h"
 #include "core/textlookup.h"
+#include "desktop/windowsystem.h"
 #include "i18n/uilanguage.h"
 #include "net/httpclient.h"
 
@@ -66,6 +67,12 @@ struct AppStartOptions
     HttpOptions chartHttp;
     /// The time the chart side reads (CoinGecko's waits, the status line); null: the system clock.
     std::shared_ptr<const Clock> clock;
+    /// The window system as the window's features see it; tests name another. Empty: Qt's platform.
+    QString platformName;
+    /// Whether a notification area takes an icon now; empty: Qt's answer (asked again as the menus open).
+    std::function<bool()> trayAvailable;
+    /// Who draws the title bars on Wayland, as the compositor told at start (WaylandTitleBars).
+    CompositorTitleBars titleBars = CompositorTitleBars::Unknown;
 };
 
 /// The main window: the selection bar, the price and market-cap charts, the status line, the menus.
@@ -172,6 +179,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -198,6 +206,12 @@ private:
     void applyReadingOptions();
     /// A crossed price alert: the tray's message, else the desktop's notification service, else the status line.
     void notifyAlert(const QString &title, const QString &text);
+    /// The window system now (its tray may come and go).
+    WindowSystem windowSystem() const;
+    /// Stay on Top and Minimize To System Tray enabled, or not and saying why, as the window system allows.
+    void applyWindowFeatures();
+    /// The tray icon's menu: Show, Refresh, Quit.
+    void buildTrayMenu();
 
     AppStartOptions m_options;
     VersionStrings m_version;
@@ -241,6 +255,7 @@ private:
 
     QAction *N3DChart1 = nullptr, *Points1 = nullptr, *MarketCapitalization1 = nullptr, *StayonTop1 = nullptr;
     QAction *MinimizeToSystemTray1 = nullptr;
+    QMenu *TrayMenu1 = nullptr;
     QAction *Crosshair1 = nullptr, *TimeAxis1 = nullptr, *LogarithmicScale1 = nullptr;
     QAction *FullPrecisionPrices1 = nullptr;
     QAction *Line1 = nullptr, *Candles1 = nullptr, *LowerMarketCapitalization1 = nullptr, *Volume1 = nullptr;

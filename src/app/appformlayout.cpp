@@ -284,6 +284,8 @@ void TAppForm::buildMenus()
     buildStudyMenus(File1, View1);
     View1->addSeparator();
     StayonTop1 = checkable(item(View1, "StayonTop1", QStringLiteral("Stay on Top"), &TAppForm::StayonTop1Click), false);
+    // An item the window system can't carry out says why in its tooltip (applyWindowFeatures).
+    View1->setToolTipsVisible(true);
 
     QMenu *Settings1 = menuBar()->addMenu(QStringLiteral("&Settings"));
     item(Settings1, "Coins1", QStringLiteral("Edit Coins...."), &TAppForm::Coins1Click, QStringLiteral("pencil"));
@@ -298,6 +300,9 @@ void TAppForm::buildMenus()
             false);
     Settings1->addSeparator();
     item(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."), &TAppForm::ResettoDefaults1Click);
+    Settings1->setToolTipsVisible(true);
+    // A tray may have come or gone since the last look.
+    connect(Settings1, &QMenu::aboutToShow, this, &TAppForm::applyWindowFeatures);
 
     QMenu *Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     MakerServices::Items services;
@@ -321,6 +326,11 @@ void TAppForm::buildMenus()
     context.locale = m_options.locale;
     context.openUrl = LinkOpener(m_options.openUrl, this, m_version.productName);
     context.writeFailure = [this](const QString &path, const QString &reason) { reportWriteFailure(path, reason); };
+    context.platformName = m_options.platformName;
+    // Where a window of its own can't be put at the screen's top right, the notice shows in the charts' bottom
+    // right (over the lower chart's end, not over the title's latest price).
+    if (NoticeInsideWindow(m_options.platformName))
+        context.noticeHost = m_chart->chartsPanel();
     m_services = new MakerServices(std::move(context), services, this);
 
     // F10 opens the menu bar at its first menu.

@@ -2,6 +2,7 @@
 
 #include "app/datafolder.h"
 #include "desktop/osdescription.h"
+#include "desktop/windowsystem.h"
 #include "services/about.h"
 #include "services/check.h"
 #include "services/feedback.h"
@@ -34,6 +35,11 @@ MakerServices::~MakerServices()
 {
     // A check under way is cancelled and joined before its store goes.
     m_checker.reset();
+}
+
+TNewVer *MakerServices::newVersionNotice() const
+{
+    return m_notice;
 }
 
 void MakerServices::startUpdateCheck()
@@ -75,7 +81,7 @@ void MakerServices::TimerCheckerTimer()
     UpdateNotifications1->setEnabled(true);
     m_showUpdate = outcome.showUpdate != 0;
     UpdateNotifications1->setChecked(m_showUpdate);
-    if (outcome.updateAvailable && !m_newVer) {
+    if (outcome.updateAvailable && !m_notice) {
         NewVersionContext notice;
         notice.productName = version.productName;
         notice.newVersionText = outcome.newVersionText;
@@ -84,7 +90,14 @@ void MakerServices::TimerCheckerTimer()
         notice.lookup = m_lookup;
         notice.openUrl = m_context.openUrl;
         notice.mainWindow = m_window;
-        m_newVer = std::make_unique<TNewVer>(notice);
+        notice.host = m_context.noticeHost;
+        if (notice.host) {
+            // A child of the host, which owns it.
+            m_notice = new TNewVer(notice);
+        } else {
+            m_newVer = std::make_unique<TNewVer>(notice);
+            m_notice = m_newVer.get();
+        }
     }
 }
 
@@ -126,6 +139,7 @@ void MakerServices::About1Click()
     about.programFolder = QCoreApplication::applicationDirPath();
     about.lookup = m_lookup;
     about.openUrl = m_context.openUrl;
+    about.ownTitleBar = IsWaylandPlatform(m_context.platformName);
     auto *box = new TAboutBox(about, m_window);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();

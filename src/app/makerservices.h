@@ -5,6 +5,7 @@
 #include "core/textlookup.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -28,6 +29,11 @@ struct MakerServicesContext
     std::function<void(const QUrl &url)> openUrl;
     /// Reports a file that couldn't be written and the system's reason, as for the settings.
     std::function<void(const QString &path, const QString &reason)> writeFailure;
+    /// The part of the main window at whose bottom right the update notice shows (on Wayland); null: the notice
+    /// is a window of its own at the screen's top right.
+    QWidget *noticeHost = nullptr;
+    /// Qt's platform name: on Wayland the About box draws its caption itself.
+    QString platformName;
 };
 
 /// The maker's services seen from the main window: the online help, the update check with its notice
@@ -53,7 +59,7 @@ public:
     /// Starts polling the update check once a second.
     void startUpdateCheck();
     /// The update notice, once the check has reported a new version.
-    TNewVer *newVersionNotice() const { return m_newVer.get(); }
+    TNewVer *newVersionNotice() const;
 
     void Help2Click();
     void TimerCheckerTimer();
@@ -72,5 +78,6 @@ private:
     // The check is declared after the store it uses, so it ends first.
     std::unique_ptr<UpdateStore> m_updateStore;
     std::unique_ptr<TChecker> m_checker;
-    std::unique_ptr<TNewVer> m_newVer;
+    std::unique_ptr<TNewVer> m_newVer; ///< the notice as a window of its own
+    QPointer<TNewVer> m_notice; ///< the notice, a window of its own or a child of the host
 };

@@ -1,6 +1,7 @@
 #include "app/appform.h"
 #include "app/programhelp.h"
 #include "app/versioninfo.h"
+#include "desktop/waylandtitlebars.h"
 
 #include <QApplication>
 #include <clocale>
@@ -28,7 +29,12 @@ int main(int argc, char *argv[])
     // Closing the coin picker must not end the program; the main window's close does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TAppForm form;
+    // Where the Wayland compositor draws the title bars, Qt is spared its own (and the EGL start they cost).
+    WaylandTitleBars titleBars;
+    AppStartOptions options;
+    options.titleBars = titleBars.titleBars();
+    TAppForm form(std::move(options));
     form.show();
+    titleBars.firstWindowShown();
     return app.exec();
 }

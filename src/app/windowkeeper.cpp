@@ -3,6 +3,7 @@
 #include "app/placement.h"
 #include "app/settings.h"
 #include "desktop/windowstacking.h"
+#include "desktop/windowsystem.h"
 #include "widgets/icons.h"
 
 #include <QGuiApplication>
@@ -12,11 +13,16 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
-WindowKeeper::WindowKeeper(QMainWindow &window, Settings &settings)
+WindowKeeper::WindowKeeper(
+    QMainWindow &window, Settings &settings, const QString &platform, std::function<bool()> trayAvailable)
     : QObject(&window)
     , m_window(window)
     , m_settings(settings)
+    , m_positionsKnown(WindowPositionsKnown(platform))
+    , m_canStayOnTop(CanStayOnTop(platform))
+    , m_trayAvailable(std::move(trayAvailable))
 {
     TimerStayOnTop = new QTimer(this);
     TimerStayOnTop->setObjectName(QStringLiteral("TimerStayOnTop"));
@@ -49,7 +55,10 @@ void WindowKeeper::restorePlacement(const QSize &designSize)
     if (height != 0 && height <= screenRect.height())
         w.resize(w.width(), height);
 
-    if (m_settings.contains(SettingKey::Left) && m_settings.contains(SettingKey::Top)) {
+    // Where positions are unknown the desktop places the window; a stored position stays as it is.
+    if (!m_positionsKnown) {
+        // nothing to move
+    } else if (m_settings.contains(SettingKey::Left) && m_settings.contains(SettingKey::Top)) {
         w.move(m_settings.integer(SettingKey::Left), m_settings.integer(SettingKey::Top));
     } else if (screen) {
         const QRect available = screen->availableGeometry();
@@ -85,8 +94,10 @@ void WindowKeeper::fitToScreens(const QMargins &frame)
 void WindowKeeper::fitOnceFrameKnown()
 {
     QMainWindow &w = m_window;
-    // The window manager tells the frame's size some time after the first show; fit again with it.
-    if (m_fittedToFrame || !w.isVisible() || (w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+    // The window manager tells the frame's size some time after the first show; fit again with it. A window
+    // whose place isn't known can't be moved onto a screen either.
+    if (!m_positionsKnown || m_fittedToFrame || !w.isVisible()
+        || (w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
         return;
     const QRect inner = w.geometry(), outer = w.frameGeometry();
     if (inner == outer)
@@ -115,15 +126,38 @@ void WindowKeeper::stateChanged(Qt::WindowStates oldState)
     if ((state ^ oldState) & (Qt::WindowMinimized | Qt::WindowMaximized))
         FormResize();
     if ((state & Qt::WindowMinimized) && !(oldState & Qt::WindowMinimized))
-        QTimer::singleShot(0, this, &WindowKeeper::ApplicationEvents1Minimize);
+        minimiseSoon();
+}
+
+void WindowKeeper::shown()
+{
+    QWindow *handle = m_window.windowHandle();
+    if (!handle || handle == m_watchedHandle)
+        return;
+    m_watchedHandle = handle;
+    connect(handle, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+        if (state == Qt::WindowMinimized && m_window.isVisible())
+            minimiseSoon();
+    });
+}
+
+void WindowKeeper::minimiseSoon()
+{
+    if (m_minimisePending)
+        return;
+    m_minimisePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_minimisePending = false;
+        ApplicationEvents1Minimize();
+    });
 }
 
 void WindowKeeper::OnMove()
 {
     const QPoint pos = m_window.pos();
     // Qt delivers the start-up placement as events later, at the first show or grab: only a real
-    // change is written.
-    if (!SavePlacement || pos == m_savedPlacement.pos)
+    // change is written. Where positions are unknown, pos() is no place on the desktop.
+    if (!SavePlacement || !m_positionsKnown || pos == m_savedPlacement.pos)
         return;
     m_savedPlacement.pos = pos;
     // For a minimised window, pos() is where it will be restored to.
@@ -145,8 +179,10 @@ void WindowKeeper::FormResize()
     } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         m_settings.setText(SettingKey::WindowState, QStringLiteral("Maximized"));
     } else {
-        m_settings.setInteger(SettingKey::Left, w.pos().x());
-        m_settings.setInteger(SettingKey::Top, w.pos().y());
+        if (m_positionsKnown) {
+            m_settings.setInteger(SettingKey::Left, w.pos().x());
+            m_settings.setInteger(SettingKey::Top, w.pos().y());
+        }
         m_settings.setInteger(SettingKey::Height, w.height());
         m_settings.setInteger(SettingKey::Width, w.width());
         m_settings.setText(SettingKey::WindowState, QStringLiteral("Normal"));
@@ -159,7 +195,10 @@ void WindowKeeper::FormResize()
 
 void WindowKeeper::setStayOnTop(bool on)
 {
-    if (on) {
+    // Where the window can't keep itself on top (Wayland) the switch is kept but never watched.
+    if (on && !m_canStayOnTop) {
+        TimerStayOnTop->stop();
+    } else if (on) {
         TimerStayOnTop->start();
     } else {
         TimerStayOnTop->stop();
@@ -179,7 +218,7 @@ void WindowKeeper::TimerStayOnTopTimer()
 void WindowKeeper::ApplicationEvents1Minimize()
 {
     // Where the desktop has no notification area, the window minimises as usual.
-    if (!m_settings.isOn(SettingKey::MinimizeToSystemTray) || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!m_settings.isOn(SettingKey::MinimizeToSystemTray) || !m_trayAvailable())
         return;
     m_window.hide();
     m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -39,7 +40,20 @@ QPushButton {
 QPushButton:hover { background: #313740; border-color: #8c96a3; }
 QPushButton:pressed { background: #1b1e22; }
 QPushButton:focus { border-color: #00e000; }
+#Caption { background: #1b1e22; border-bottom: 1px solid #3a4048; }
+#CaptionText { color: #e6e9ed; }
+#CaptionClose { color: #e6e9ed; background: transparent; border: none; }
+#CaptionClose:hover { background: #c42b1c; }
+#CaptionClose:focus { border: 1px dotted #e6e9ed; }
 )";
+
+Qt::WindowFlags AboutFlags(const AboutContext &context)
+{
+    // A tool window's caption with only the close button, where the window system heeds the hints (X11).
+    if (!context.ownTitleBar)
+        return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    return Qt::Dialog | Qt::FramelessWindowHint;
+}
 
 quint32 SystemTicks()
 {
@@ -54,7 +68,7 @@ quint32 SystemTicks()
 } // namespace
 
 TAboutBox::TAboutBox(AboutContext context, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, AboutFlags(context))
     , m_context(std::move(context))
     , m_matrix(m_context.random)
 {
@@ -172,12 +186,41 @@ void TAboutBox::buildWindow()
     for (QWidget *w : { static_cast<QWidget *>(ImageEgg), Panel1, static_cast<QWidget *>(Image1),
              static_cast<QWidget *>(Label2), static_cast<QWidget *>(Image2) })
         m_dragger->watch(w);
+    if (m_context.ownTitleBar)
+        buildCaption();
+}
+
+void TAboutBox::buildCaption()
+{
+    // Over the top of the black margin, clear of the panel below it: the window keeps its size.
+    Caption = new QWidget(this);
+    Caption->setObjectName(QStringLiteral("Caption"));
+    Caption->setAttribute(Qt::WA_StyledBackground);
+    Caption->setGeometry(0, 0, DesignWidth, CaptionHeight);
+    CaptionText = new QLabel(Caption);
+    CaptionText->setObjectName(QStringLiteral("CaptionText"));
+    CaptionText->setFont(PixelFont(12, true));
+    CaptionText->setTextFormat(Qt::PlainText);
+    CaptionText->setGeometry(6, 0, DesignWidth - 6 - CaptionHeight - 2, CaptionHeight - 1);
+    CaptionText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    CaptionClose = new QToolButton(Caption);
+    CaptionClose->setObjectName(QStringLiteral("CaptionClose"));
+    CaptionClose->setGeometry(DesignWidth - CaptionHeight - 1, 0, CaptionHeight, CaptionHeight - 1);
+    CaptionClose->setText(QStringLiteral("\u2715"));
+    CaptionClose->setFont(PixelFont(12));
+    CaptionClose->setAccessibleName(QStringLiteral("Close"));
+    CaptionClose->setFocusPolicy(Qt::TabFocus);
+    connect(CaptionClose, &QToolButton::clicked, this, &TAboutBox::close);
+    m_dragger->watch(Caption);
+    m_dragger->watch(CaptionText);
 }
 
 void TAboutBox::FormCreate()
 {
     StartMatrix();
     setWindowTitle(m_context.lookup(QStringLiteral("About %s")).replace(QLatin1String("%s"), m_context.productName));
+    if (CaptionText)
+        CaptionText->setText(windowTitle());
     Label2->setText(m_context.productName + u' ' + m_context.versionText);
     BitBtn1->setText(m_context.lookup(QStringLiteral("OK")));
     BitBtn2->setText(m_context.lookup(QStringLiteral("Info")));
@@ -252,6 +295,11 @@ void TAboutBox::paintEvent(QPaintEvent *)
         FormAfterMonitorDpiChanged();
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), m_canvas.image());
+    // Without the desktop's frame, a thin edge of its own keeps the black window apart from a dark desktop.
+    if (m_context.ownTitleBar) {
+        painter.setPen(QColor(0x3a, 0x40, 0x48));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+class QToolButton;
 class IconPicture;
 class SvgPicture;
 class WindowDragger;
@@ -32,6 +33,9 @@ struct AboutContext
     MatrixRain::Random random;
     /// A millisecond clock for the Info menu's re-open guard (empty: the system's).
     std::function<quint32()> tickCount;
+    /// Frameless, with a caption strip of its own that holds only a close button: on Wayland, where the title
+    /// bar (the desktop's, or the one Qt 6.4 draws) offers minimise and maximise even on a window of fixed size.
+    bool ownTitleBar = false;
 };
 
 /// The about window: the maker's logo, the program's icon, name and version, "OK", "Info" with its menu
@@ -44,6 +48,7 @@ class TAboutBox final : public QDialog
 public:
     static constexpr int DesignWidth = 446;
     static constexpr int DesignHeight = 374;
+    static constexpr int CaptionHeight = 20; ///< the caption strip of ownTitleBar
 
     explicit TAboutBox(AboutContext context, QWidget *parent = nullptr);
     ~TAboutBox() override;
@@ -86,6 +91,10 @@ public:
     QAction *LicensePrivacyPolicy1 = nullptr;
     QTimer *tmTimer = nullptr;
     QTimer *TimerEgg = nullptr;
+    // The caption strip, with ownTitleBar only.
+    QWidget *Caption = nullptr;
+    QLabel *CaptionText = nullptr;
+    QToolButton *CaptionClose = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +104,7 @@ protected:
 private:
     void FormCreate();
     void buildWindow();
+    void buildCaption();
     void StartMatrix();
     void InitMatrix();
     void FormAfterMonitorDpiChanged();

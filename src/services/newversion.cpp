@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,8 +29,19 @@ constexpr int IconBox = 60;
 
 } // namespace
 
+namespace {
+
+Qt::WindowFlags NoticeFlags(const NewVersionContext &context)
+{
+    if (context.host)
+        return Qt::Widget;
+    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+}
+
+} // namespace
+
 TNewVer::TNewVer(NewVersionContext context, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(context.host ? context.host.data() : parent, NoticeFlags(context))
     , m_context(std::move(context))
 {
     if (!m_context.lookup)
@@ -118,10 +130,15 @@ void TNewVer::buildWindow()
 
 void TNewVer::FormCreate()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    // The top-right corner of the primary screen, clear of panels along its edges.
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    m_shown = QRect(area.right() + 1 - DesignWidth - ScreenGap, area.top() + ScreenGap, DesignWidth, DesignHeight);
+    if (inside()) {
+        placeInHost();
+        m_context.host->installEventFilter(this);
+    } else {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        // The top-right corner of the primary screen, clear of panels along its edges.
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        m_shown = QRect(area.right() + 1 - DesignWidth - ScreenGap, area.top() + ScreenGap, DesignWidth, DesignHeight);
+    }
     setGeometry(m_shown);
     Label1->setText(m_context.lookup(QStringLiteral("UPDATE AVAILABLE")));
     Label2->setText(m_context.lookup(QStringLiteral("Click to download")) + u' ' + m_context.productName + u' '
@@ -141,12 +158,24 @@ QUrl TNewVer::linkUrl() const
     return QUrl(MakerPageUrl(m_context.makerSite, QStringLiteral("/")));
 }
 
+void TNewVer::placeInHost()
+{
+    // The host's bottom right, where it hides the least of the charts: at the top right it would cover the
+    // price chart's title, the latest price, at the window's first size. A host smaller than the notice shows
+    // its top left part.
+    const QWidget *host = m_context.host;
+    m_shown = QRect(std::max(0, host->width() - DesignWidth - ScreenGap),
+        std::max(0, host->height() - DesignHeight - ScreenGap), DesignWidth, DesignHeight);
+}
+
 void TNewVer::TimerStartTimer()
 {
     TimerStart->stop();
     // Shown at its starting point, so that no frame of the full size comes first.
     animate(true);
     show();
+    if (inside())
+        raise();
 }
 
 void TNewVer::TimerCloseTimer()
@@ -159,6 +188,17 @@ void TNewVer::TimerCloseTimer()
 
 void TNewVer::animate(bool grow)
 {
+    if (inside()) {
+        // Slides: a child is moved where it is put on every platform.
+        const QRect away(m_context.host->width(), m_shown.y(), DesignWidth, DesignHeight);
+        m_animation->stop();
+        m_animation->setStartValue(grow ? away : geometry());
+        m_animation->setEndValue(grow ? m_shown : away);
+        if (grow)
+            setGeometry(away);
+        m_animation->start();
+        return;
+    }
     const QRect current = grow ? m_shown : geometry();
     const QRect point(current.center(), QSize(1, 1));
     m_animation->stop();
@@ -221,15 +261,25 @@ void TNewVer::Button1Click()
 
 bool TNewVer::event(QEvent *event)
 {
-    // The notice never keeps the keyboard focus: where the desktop gives it anyway, it goes back.
-    if (event->type() == QEvent::WindowActivate && m_context.mainWindow && m_context.mainWindow->isVisible()
-        && !m_context.mainWindow->isMinimized())
+    // The notice never keeps the keyboard focus: where the desktop gives it anyway, it goes back. (Inside the
+    // main window it has no focus of its own to give back.)
+    if (event->type() == QEvent::WindowActivate && !inside() && m_context.mainWindow
+        && m_context.mainWindow->isVisible() && !m_context.mainWindow->isMinimized())
         m_context.mainWindow->activateWindow();
     return QWidget::event(event);
 }
 
 bool TNewVer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_context.host && event->type() == QEvent::Resize) {
+        // Kept at the host's bottom right; a slide under way ends there.
+        const QRect before = m_shown;
+        placeInHost();
+        if (m_animation->state() == QAbstractAnimation::Running && !m_closing)
+            m_animation->setEndValue(m_shown);
+        else if (!m_closing && geometry() == before)
+            setGeometry(m_shown);
+    }
     if (watched == Label2) {
         switch (event->type()) {
         // Enter and Leave tell at once what a poll of the cursor's place would find out.

@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 /// The main window's controls, menu items and timers as a user (or an accessibility tool) finds them:
 /// by the names they carry in the window design. A name that is missing ends the test at once.
@@ -137,6 +138,9 @@ struct AppFixture
     int uiLanguageId = 1033; ///< the desktop's language; the language files are in folder + "Languages"
     bool updateCheck = false; ///< run the update check (against the same fake server)
     std::shared_ptr<FakeClock> clock; ///< the chart side's clock; null: the system clock
+    QString platform; ///< the window system the window is told it runs on; empty: Qt's own
+    std::optional<bool> trayAvailable = true; ///< whether a tray takes an icon; nullopt: Qt's answer
+    CompositorTitleBars titleBars = CompositorTitleBars::Unknown; ///< who draws the title bars on Wayland
 
     void setUp()
     {
@@ -147,6 +151,9 @@ struct AppFixture
         quits = 0;
         updateCheck = false;
         clock.reset();
+        platform.clear();
+        trayAvailable = true;
+        titleBars = CompositorTitleBars::Unknown;
         started.clear();
         startedArguments.clear();
         opened.clear();
@@ -195,6 +202,10 @@ struct AppFixture
         options.updateStoreFolder = folder;
         options.startUpdateCheck = updateCheck;
         options.clock = clock;
+        options.platformName = platform;
+        options.titleBars = titleBars;
+        if (trayAvailable)
+            options.trayAvailable = [this] { return *trayAvailable; };
         return std::make_unique<TAppForm>(options);
     }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -56,9 +57,12 @@ private slots:
     void dragsWithAnyButtonButTheRight();
     void escapeAndOkClose_data();
     void escapeAndOkClose();
+    void titleBarOffersOnlyClose_data();
+    void titleBarOffersOnlyClose();
 
 private:
-    TAboutBox *open(const QString &makerSite = "https://quorvel.example", TextLookup lookup = Untranslated);
+    TAboutBox *open(const QString &makerSite = "https://quorvel.example", TextLookup lookup = Untranslated,
+        bool ownTitleBar = false);
 
     QList<QUrl> m_opened;
     QTemporaryDir m_folder;
@@ -84,7 +88,7 @@ void TestAboutBox::cleanup()
         delete window.data();
 }
 
-TAboutBox *TestAboutBox::open(const QString &makerSite, TextLookup lookup)
+TAboutBox *TestAboutBox::open(const QString &makerSite, TextLookup lookup, bool ownTitleBar)
 {
     AboutContext context;
     context.productName = "Pricelume";
@@ -96,6 +100,7 @@ TAboutBox *TestAboutBox::open(const QString &makerSite, TextLookup lookup)
     context.tickCount = [this] { return m_clock; };
     quint32 seed = 0;
     context.random = [seed](int n) mutable { return int((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    context.ownTitleBar = ownTitleBar;
     auto *box = new TAboutBox(context);
     box->show();
     return box;
@@ -329,6 +334,40 @@ void TestAboutBox::escapeAndOkClose()
     QFETCH(int, key);
     QPointer<TAboutBox> box = open();
     QTest::keyClick(box->findChild<QPushButton *>(button), Qt::Key(key));
+    QTRY_VERIFY(box.isNull());
+}
+
+void TestAboutBox::titleBarOffersOnlyClose_data()
+{
+    QTest::addColumn<bool>("ownTitleBar");
+    QTest::newRow("the desktop's title bar (X11)") << false;
+    QTest::newRow("a caption of its own (Wayland)") << true;
+}
+
+void TestAboutBox::titleBarOffersOnlyClose()
+{
+    QFETCH(bool, ownTitleBar);
+    QPointer<TAboutBox> box = open("https://quorvel.example", Marked, ownTitleBar);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    // A window of fixed size offers no minimise and no maximise, whoever draws its title bar.
+    const Qt::WindowFlags flags = box->windowFlags();
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(box->size(), QSize(446, 374));
+    QCOMPARE(bool(flags & Qt::FramelessWindowHint), ownTitleBar);
+    QCOMPARE(box->Caption != nullptr, ownTitleBar);
+    if (!ownTitleBar) {
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        return;
+    }
+    // The caption lies in the margin above the panel, says the title, and its one button closes the window.
+    QVERIFY(box->Caption->isVisible());
+    QCOMPARE(box->Caption->geometry(), QRect(0, 0, 446, 20));
+    QVERIFY(box->Caption->geometry().bottom() < box->Panel1->geometry().top());
+    QCOMPARE(box->CaptionText->text(), "«About Pricelume»");
+    QCOMPARE(box->CaptionClose->accessibleName(), "Close");
+    const QList<QAbstractButton *> buttons = box->Caption->findChildren<QAbstractButton *>();
+    QCOMPARE(buttons.size(), 1);
+    QTest::mouseClick(box->CaptionClose, Qt::LeftButton);
     QTRY_VERIFY(box.isNull());
 }
 

@@ -17,6 +17,7 @@ private slots:
     void init();
     void cleanup();
     void growsInTheTopRightCorner();
+    void slidesInInsideItsHost();
     void textsGoThroughTheLookup();
     void linkUrl_data();
     void linkUrl();
@@ -28,8 +29,8 @@ private slots:
     void hoverColourReadsInBothLooks();
 
 private:
-    std::unique_ptr<TNewVer> make(
-        const QString &url = "https://quorvel.example/download/2.5", TextLookup lookup = Untranslated);
+    std::unique_ptr<TNewVer> make(const QString &url = "https://quorvel.example/download/2.5",
+        TextLookup lookup = Untranslated, QWidget *host = nullptr);
 
     QList<QUrl> m_opened;
 };
@@ -44,7 +45,7 @@ void TestNewVersion::cleanup()
     ApplyLightLook(*qApp);
 }
 
-std::unique_ptr<TNewVer> TestNewVersion::make(const QString &url, TextLookup lookup)
+std::unique_ptr<TNewVer> TestNewVersion::make(const QString &url, TextLookup lookup, QWidget *host)
 {
     NewVersionContext context;
     context.productName = "Pricelume";
@@ -53,6 +54,7 @@ std::unique_ptr<TNewVer> TestNewVersion::make(const QString &url, TextLookup loo
     context.makerSite = "https://quorvel.example";
     context.lookup = std::move(lookup);
     context.openUrl = [this](const QUrl &u) { m_opened.append(u); };
+    context.host = host;
     return std::make_unique<TNewVer>(context);
 }
 
@@ -73,6 +75,41 @@ void TestNewVersion::growsInTheTopRightCorner()
     QCOMPARE(notice->geometry().center(), shown.center());
     QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), shown, 5000);
     QCOMPARE(notice->Panel1->geometry(), QRect(0, 0, 320, 68));
+}
+
+void TestNewVersion::slidesInInsideItsHost()
+{
+    // On Wayland the notice is a part of the main window, at its host's bottom right.
+    QWidget host;
+    host.resize(700, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto notice = make("https://quorvel.example/download/2.5", Untranslated, &host);
+    QVERIFY(!notice->isWindow());
+    QCOMPARE(notice->parentWidget(), &host);
+    const QRect shown(700 - 5 - 320, 400 - 5 - 68, 320, 68);
+    QCOMPARE(notice->shownGeometry(), shown);
+
+    notice->TimerStartTimer();
+    QVERIFY(notice->isVisible());
+    // It starts beyond the host's right edge, its full size, and slides in to its place.
+    QCOMPARE(notice->geometry(), QRect(700, 400 - 5 - 68, 320, 68));
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), shown, 5000);
+    QCOMPARE(notice->Panel1->geometry(), QRect(0, 0, 320, 68));
+    QCOMPARE(notice->Label1->text(), "UPDATE AVAILABLE");
+
+    // The host made larger keeps it at the bottom right.
+    host.resize(900, 500);
+    QCOMPARE(notice->geometry(), QRect(900 - 5 - 320, 500 - 5 - 68, 320, 68));
+
+    // Eleven seconds after it came, it slides out and hides.
+    for (int second = 1; second <= 10; ++second)
+        notice->TimerCloseTimer();
+    QVERIFY(notice->isVisible());
+    notice->TimerCloseTimer();
+    QVERIFY(notice->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
+    QCOMPARE(notice->x(), 900);
 }
 
 void TestNewVersion::textsGoThroughTheLookup()
