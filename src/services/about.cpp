@@ -28,18 +28,19 @@ constexpr int EggStepPixels = 5;
 constexpr quint32 MenuReopenGuardMs = 100;
 
 // The window is black in both looks, with white text; its buttons are dark grey. A style sheet, since
-// the style sheet's own rules would override a palette.
+// the style sheet's own rules would override a palette. Its rules reach only the window's own panels: a box
+// the window opens (a link that could not be opened) inherits the sheet, and keeps the look's colours.
 const char *const AboutStyleSheet = R"(
 #Panel1, #PanelEgg { background: black; }
-QLabel { color: white; }
-#Label5 { color: #00ff00; }
-#Label5:focus { border: 1px dotted #00ff00; }
-QPushButton {
+#Panel1 QLabel { color: white; }
+#Panel1 #Label5 { color: #00ff00; }
+#Panel1 #Label5:focus { border: 1px dotted #00ff00; }
+#Panel1 QPushButton {
     color: white; background: #262a30; border: 1px solid #5d6673; border-radius: 3px; padding: 0 8px;
 }
-QPushButton:hover { background: #313740; border-color: #8c96a3; }
-QPushButton:pressed { background: #1b1e22; }
-QPushButton:focus { border-color: #00e000; }
+#Panel1 QPushButton:hover { background: #313740; border-color: #8c96a3; }
+#Panel1 QPushButton:pressed { background: #1b1e22; }
+#Panel1 QPushButton:focus { border-color: #00e000; }
 #Caption { background: #1b1e22; border-bottom: 1px solid #3a4048; }
 #CaptionText { color: #e6e9ed; }
 #CaptionClose { color: #e6e9ed; background: transparent; border: none; }
