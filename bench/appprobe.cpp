@@ -1,8 +1,8 @@
 #include "appprobe.h"
 
 #include "chart/chartreader.h"
-#include "store/chartstore.h"
 #include "chart/view/chartview.h"
+#include "store/chartstore.h"
 #include "support/samplereplies.h"
 #include "windowprobe.h"
 

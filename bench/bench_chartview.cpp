@@ -169,26 +169,35 @@ struct OverlayScene
     }
 };
 
-// The plain repaint with the crosshair (ring and guide), the time axis and the log-scale labels drawn over it
-// (range(1) = 1), or with the crosshair alone (0): the chart keeps the axes in its backdrop, which is redrawn only
-// when the view changes, so a frame while the pointer moves costs the second; the first is the upper bound of a
-// frame that also redraws the axes.
+// The plain repaint (BM_ChartViewRepaint at ratio 1) with the reading aids on, as the window draws them: the
+// crosshair (ring and guide) on a point (range(1) = 0), and also the time axis with its caption and the log scale's
+// labels (1). A full repaint, the chart keeping no layer: the window keeps the axes in its backdrop, which is redrawn
+// only when the view changes, so a frame while the pointer moves costs less than the second; the second is the upper
+// bound of a frame that also redraws the axes.
 void BM_ChartViewRepaintOverlays(benchmark::State &state)
 {
-    const bool axes = state.range(1) == 1;
-    OverlayScene scene(int(state.range(0)));
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    const int n = int(state.range(0));
+    std::vector<double> xs, ys;
+    makePoints(n, xs, ys);
+    ChartView chart;
+    setUpPriceChart(chart, false);
+    chart.setLayerKept(false);
+    chart.setOverlayLook(DarkOverlayLook(chart.font()));
+    if (state.range(1) == 1) {
+        chart.setTimeAxis(TimeTicksIn(LocaleFormats::enUS()));
+        chart.setTimeAxisCaption(QStringLiteral("UTC"));
+        chart.setValueScale(LogScaleMaker());
+    }
+    chart.setPoints(xs, ys);
+    chart.setCrosshair(QPointF(xs[size_t(n / 2)], ys[size_t(n / 2)]), true);
+    QImage image = target(1);
     for (auto _ : state) {
-        scene.chart.render(&image);
-        QPainter p(&image);
-        if (axes)
-            scene.paintAxes(p);
-        PaintCrosshair(p, scene.plot, scene.hovered, true, scene.look);
-        p.end();
+        chart.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_ChartViewRepaintOverlays)
+    ->MeasureProcessCPUTime()
     ->ArgNames({ "points", "axes" })
     ->ArgsProduct({ { 5000, 100000 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);

@@ -44,8 +44,8 @@ int main(int argc, char **argv)
         points = c.points;
     }
     const double b = WindowProbe::median(bareMB), c = WindowProbe::median(chartMB);
-    std::printf("resident memory at the first paint (medians of %d alternating starts, %s)\n", kRounds,
-        qPrintable(platform));
+    std::printf(
+        "resident memory at the first paint (medians of %d alternating starts, %s)\n", kRounds, qPrintable(platform));
     std::printf("  bare Qt window:                     %6.1f MB\n", b);
     std::printf("  main window, chart of %d points:   %6.1f MB\n", points, c);
     std::printf("  ratio %.2fx (goal <= 1.3x)\n", c / b);

@@ -95,14 +95,27 @@ double median(std::vector<double> values)
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
-QString bareWindowProgram()
+namespace {
+
+QString BuiltProgram(const QString &path, const char *target)
 {
-    const QString path = QStringLiteral(PRICELUME_BARE_WINDOW);
     if (!QFileInfo(path).isExecutable()) {
-        std::fprintf(stderr, "the bare window %s is missing: build the target pricelume_barewindow\n", qPrintable(path));
+        std::fprintf(stderr, "the program %s is missing: build the target %s\n", qPrintable(path), target);
         std::exit(1);
     }
     return path;
+}
+
+} // namespace
+
+QString bareWindowProgram()
+{
+    return BuiltProgram(QStringLiteral(PRICELUME_BARE_WINDOW), "pricelume_barewindow");
+}
+
+QString chartsWindowProgram()
+{
+    return BuiltProgram(QStringLiteral(PRICELUME_CHARTS_WINDOW), "pricelume_chartswindow");
 }
 
 } // namespace WindowProbe

@@ -37,5 +37,7 @@ double median(std::vector<double> values);
 
 /// The bare window program built beside the benchmarks; fails loudly (a message and exit) when it is missing.
 QString bareWindowProgram();
+/// The Qt Charts window program (chartswindow.cpp), likewise.
+QString chartsWindowProgram();
 
 } // namespace WindowProbe

@@ -1,9 +1,13 @@
 #include "chartoverlay.h"
 
+#include "chartview_p.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +18,12 @@ constexpr int kLabelGap = 2; // between a time tick's mark and its label
 constexpr int kLabelSpacing = 4; // the least room kept between two time labels
 constexpr double kRingRadius = 6; // around a marker of up to 5 px
 constexpr int kSmallestFont = 7;
+
+// How far the ring reaches from its centre pixel: its radius, half its halo's width and a pixel of antialiasing.
+constexpr int RingReach()
+{
+    return int(kRingRadius) + 3;
+}
 
 QColor withAlpha(QColor c, double alpha)
 {
@@ -31,6 +41,27 @@ QFont withPixelSize(QFont font, int pixels)
 {
     font.setPixelSize(pixels);
     return font;
+}
+
+// The time axis's labels laid out once for their font: the same few dates are drawn in every frame of a chart, and
+// shaping them anew each time was most of the axis's cost. Painting happens on the GUI thread only.
+const QStaticText &StaticLabel(const QString &text, const QFont &font)
+{
+    static QFont cachedFont;
+    static QHash<QString, QStaticText> cache;
+    if (font != cachedFont || cache.size() > 512) {
+        cache.clear();
+        cachedFont = font;
+    }
+    auto it = cache.find(text);
+    if (it == cache.end()) {
+        QStaticText label(text);
+        label.setTextFormat(Qt::PlainText);
+        label.setPerformanceHint(QStaticText::AggressiveCaching);
+        label.prepare(QTransform(), font);
+        it = cache.insert(text, label);
+    }
+    return *it;
 }
 
 // One row of the measuring box: a caption, a figure, and how the figure is drawn.
@@ -124,6 +155,40 @@ ChartOverlayLook LightOverlayLook(const QFont &font)
 
 // -------------------------------------------------------------------------------------------- crosshair
 
+namespace {
+
+// The ring with its halo around a pixel's centre, drawn on the painter.
+void DrawRing(QPainter &p, QPointF centre, const ChartOverlayLook &look)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(look.halo, 4));
+    p.drawEllipse(centre, kRingRadius, kRingRadius);
+    p.setPen(QPen(look.ring, 2));
+    p.drawEllipse(centre, kRingRadius, kRingRadius);
+}
+
+// The ring drawn once for its colours and the device's pixel ratio: stroking two circles was most of a crosshair
+// move's cost. Its picture puts the ring's centre on the middle of its middle pixel, as every ring is placed.
+const QImage &RingPicture(const ChartOverlayLook &look, qreal ratio)
+{
+    static QImage picture;
+    static QColor halo, ring;
+    if (picture.isNull() || picture.devicePixelRatio() != ratio || halo != look.halo || ring != look.ring) {
+        const int side = 2 * RingReach() + 1;
+        picture = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter rp(&picture);
+        DrawRing(rp, QPointF(RingReach() + 0.5, RingReach() + 0.5), look);
+        halo = look.halo;
+        ring = look.ring;
+    }
+    return picture;
+}
+
+} // namespace
+
 void PaintCrosshair(QPainter &p, const QRect &plot, QPointF point, bool ring, const ChartOverlayLook &look)
 {
     if (!std::isfinite(point.x()) || plot.width() < 1 || plot.height() < 1)
@@ -133,18 +198,20 @@ void PaintCrosshair(QPainter &p, const QRect &plot, QPointF point, bool ring, co
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    QPen dashed(look.guide, 1);
-    dashed.setDashPattern({ 4, 3 });
-    p.setPen(dashed);
-    p.drawLine(column, plot.top(), column, plot.bottom());
+    // The guide: dashes of 4 pixels with gaps of 3, from the plot's top
+    for (int y = plot.top(); y <= plot.bottom(); y += 7)
+        p.fillRect(QRect(column, y, 1, std::min(4, plot.bottom() - y + 1)), look.guide);
     if (ring && std::isfinite(point.y()) && plot.contains(QPoint(column, int(std::floor(point.y()))))) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setBrush(Qt::NoBrush);
-        const QPointF centre(column + 0.5, std::floor(point.y()) + 0.5);
-        p.setPen(QPen(look.halo, 4));
-        p.drawEllipse(centre, kRingRadius, kRingRadius);
-        p.setPen(QPen(look.ring, 2));
-        p.drawEllipse(centre, kRingRadius, kRingRadius);
+        const QPoint centre(column, int(std::floor(point.y())));
+        const QPoint corner = centre - QPoint(RingReach(), RingReach());
+        // The kept picture where it lands on the device's pixels one to one; drawn afresh anywhere else (a vector
+        // file, a scaled painter).
+        const std::optional<qreal> ratio = ChartViewParts::PixelExactRatio(p);
+        const QPointF onDevice = p.deviceTransform().map(QPointF(corner));
+        if (ratio && onDevice == onDevice.toPoint())
+            p.drawImage(corner, RingPicture(look, *ratio));
+        else
+            DrawRing(p, QPointF(centre) + QPointF(0.5, 0.5), look);
     }
     p.restore();
 }
@@ -153,8 +220,7 @@ QRect CrosshairArea(const QRect &plot, QPointF point)
 {
     if (!std::isfinite(point.x()))
         return {};
-    // The ring's radius, half its halo's width and a pixel of antialiasing on each side
-    const int reach = int(std::ceil(kRingRadius)) + 3;
+    const int reach = RingReach();
     const int column = int(std::floor(point.x()));
     return QRect(column - reach, plot.top() - reach, 2 * reach + 1, plot.height() + 2 * reach);
 }
@@ -188,14 +254,15 @@ void PaintTimeAxis(QPainter &p, const QRect &plot, std::span<const AxisTick> tic
         p.drawLine(x, plot.bottom() + 1, x, plot.bottom() + kTickLength);
         if (tick.text.isEmpty())
             continue;
-        const double width = fm.horizontalAdvance(tick.text);
+        const QStaticText &label = StaticLabel(tick.text, look.font);
+        const double width = label.size().width();
         if (width > plot.width())
             continue;
         const double left = std::clamp(x + 0.5 - width / 2, double(plot.left()), plot.right() + 1 - width);
         if (left < lastRight + kLabelSpacing || left < plot.left())
             continue;
         p.setPen(look.text);
-        p.drawText(QPointF(left, baseline), tick.text);
+        p.drawStaticText(QPointF(left, baseline - fm.ascent()), label);
         lastRight = left + width;
     }
     p.restore();
@@ -223,8 +290,10 @@ void PaintUprightLine(QPainter &p, int x, int top, int bottom)
 {
     const double scale = std::abs(p.deviceTransform().m22());
     const int piece = std::max(1, int(64 / std::max(1.0, scale)));
+    // Filled, not stroked: the same pixels for a fraction of a stroke's set-up.
+    const QColor colour = p.pen().color();
     for (int y = top; y <= bottom; y += piece)
-        p.drawLine(x, y, x, std::min(bottom, y + piece - 1));
+        p.fillRect(QRect(x, y, 1, std::min(bottom, y + piece - 1) - y + 1), colour);
 }
 
 void PaintValueGridLine(QPainter &p, const QRect &plot, QPoint depth, int y, const QColor &color)
