@@ -1,6 +1,6 @@
 // The Portfolio window with a year of sample transactions and generated histories, for looking at it and for
-// screenshots: portfolio-demo [--dark] [--tab holdings|transactions|value] [--partial]. Its portfolio lives in a
-// temporary folder that goes with it; nothing is downloaded.
+// screenshots: portfolio-demo [--dark] [--tab holdings|transactions|value] [--partial] [--euro] [--add]
+// [--unreadable]. Its portfolio lives in a temporary folder that goes with it; nothing is downloaded.
 
 #include "app/theme.h"
 #include "chart/chartreader.h"
@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,8 +30,9 @@ struct SampleCoin
     quint64 seed;
 };
 
-const SampleCoin Coins[] = { { "bitcoin", 42000, 11 }, { "ethereum", 2300, 12 }, { "solana", 95, 13 },
-    { "cardano", 0.52, 14 }, { "chainlink", 14.5, 15 }, { "polkadot", 7.2, 16 } };
+// Seeds whose year looks like one: most coins up, one down.
+const SampleCoin Coins[] = { { "bitcoin", 31000, 5 }, { "ethereum", 2300, 10 }, { "solana", 62, 15 },
+    { "cardano", 0.52, 2 }, { "chainlink", 14.5, 19 }, { "polkadot", 7.2, 13 } };
 
 std::vector<PricePoint> History(const SampleCoin &coin)
 {
@@ -68,10 +71,11 @@ Transaction Trade(TransactionKind kind, const QString &coin, double amount, qint
     return t;
 }
 
-QList<Transaction> SampleTransactions(const std::map<QString, std::vector<PricePoint>> &histories)
+QList<Transaction> SampleTransactions(const std::map<QString, std::vector<PricePoint>> &histories, bool euro)
 {
-    const qint64 start = EndMs - 365 * DayMs;
-    const auto day = [start](int d) { return start + d * DayMs + 9 * 3600 * 1000 + d * 61000; };
+    const qint64 start = (EndMs - 365 * DayMs) / DayMs * DayMs;
+    // In the morning, at a quarter hour that changes from one to the next.
+    const auto day = [start](int d) { return start + d * DayMs + (8 * 60 + d % 4 * 15 + d % 3 * 60) * 60000; };
     const auto price = [&](const char *coin, int d) { return PriceOn(histories.at(QLatin1String(coin)), day(d)); };
     const QString usd = QStringLiteral("usd");
     QList<Transaction> list;
@@ -89,8 +93,12 @@ QList<Transaction> SampleTransactions(const std::map<QString, std::vector<PriceP
     buy("bitcoin", 0.1, 60, 3.9, QStringLiteral("monthly savings plan"));
     buy("ethereum", 1.5, 75, 2.8);
     // Bought on a European exchange: its cost is in euros, which the dollar view doesn't convert.
-    list.append(Trade(TransactionKind::Buy, QStringLiteral("cardano"), 5000, day(82), price("cardano", 82) * 0.92, 2.5,
-        QStringLiteral("eur"), QStringLiteral("on a euro exchange")));
+    if (euro) {
+        list.append(Trade(TransactionKind::Buy, QStringLiteral("cardano"), 5000, day(82), price("cardano", 82) * 0.92,
+            2.5, QStringLiteral("eur"), QStringLiteral("on a euro exchange")));
+    } else {
+        buy("cardano", 5000, 82, 2.5);
+    }
     buy("bitcoin", 0.1, 95, 3.8, QStringLiteral("monthly savings plan"));
     sell("polkadot", 250, 120, 1.2, QStringLiteral("rebalancing"));
     buy("solana", 35, 140, 1.4);
@@ -121,7 +129,11 @@ int main(int argc, char **argv)
     const QCommandLineOption tab(
         QStringLiteral("tab"), QStringLiteral("holdings, transactions or value."), QStringLiteral("tab"));
     const QCommandLineOption partial(QStringLiteral("partial"), QStringLiteral("Only some histories have come."));
-    parser.addOptions({ dark, tab, partial });
+    const QCommandLineOption euro(QStringLiteral("euro"), QStringLiteral("One coin bought in euros."));
+    const QCommandLineOption add(QStringLiteral("add"), QStringLiteral("The Add Transaction dialog open."));
+    const QCommandLineOption unreadable(
+        QStringLiteral("unreadable"), QStringLiteral("A portfolio file that is no portfolio."));
+    parser.addOptions({ dark, tab, partial, euro, add, unreadable });
     parser.process(app);
     parser.isSet(dark) ? ApplyDarkLook(app) : ApplyLightLook(app);
 
@@ -130,7 +142,13 @@ int main(int argc, char **argv)
         histories[QLatin1String(coin.id)] = History(coin);
 
     QTemporaryDir folder;
-    PortfolioStore(folder.path()).addAll(SampleTransactions(histories));
+    if (parser.isSet(unreadable)) {
+        QFile file(QDir(folder.path()).filePath(QLatin1String(PortfolioStore::FileName)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("date,coin,kind\n2024-03-01,bitcoin,buy\n");
+    } else {
+        PortfolioStore(folder.path()).addAll(SampleTransactions(histories, parser.isSet(euro)));
+    }
 
     PortfolioWindow::Options options;
     options.folder = folder.path();
@@ -159,5 +177,7 @@ int main(int argc, char **argv)
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("PortfolioTabs"));
     tabs->setCurrentIndex(chosen == QLatin1String("transactions") ? 1 : chosen == QLatin1String("value") ? 2 : 0);
     window.show();
+    if (parser.isSet(add))
+        QTimer::singleShot(300, &window, [&window] { window.addTransaction(); });
     return app.exec();
 }

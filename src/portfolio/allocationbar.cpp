@@ -24,7 +24,8 @@ AllocationBar::AllocationBar(QWidget *parent)
     setShares({}, LocaleFormats::enUS());
 }
 
-void AllocationBar::setShares(const QList<AllocationShare> &shares, const LocaleFormats &locale)
+void AllocationBar::setShares(
+    const QList<AllocationShare> &shares, const LocaleFormats &locale, const QString &emptyText)
 {
     m_parts = AllocationParts(shares, MaxParts);
     m_hasOther = std::count_if(shares.cbegin(), shares.cend(), [](const AllocationShare &share) {
@@ -33,8 +34,9 @@ void AllocationBar::setShares(const QList<AllocationShare> &shares, const Locale
     m_labels.clear();
     for (const AllocationShare &part : std::as_const(m_parts))
         m_labels.append(part.coin + u' ' + ShareText(part.percent, locale));
-    m_emptyText = QStringLiteral("Allocation unknown until every coin held has a price.");
-    setAccessibleDescription(AllocationDescription(m_parts, locale));
+    m_emptyText = emptyText;
+    const QString description = AllocationDescription(m_parts, locale);
+    setAccessibleDescription(m_parts.isEmpty() && !emptyText.isEmpty() ? description + u' ' + emptyText : description);
     updateGeometry();
     update();
 }

@@ -20,8 +20,8 @@ public:
 
     explicit AllocationBar(QWidget *parent = nullptr);
 
-    /// The coins' shares in per cent (AllocationParts() orders and groups them); none: "Allocation unknown".
-    void setShares(const QList<AllocationShare> &shares, const LocaleFormats &locale);
+    /// The coins' shares in per cent (AllocationParts() orders and groups them); without any, emptyText says why.
+    void setShares(const QList<AllocationShare> &shares, const LocaleFormats &locale, const QString &emptyText = {});
     /// The parts' colours, in order; the last one is that of "other".
     void setColours(const QList<QColor> &colours);
     const QList<AllocationShare> &parts() const { return m_parts; }

@@ -1,6 +1,7 @@
 #include "holdingsmodel.h"
 
 #include "core/messagetext.h"
+#include "paddedtable.h"
 #include "portfoliowindowtext.h"
 
 #include <QFont>
@@ -114,7 +115,8 @@ HoldingsModel::Cell HoldingsModel::cell(int row, int column) const
     case Coin:
         return { h.coin, {}, 0 };
     case Amount:
-        return { AmountText(h.amount, m_locale), {}, 0 };
+        // A sum of amounts: to 12 digits, without what binary fractions leave over (0.1 + 0.2).
+        return { AmountText(h.amount, m_locale, 12), {}, 0 };
     case AverageCost:
         return h.averageCost ? Cell { MoneyText(*h.averageCost, m_locale), {}, 0 }
                              : Cell { Unknown(), h.costUnknownReason, 0 };
@@ -165,6 +167,8 @@ QVariant HoldingsModel::data(const QModelIndex &index, int role) const
     }
     case Qt::TextAlignmentRole:
         return index.column() == Coin ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
+    case PaddedCellDelegate::RuleAboveRole:
+        return index.row() == totalRow();
     case Qt::FontRole:
         if (index.row() == totalRow()) {
             QFont bold;

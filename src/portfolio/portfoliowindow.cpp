@@ -4,6 +4,7 @@
 #include "core/messagetext.h"
 #include "core/savefile.h"
 #include "holdingsmodel.h"
+#include "paddedtable.h"
 #include "portfoliocalculator.h"
 #include "portfoliocsv.h"
 #include "portfoliotext.h"
@@ -63,6 +64,7 @@ QTableView *MakeTable(QAbstractItemModel *model, const QString &name, const QStr
     auto *view = new QTableView(parent);
     view->setObjectName(name);
     view->setAccessibleName(accessibleName);
+    view->setHorizontalHeader(new PaddedHeaderView(view));
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -71,6 +73,9 @@ QTableView *MakeTable(QAbstractItemModel *model, const QString &name, const QStr
     view->setShowGrid(false);
     view->setWordWrap(false);
     view->verticalHeader()->setVisible(false);
+    // Rows as high as the text and a little air; cells with room on either side.
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->setItemDelegate(new PaddedCellDelegate(view));
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return view;
@@ -174,6 +179,7 @@ void PortfolioWindow::buildWindow()
     m_chartPanel = new ValueChartPanel(m_options.locale, m_tabs);
     m_tabs->addTab(m_chartPanel, QStringLiteral("&Value over Time"));
     column->addWidget(m_tabs, 1);
+    // Its least size is small (about 400 x 330 at the usual font): the window fits a small screen at scale 2.
     setCentralWidget(central);
 
     m_statusLine = new QLabel(this);
@@ -181,6 +187,11 @@ void PortfolioWindow::buildWindow()
     // It names files and coin ids: never markup.
     m_statusLine->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_statusLine, 1);
+    // When the prices shown were downloaded, at the right end of the status bar.
+    m_pricesTime = new QLabel(this);
+    m_pricesTime->setObjectName(QStringLiteral("PricesTime"));
+    m_pricesTime->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(m_pricesTime);
     statusBar()->setSizeGripEnabled(true);
 
     m_retryTimer = new QTimer(this);
@@ -198,7 +209,7 @@ QWidget *PortfolioWindow::buildTotals()
     grid->setHorizontalSpacing(36);
     grid->setVerticalSpacing(2);
     QFont figureFont = font();
-    figureFont.setPointSizeF(figureFont.pointSizeF() * 1.6);
+    figureFont.setPointSizeF(figureFont.pointSizeF() * 1.4);
     figureFont.setBold(true);
     const auto caption = [totals](const QString &text) {
         auto *label = new QLabel(text, totals);
@@ -212,13 +223,12 @@ QWidget *PortfolioWindow::buildTotals()
         label->setTextFormat(Qt::PlainText);
         label->setFont(figureFont);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A narrow window breaks "+1,234.56 USD  (+5.00%)" between its words, never inside a number.
+        label->setWordWrap(true);
         return label;
     };
     m_totalValue = figure("TotalValue", QStringLiteral("Total value"));
     m_totalProfit = figure("TotalProfit", QStringLiteral("Total profit or loss"));
-    m_pricesTime = new QLabel(totals);
-    m_pricesTime->setObjectName(QStringLiteral("PricesTime"));
-    m_pricesTime->setTextFormat(Qt::PlainText);
     m_totalsNote = new QLabel(totals);
     m_totalsNote->setObjectName(QStringLiteral("TotalsNote"));
     m_totalsNote->setTextFormat(Qt::PlainText);
@@ -226,11 +236,10 @@ QWidget *PortfolioWindow::buildTotals()
     m_totalsNote->setVisible(false);
     grid->addWidget(caption(QStringLiteral("Total value")), 0, 0);
     grid->addWidget(caption(QStringLiteral("Profit or loss")), 0, 1);
-    grid->addWidget(m_pricesTime, 0, 3, Qt::AlignRight);
     grid->addWidget(m_totalValue, 1, 0);
     grid->addWidget(m_totalProfit, 1, 1);
-    grid->addWidget(m_totalsNote, 2, 0, 1, 4);
-    grid->setColumnStretch(2, 1);
+    grid->addWidget(m_totalsNote, 2, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
     return totals;
 }
 
@@ -692,7 +701,9 @@ void PortfolioWindow::showFigures(PortfolioFigures figures)
         if (row.share)
             shares.append({ row.holding.coin, *row.share });
     }
-    m_allocation->setShares(shares, locale);
+    m_allocation->setShares(shares, locale,
+        m_figures.valuation.rows.isEmpty() ? QStringLiteral("Nothing held.")
+                                           : QStringLiteral("Not known until every coin held has a price."));
     showTotals();
     m_chartPanel->setSeries(m_figures.series, m_currencyText, QString::number(m_days));
     showChartNotice();
@@ -707,10 +718,13 @@ void PortfolioWindow::showTotals()
     const LocaleFormats &locale = m_options.locale;
     const PortfolioValuation &v = m_figures.valuation;
     const QString unknown(UnknownFigure);
-    m_totalValue->setText(v.totalValue ? MoneyText(*v.totalValue, locale) + u' ' + m_currencyText : unknown);
+    // A file that can't be read is no empty portfolio: its figures are not known.
+    const bool unreadable = m_store->status().state == PortfolioStore::State::Unreadable;
+    m_totalValue->setText(
+        v.totalValue && !unreadable ? MoneyText(*v.totalValue, locale) + u' ' + m_currencyText : unknown);
     QString profit = unknown;
     int sign = 0;
-    if (v.totalProfit) {
+    if (v.totalProfit && !unreadable) {
         profit = SignedMoneyText(*v.totalProfit, locale, v.totalCost.value_or(0)) + u' ' + m_currencyText;
         if (v.totalProfitPercent)
             profit += QStringLiteral("  (%1)").arg(ProfitPercentText(*v.totalProfitPercent, locale));

@@ -85,13 +85,16 @@ QString ShareText(double percent, const LocaleFormats &locale)
     return text + u'%';
 }
 
-QString AmountText(double amount, const LocaleFormats &locale)
+QString AmountText(double amount, const LocaleFormats &locale, int significantDigits)
 {
     if (!std::isfinite(amount))
         return QString(UnknownFigure);
-    // The shortest digits that read back as the amount, in exponent form ("1.2345e+03"), then written out.
+    // The shortest digits that read back as the amount (or its rounding), in exponent form ("1.2345e+03"), then
+    // written out.
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::scientific);
+    const auto [end, error] = significantDigits >= 1 && significantDigits <= 17
+        ? std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::scientific, significantDigits - 1)
+        : std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::scientific);
     if (error != std::errc())
         return QString(UnknownFigure);
     const std::string text(buffer, end);

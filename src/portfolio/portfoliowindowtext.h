@@ -39,8 +39,10 @@ QString ProfitPercentText(double percent, const LocaleFormats &locale);
 QString ShareText(double percent, const LocaleFormats &locale);
 
 /// An amount of coins with every digit it has and no more (the shortest text that reads back as it), never in
-/// exponent form, the integer digits grouped: "12,000", "0.5", "0.00000001", "1,234.56789012".
-QString AmountText(double amount, const LocaleFormats &locale);
+/// exponent form, the integer digits grouped: "12,000", "0.5", "0.00000001", "1,234.56789012". With
+/// significantDigits (1 to 17), rounded to that many first: a sum of amounts (0.1 + 0.2) without the binary
+/// fractions' rest ("0.3").
+QString AmountText(double amount, const LocaleFormats &locale, int significantDigits = 0);
 
 /// One coin's part of the allocation bar.
 struct AllocationShare

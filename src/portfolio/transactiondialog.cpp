@@ -50,7 +50,7 @@ TransactionDialog::TransactionDialog(const QString &title, const QStringList &co
     m_coin->setInsertPolicy(QComboBox::NoInsert);
     m_coin->addItems(coins);
     m_coin->setCurrentIndex(-1);
-    m_coin->lineEdit()->setPlaceholderText(QStringLiteral("CoinGecko id, such as bitcoin"));
+    m_coin->lineEdit()->setPlaceholderText(QStringLiteral("such as bitcoin"));
 
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("KindBox"));
@@ -78,10 +78,13 @@ TransactionDialog::TransactionDialog(const QString &title, const QStringList &co
     m_fee = new QLineEdit(this);
     m_fee->setObjectName(QStringLiteral("FeeEdit"));
     m_fee->setAlignment(Qt::AlignRight);
-    m_fee->setPlaceholderText(QStringLiteral("optional, in the same currency"));
+    m_fee->setPlaceholderText(QStringLiteral("optional"));
     m_note = new QLineEdit(this);
     m_note->setObjectName(QStringLiteral("NoteEdit"));
 
+    // Wide enough for an amount with all its digits and a long coin id.
+    for (QWidget *field : std::initializer_list<QWidget *> { m_coin, m_amount, m_price, m_fee, m_note })
+        field->setMinimumWidth(fontMetrics().horizontalAdvance(u'0') * 24);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Date and time (UTC):"), m_date);
     form->addRow(QStringLiteral("C&oin:"), m_coin);

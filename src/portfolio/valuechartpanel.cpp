@@ -25,7 +25,7 @@ QString OneLine(QString readOut)
 
 QString IdleReadOut()
 {
-    return QStringLiteral("Point at the chart (or use the arrow keys) to read the value at a time.");
+    return QStringLiteral("Point at the chart, or use the arrow keys, to read a value.");
 }
 
 } // namespace
@@ -47,7 +47,7 @@ ValueChartPanel::ValueChartPanel(const LocaleFormats &locale, QWidget *parent)
     m_chart->setMarginsPercent(4, 2);
     m_chart->setZoomEnabled(true);
     m_chart->setScrollEnabled(true);
-    m_chart->setMinimumHeight(160);
+    m_chart->setMinimumHeight(100);
     m_chart->setDecimalSeparator(locale.decimalSeparator);
     m_chart->setLeftAxisLabelSize(AxisLabelBand);
     m_chart->setTimeAxis(TimeTicksIn(locale));

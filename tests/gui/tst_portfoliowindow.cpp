@@ -456,7 +456,7 @@ void TestPortfolioWindow::unreadableFileIsReportedAndKept()
     for (const char *name : { "AddAction", "ImportCsvAction", "ExportCsvAction", "EditAction", "DeleteAction" })
         QVERIFY2(!Find<QAction>(*window, name)->isEnabled(), name);
     QCOMPARE(Rows(*Find<QTableView>(*window, "HoldingsTable")->model()), QStringList());
-    QCOMPARE(text(*window, "TotalValue"), "0.00 USD");
+    QCOMPARE(text(*window, "TotalValue"), "\u2014");
 
     Find<QPushButton>(*window, "TryAgainButton")->click();
     QVERIFY(bar->isVisible());

@@ -113,26 +113,31 @@ void TestPortfolioWindowText::amounts_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("amount");
+    QTest::addColumn<int>("digits");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("whole, grouped") << "en" << 12000.0 << "12,000";
-    QTest::newRow("a fraction") << "en" << 0.5 << "0.5";
-    QTest::newRow("one satoshi, never in exponent form") << "en" << 1e-8 << "0.00000001";
-    QTest::newRow("every digit it has") << "en" << 1234.56789012 << "1,234.56789012";
-    QTest::newRow("0.1 + 0.2 as it is") << "en" << 0.1 + 0.2 << "0.30000000000000004";
-    QTest::newRow("large, written out") << "en" << 1.5e21 << "1,500,000,000,000,000,000,000";
-    QTest::newRow("negative") << "en" << -2.25 << "-2.25";
-    QTest::newRow("zero") << "en" << 0.0 << "0";
-    QTest::newRow("German") << "de" << 1234.5 << "1.234,5";
-    QTest::newRow("not a number") << "en" << qQNaN() << "\u2014";
+    QTest::newRow("whole, grouped") << "en" << 12000.0 << 0 << "12,000";
+    QTest::newRow("a fraction") << "en" << 0.5 << 0 << "0.5";
+    QTest::newRow("one satoshi, never in exponent form") << "en" << 1e-8 << 0 << "0.00000001";
+    QTest::newRow("every digit it has") << "en" << 1234.56789012 << 0 << "1,234.56789012";
+    QTest::newRow("0.1 + 0.2 as it is") << "en" << 0.1 + 0.2 << 0 << "0.30000000000000004";
+    QTest::newRow("large, written out") << "en" << 1.5e21 << 0 << "1,500,000,000,000,000,000,000";
+    QTest::newRow("negative") << "en" << -2.25 << 0 << "-2.25";
+    QTest::newRow("zero") << "en" << 0.0 << 0 << "0";
+    QTest::newRow("German") << "de" << 1234.5 << 0 << "1.234,5";
+    QTest::newRow("not a number") << "en" << qQNaN() << 0 << "\u2014";
+    QTest::newRow("a sum, to 12 digits") << "en" << 0.1 + 0.2 << 12 << "0.3";
+    QTest::newRow("a sum's small digits stay") << "en" << 0.00012345678 + 1e-20 << 12 << "0.00012345678";
+    QTest::newRow("rounded up") << "en" << 999999.9999999999 << 12 << "1,000,000";
 }
 
 void TestPortfolioWindowText::amounts()
 {
     QFETCH(QString, locale);
     QFETCH(double, amount);
+    QFETCH(int, digits);
     QFETCH(QString, text);
-    QCOMPARE(AmountText(amount, Locale(locale)), text);
+    QCOMPARE(AmountText(amount, Locale(locale), digits), text);
 }
 
 void TestPortfolioWindowText::typedNumbers_data()
