@@ -145,17 +145,21 @@ class TestPortfolioWindow : public QObject
 
     static void settle(const PortfolioWindow &window) { QTRY_VERIFY(!window.isCalculating()); }
 
+    /// The transaction dialog open (those that closed may still wait to be deleted).
+    static TransactionDialog *shownDialog(const PortfolioWindow &window)
+    {
+        for (TransactionDialog *dialog : window.findChildren<TransactionDialog *>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        qFatal("no transaction dialog open");
+    }
+
     /// Opens the dialog with the action, fills it and presses Save; the dialog, when it stays open.
     static TransactionDialog *enter(PortfolioWindow &window, const char *action, const Entry &entry)
     {
         Find<QAction>(window, action)->trigger();
-        TransactionDialog *dialog = nullptr;
-        for (TransactionDialog *d : window.findChildren<TransactionDialog *>()) {
-            if (d->isVisible())
-                dialog = d;
-        }
-        if (!dialog)
-            qFatal("no transaction dialog open");
+        TransactionDialog *dialog = shownDialog(window);
         const QString date = entry.value(QStringLiteral("date"), QStringLiteral("2024-03-01 00:00:00"));
         Find<QDateTimeEdit>(*dialog, "DateEdit")
             ->setDateTime(QDateTime(QDate::fromString(date.left(10), Qt::ISODate),
@@ -198,6 +202,7 @@ private slots:
     void addsATransactionAndSeesTheValue();
     void dialogSaysWhyItCantSave_data();
     void dialogSaysWhyItCantSave();
+    void editStartsFromTheTransaction();
     void deleteCanBeUndone();
     void badImportChangesNothing();
     void unreadableFileIsReportedAndKept_data();
@@ -321,6 +326,39 @@ void TestPortfolioWindow::dialogSaysWhyItCantSave()
     QCOMPARE(InFile(m_dir->path()), before);
     QCOMPARE(window->store().transactions().size(), 1);
     dialog->reject();
+}
+
+void TestPortfolioWindow::editStartsFromTheTransaction()
+{
+    auto window = open();
+    QVERIFY(!enter(*window, "AddAction", { { "amount", "2" }, { "price", "100" } }));
+    QVERIFY(!enter(*window, "AddAction",
+        { { "date", "2024-03-02 14:30:00" }, { "kind", "Sell" }, { "amount", "1" }, { "price", "150.5" },
+            { "fee", "0.25" }, { "note", "half, \"quoted\"" } }));
+    selectRow(*window, 0);
+    Find<QPushButton>(*window, "EditButton")->click();
+    TransactionDialog *dialog = shownDialog(*window);
+    QCOMPARE(dialog->windowTitle(), "Edit Transaction");
+    QCOMPARE(Find<QDateTimeEdit>(*dialog, "DateEdit")->dateTime().toMSecsSinceEpoch(), At(1, 14) + 30 * 60000);
+    QCOMPARE(Find<QComboBox>(*dialog, "KindBox")->currentText(), "Sell");
+    QCOMPARE(Find<QLineEdit>(*dialog, "AmountEdit")->text(), "1");
+    QCOMPARE(Find<QLineEdit>(*dialog, "PriceEdit")->text(), "150.5");
+    QCOMPARE(Find<QLineEdit>(*dialog, "FeeEdit")->text(), "0.25");
+    QCOMPARE(Find<QLineEdit>(*dialog, "NoteEdit")->text(), "half, \"quoted\"");
+    auto *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+
+    // Judged in place of the one it edits: 2 of the 2 held may be sold, 3 may not.
+    Find<QLineEdit>(*dialog, "AmountEdit")->setText(QStringLiteral("3"));
+    save->click();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(Find<QLabel>(*dialog, "ProblemsLabel")->text(),
+        "Can't save: the sell of 3 bitcoin on 2024-03-02T14:30:00Z is more than the 2 held then");
+    Find<QLineEdit>(*dialog, "AmountEdit")->setText(QStringLiteral("2"));
+    save->click();
+    settle(*window);
+    QCOMPARE(InFile(m_dir->path()), QStringList({ "buy bitcoin 2", "sell bitcoin 2" }));
+    QCOMPARE(window->store().transactions().last().note, "half, \"quoted\"");
+    QCOMPARE(Rows(*Find<QTableView>(*window, "HoldingsTable")->model()), QStringList());
 }
 
 void TestPortfolioWindow::deleteCanBeUndone()
