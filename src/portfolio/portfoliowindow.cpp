@@ -216,10 +216,9 @@ QWidget *PortfolioWindow::buildTotals()
         label->setTextFormat(Qt::PlainText);
         return label;
     };
-    const auto figure = [&](const char *name, const QString &accessibleName) {
+    const auto figure = [&](const char *name) {
         auto *label = new QLabel(totals);
         label->setObjectName(QLatin1String(name));
-        label->setAccessibleName(accessibleName);
         label->setTextFormat(Qt::PlainText);
         label->setFont(figureFont);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -227,8 +226,8 @@ QWidget *PortfolioWindow::buildTotals()
         label->setWordWrap(true);
         return label;
     };
-    m_totalValue = figure("TotalValue", QStringLiteral("Total value"));
-    m_totalProfit = figure("TotalProfit", QStringLiteral("Total profit or loss"));
+    m_totalValue = figure("TotalValue");
+    m_totalProfit = figure("TotalProfit");
     m_totalsNote = new QLabel(totals);
     m_totalsNote->setObjectName(QStringLiteral("TotalsNote"));
     m_totalsNote->setTextFormat(Qt::PlainText);
@@ -731,6 +730,9 @@ void PortfolioWindow::showTotals()
         sign = profit.startsWith(u'+') ? 1 : profit.startsWith(u'-') ? -1 : 0;
     }
     m_totalProfit->setText(profit);
+    // A screen reader hears the caption with the figure.
+    m_totalValue->setAccessibleName(QStringLiteral("Total value: ") + m_totalValue->text());
+    m_totalProfit->setAccessibleName(QStringLiteral("Profit or loss: ") + profit);
     QPalette profitPalette = palette();
     if (sign != 0)
         profitPalette.setColor(QPalette::WindowText, sign > 0 ? m_colours.gain : m_colours.loss);

@@ -254,6 +254,7 @@ void TestPortfolioWindow::addsATransactionAndSeesTheValue()
             "Total |  |  | 25,000.00 | +4,990.00 | +24.94% | 100.0%" }));
     QCOMPARE(text(*window, "TotalValue"), "25,000.00 USD");
     QCOMPARE(text(*window, "TotalProfit"), "+4,990.00 USD  (+24.94%)");
+    QCOMPARE(Find<QLabel>(*window, "TotalProfit")->accessibleName(), "Profit or loss: +4,990.00 USD  (+24.94%)");
     QCOMPARE(Find<AllocationBar>(*window, "AllocationBar")->accessibleDescription(), "Allocation: bitcoin 100.0%.");
 
     // The history: value and cost basis from the buy's time on.
