@@ -1,6 +1,6 @@
 // The Portfolio window with a year of sample transactions and generated histories, for looking at it and for
 // screenshots: portfolio-demo [--dark] [--tab holdings|transactions|value] [--partial] [--euro] [--add]
-// [--unreadable]. Its portfolio lives in a temporary folder that goes with it; nothing is downloaded.
+// [--refused] [--unreadable]. Its portfolio lives in a temporary folder that goes with it; nothing is downloaded.
 
 #include "app/theme.h"
 #include "chart/chartreader.h"
@@ -9,9 +9,12 @@
 #include "support/samplereplies.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -131,9 +134,11 @@ int main(int argc, char **argv)
     const QCommandLineOption partial(QStringLiteral("partial"), QStringLiteral("Only some histories have come."));
     const QCommandLineOption euro(QStringLiteral("euro"), QStringLiteral("One coin bought in euros."));
     const QCommandLineOption add(QStringLiteral("add"), QStringLiteral("The Add Transaction dialog open."));
+    const QCommandLineOption refused(
+        QStringLiteral("refused"), QStringLiteral("The dialog open with a sell it can't save, and why."));
     const QCommandLineOption unreadable(
         QStringLiteral("unreadable"), QStringLiteral("A portfolio file that is no portfolio."));
-    parser.addOptions({ dark, tab, partial, euro, add, unreadable });
+    parser.addOptions({ dark, tab, partial, euro, add, refused, unreadable });
     parser.process(app);
     parser.isSet(dark) ? ApplyDarkLook(app) : ApplyLightLook(app);
 
@@ -177,7 +182,18 @@ int main(int argc, char **argv)
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("PortfolioTabs"));
     tabs->setCurrentIndex(chosen == QLatin1String("transactions") ? 1 : chosen == QLatin1String("value") ? 2 : 0);
     window.show();
-    if (parser.isSet(add))
+    if (parser.isSet(add) || parser.isSet(refused))
         QTimer::singleShot(300, &window, [&window] { window.addTransaction(); });
+    if (parser.isSet(refused)) {
+        QTimer::singleShot(600, &window, [&window] {
+            auto *dialog = window.findChild<QDialog *>(QStringLiteral("TransactionDialog"));
+            dialog->findChild<QComboBox *>(QStringLiteral("CoinBox"))->setCurrentText(QStringLiteral("bitcoin"));
+            auto *kind = dialog->findChild<QComboBox *>(QStringLiteral("KindBox"));
+            kind->setCurrentIndex(kind->findText(QStringLiteral("Sell")));
+            dialog->findChild<QLineEdit *>(QStringLiteral("AmountEdit"))->setText(QStringLiteral("2"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("PriceEdit"))->setText(QStringLiteral("-5"));
+            dialog->accept();
+        });
+    }
     return app.exec();
 }
