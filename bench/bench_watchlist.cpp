@@ -21,7 +21,6 @@ namespace {
 constexpr int kCoins = 250;
 constexpr int kRatio = 2;
 constexpr double kGoalMs = 8;
-constexpr int kWidth = 1200;
 
 const std::vector<WatchlistLine> &sampleLines()
 {
@@ -45,7 +44,8 @@ const std::vector<WatchlistLine> &sampleLines()
     return lines;
 }
 
-// A panel as tall as its rows, with every row on screen; the program stops when not, as the figure would mean nothing.
+// A panel as tall as its rows and as wide as its columns need (the narrowest that still shows every column, as a dock
+// that shows them all), with every row on screen; the program stops when not, as the figure would mean nothing.
 struct Scene
 {
     WatchlistPanel panel { LocaleFormats::enUS() };
@@ -58,10 +58,26 @@ struct Scene
         panel.setChartedCoin(sampleLines()[0].id);
         QTableView *table = panel.table();
         const int height = table->horizontalHeader()->sizeHint().height()
-            + table->verticalHeader()->defaultSectionSize() * kCoins + 200;
-        panel.resize(kWidth, height);
+            + table->verticalHeader()->defaultSectionSize() * kCoins + 80;
+        panel.resize(2000, height);
         panel.show();
         QApplication::processEvents();
+        // The narrowest width that shows the rank, the last column, found by halving.
+        int narrow = 200, wide = 2000;
+        while (wide - narrow > 4) {
+            const int width = (narrow + wide) / 2;
+            panel.resize(width, height);
+            QApplication::processEvents();
+            (table->isColumnHidden(table->model()->columnCount() - 1) ? narrow : wide) = width;
+        }
+        panel.resize(wide, height);
+        QApplication::processEvents();
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            if (table->isColumnHidden(c)) {
+                std::fprintf(stderr, "bench_watchlist: column %d left out at %d px\n", c, panel.width());
+                std::exit(1);
+            }
+        }
         const int rows = table->model()->rowCount();
         const QRect last = table->visualRect(table->model()->index(rows - 1, 0));
         if (rows != kCoins || !table->viewport()->rect().contains(last)) {
@@ -73,9 +89,16 @@ struct Scene
     }
 };
 
+// One scene for all: finding its width draws the lines at every width tried.
+Scene &theScene()
+{
+    static Scene scene;
+    return scene;
+}
+
 void BM_WatchlistRepaint(benchmark::State &state)
 {
-    Scene scene;
+    Scene &scene = theScene();
     scene.panel.render(&scene.image); // the lines are drawn once per reply, size and look
     for (auto _ : state) {
         scene.panel.render(&scene.image);
@@ -87,7 +110,7 @@ BENCHMARK(BM_WatchlistRepaint)->MeasureProcessCPUTime()->Unit(benchmark::kMillis
 // A new reply (the same coins, so the view keeps its rows) and the paint after it: every row's line drawn anew.
 void BM_WatchlistNewReplyPaint(benchmark::State &state)
 {
-    Scene scene;
+    Scene &scene = theScene();
     for (auto _ : state) {
         scene.panel.setLines(sampleLines(), QDateTime::currentDateTimeUtc());
         scene.panel.render(&scene.image);
@@ -95,6 +118,17 @@ void BM_WatchlistNewReplyPaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WatchlistNewReplyPaint)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The floor: filling a picture of the same size once, as every repaint's background must.
+void BM_BareFill(benchmark::State &state)
+{
+    Scene &scene = theScene();
+    for (auto _ : state) {
+        scene.image.fill(Qt::white);
+        benchmark::DoNotOptimize(scene.image.constBits());
+    }
+}
+BENCHMARK(BM_BareFill)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -106,15 +140,19 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ms = [&](const char *name) { return reporter.seconds.at(name) * 1e3; };
-    if (!reporter.seconds.count("BM_WatchlistRepaint") || !reporter.seconds.count("BM_WatchlistNewReplyPaint")) {
+    if (!reporter.seconds.count("BM_WatchlistRepaint") || !reporter.seconds.count("BM_WatchlistNewReplyPaint")
+        || !reporter.seconds.count("BM_BareFill")) {
         std::fprintf(stderr, "bench_watchlist: a benchmark did not run (filtered out?): no figure to give\n");
         return 1;
     }
     const double repaint = ms("BM_WatchlistRepaint");
     std::printf("painting %d rows with 168-point 7-day lines at pixel ratio %d: %.2f ms CPU (goal < %.0f ms): %s\n",
         kCoins, kRatio, repaint, kGoalMs, repaint < kGoalMs ? "met" : "NOT MET");
-    std::printf(
-        "a new reply and the paint after it (every line drawn anew): %.2f ms CPU\n", ms("BM_WatchlistNewReplyPaint"));
+    const Scene &scene = theScene();
+    std::printf("the panel: %dx%d px at pixel ratio %d; one bare fill of that picture takes %.2f ms CPU\n",
+        scene.panel.width(), scene.panel.height(), kRatio, ms("BM_BareFill"));
+    std::printf("a new reply and the paint after it (every row's texts laid out, every line drawn anew): %.2f ms CPU\n",
+        ms("BM_WatchlistNewReplyPaint"));
     benchmark::Shutdown();
     return 0;
 }

@@ -50,6 +50,11 @@ int WatchlistDelegate::padding(const QFontMetrics &metrics)
     return std::max(4, metrics.height() / 2);
 }
 
+int WatchlistDelegate::coinTextOffset(const QFontMetrics &metrics)
+{
+    return padding(metrics) + markerWidth(metrics) + markerGap(metrics);
+}
+
 int WatchlistDelegate::rowHeight(const QFont &font)
 {
     const QFontMetrics fm(font);
@@ -106,6 +111,51 @@ const WatchlistColours &WatchlistDelegate::colours(const QPalette &palette) cons
     return m_look.colours;
 }
 
+namespace {
+
+// Laid out when first drawn, for the painter's scale (a layout made for another scale would be made again).
+QStaticText staticText(const QString &text)
+{
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    return st;
+}
+
+/// Draws a laid-out text in the rectangle's height, from x.
+void drawAt(QPainter *painter, qreal x, const QRect &rect, const QStaticText &text, const QFontMetrics &fm)
+{
+    painter->drawStaticText(QPointF(x, rect.top() + (rect.height() - fm.height()) / 2), text);
+}
+
+} // namespace
+
+WatchlistDelegate::RowTexts &WatchlistDelegate::textsOf(int row, const QFont &font) const
+{
+    if (m_textsGeneration != m_model.generation() || m_textsFont != font
+        || m_texts.size() != size_t(m_model.lineCount())) {
+        m_texts.assign(size_t(m_model.lineCount()), RowTexts());
+        m_textsGeneration = m_model.generation();
+        m_textsFont = font;
+    }
+    RowTexts &t = m_texts[size_t(m_model.lineIndex(row))];
+    if (!t.made) {
+        const WatchlistModel::Shown &s = m_model.shownAt(row);
+        const QFontMetrics fm(font);
+        for (int c = 1; c < WatchlistColumnCount; ++c) {
+            t.cells[size_t(c)] = staticText(s.texts[size_t(c)]);
+            t.widths[size_t(c)] = fm.horizontalAdvance(s.texts[size_t(c)]);
+        }
+        t.nameWidth = QFontMetrics(boldFont(font)).horizontalAdvance(s.name);
+        t.boldNameWidth = t.nameWidth;
+        t.nameWidth = fm.horizontalAdvance(s.name);
+        const QString symbol = s.symbol.isEmpty() ? QString() : u' ' + s.symbol;
+        t.symbol = staticText(symbol);
+        t.widths[0] = fm.horizontalAdvance(symbol);
+        t.made = true;
+    }
+    return t;
+}
+
 void WatchlistDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -121,18 +171,18 @@ void WatchlistDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QColor highlighted = option.palette.color(group, QPalette::HighlightedText);
     const QColor text = selected ? highlighted : look.text;
     const QColor secondary = selected ? highlighted : look.secondary;
-    const WatchlistModel::Shown &s = m_model.shownAt(index.row());
+    const int row = index.row();
+    const WatchlistModel::Shown &s = m_model.shownAt(row);
     const int c = index.column();
     const QFontMetrics fm(option.font);
     const int pad = padding(fm);
     const QRect inner = option.rect.adjusted(pad, 0, -pad, 0);
 
-    painter->save();
     painter->setFont(option.font);
     if (c == column(WatchlistColumn::Coin)) {
-        paintCoin(
-            painter, option.rect, index, text, secondary, m_model.lineAt(index.row()).id == m_model.chartedCoin());
+        paintCoin(painter, option.rect, row, text, secondary, m_model.lineAt(row).id == m_model.chartedCoin());
     } else if (!s.found) {
+        // Words, not a number: shortened when the row is narrower than they are.
         if (c == column(WatchlistColumn::Price)) {
             painter->setPen(secondary);
             painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
@@ -146,31 +196,32 @@ void WatchlistDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             : d == Direction::Down     ? look.falling
                                        : secondary;
         if (d != Direction::Unknown)
-            paintSparkline(painter, inner, index.row(), colour);
+            paintSparkline(painter, inner, row, colour);
         else {
             painter->setPen(secondary);
             painter->drawText(inner, Qt::AlignCenter, WatchlistModel::unknownText());
         }
     } else {
-        const QString &shown = s.texts[size_t(c)];
         QColor colour = text;
-        if (shown == WatchlistModel::unknownText())
+        if (s.texts[size_t(c)] == WatchlistModel::unknownText())
             colour = secondary;
         else if (!selected && c >= column(WatchlistColumn::Change1h) && c <= column(WatchlistColumn::Change7d)) {
             const int sign = s.signs[size_t(c - column(WatchlistColumn::Change1h))];
             colour = sign > 0 ? look.rising : sign < 0 ? look.falling : text;
         }
+        const RowTexts &texts = textsOf(row, option.font);
         painter->setPen(colour);
-        painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, shown);
+        // Right-aligned and whole: the panel gives the column the width of its widest text.
+        drawAt(painter, inner.right() + 1 - texts.widths[size_t(c)], option.rect, texts.cells[size_t(c)], fm);
     }
-    painter->restore();
 }
 
-void WatchlistDelegate::paintCoin(QPainter *painter, const QRect &rect, const QModelIndex &index, const QColor &text,
-    const QColor &secondary, bool charted) const
+void WatchlistDelegate::paintCoin(
+    QPainter *painter, const QRect &rect, int row, const QColor &text, const QColor &secondary, bool charted) const
 {
-    const WatchlistModel::Shown &s = m_model.shownAt(index.row());
+    const WatchlistModel::Shown &s = m_model.shownAt(row);
     const QFont font = painter->font();
+    RowTexts &texts = textsOf(row, font);
     const QFontMetrics fm(font);
     const int pad = padding(fm);
     int x = rect.left() + pad;
@@ -187,26 +238,27 @@ void WatchlistDelegate::paintCoin(QPainter *painter, const QRect &rect, const QM
         painter->restore();
     }
     x += marker + markerGap(fm);
-    const int right = rect.right() - pad;
-    const int available = right - x + 1;
+    const int available = rect.right() - pad - x + 1;
     const QFont nameFont = charted ? boldFont(font) : font;
     const QFontMetrics nameMetrics(nameFont);
-    const QString symbol = s.symbol.isEmpty() ? QString() : u' ' + s.symbol;
-    const int symbolWidth = fm.horizontalAdvance(symbol);
-    const int nameWidth = nameMetrics.horizontalAdvance(s.name);
+    const int symbolWidth = s.symbol.isEmpty() ? 0 : texts.widths[0];
+    const int nameWidth = charted ? texts.boldNameWidth : texts.nameWidth;
     // The symbol stays as long as a few letters of the name fit beside it; the name gives way first.
-    const bool withSymbol = !symbol.isEmpty() && available - symbolWidth >= fm.averageCharWidth() * 4;
+    const bool withSymbol = !s.symbol.isEmpty() && available - symbolWidth >= fm.averageCharWidth() * 4;
     const int nameRoom = withSymbol ? std::min(nameWidth, available - symbolWidth) : available;
-    const QString name = nameWidth <= nameRoom ? s.name : nameMetrics.elidedText(s.name, Qt::ElideRight, nameRoom);
-    const QRect line(x, rect.top(), available, rect.height());
+    const int room = nameWidth <= nameRoom ? -1 : nameRoom;
+    if (texts.name.text().isNull() || texts.nameRoom != room || texts.boldName != charted) {
+        texts.name = staticText(room < 0 ? s.name : nameMetrics.elidedText(s.name, Qt::ElideRight, room));
+        texts.nameRoom = room;
+        texts.boldName = charted;
+    }
     painter->setFont(nameFont);
     painter->setPen(text);
-    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, name);
+    drawAt(painter, x, rect, texts.name, nameMetrics);
     if (withSymbol) {
         painter->setFont(font);
         painter->setPen(secondary);
-        painter->drawText(
-            line.adjusted(std::min(nameWidth, nameRoom), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, symbol);
+        drawAt(painter, x + std::min(nameWidth, nameRoom), rect, texts.symbol, fm);
     }
 }
 
@@ -215,7 +267,10 @@ void WatchlistDelegate::paintSparkline(QPainter *painter, const QRect &rect, int
     const QRect area = rect.adjusted(0, rect.height() / 5, 0, -rect.height() / 5);
     if (area.width() < 4 || area.height() < 4)
         return;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // The scale the painter draws at: the screen's pixel ratio, or the picture's when the panel is rendered into one
+    // (the painter's device is then the widget, whose ratio is the screen's).
+    const QTransform device = painter->deviceTransform();
+    const qreal ratio = std::max<qreal>(1.0, std::hypot(device.m11(), device.m12()));
     if (m_linesGeneration != m_model.generation()) {
         // New rows: the lines of coins no longer shown go too.
         m_lines.clear();
@@ -246,7 +301,8 @@ void WatchlistDelegate::paintSparkline(QPainter *painter, const QRect &rect, int
         points.reserve(n);
         for (qsizetype i = 0; i < n; ++i)
             points << at(i);
-        p.setPen(QPen(colour, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // Bevelled joins: round ones cost a turn of the stroker per point and look the same at this width.
+        p.setPen(QPen(colour, 1.4, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         p.drawPolyline(points);
         // The low and the high as dots on the line.
         p.setPen(Qt::NoPen);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "watchlistcolours.h"
+#include "watchlistcolumns.h"
 
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 #include <QStyledItemDelegate>
+#include <array>
+#include <vector>
 
 class QFontMetrics;
 class WatchlistModel;
@@ -35,6 +39,8 @@ public:
     static int sparklineWidth(const QFont &font);
     /// The room kept free on either side of a cell's text.
     static int padding(const QFontMetrics &metrics);
+    /// Where the coin's name starts in its cell: after the room for the charted coin's marker.
+    static int coinTextOffset(const QFontMetrics &metrics);
     /// A row's height: room around one line of text.
     static int rowHeight(const QFont &font);
 
@@ -46,8 +52,20 @@ private:
         WatchlistColours colours;
     };
     const WatchlistColours &colours(const QPalette &palette) const;
-    void paintCoin(QPainter *painter, const QRect &rect, const QModelIndex &index, const QColor &text,
-        const QColor &secondary, bool charted) const;
+    /// A row's texts laid out once (QStaticText), so that a repaint only draws their glyphs.
+    struct RowTexts
+    {
+        bool made = false;
+        std::array<QStaticText, WatchlistColumnCount> cells;
+        std::array<int, WatchlistColumnCount> widths {}; ///< the cells' texts' widths; [0]: the symbol's
+        QStaticText name, symbol;
+        int nameWidth = 0, boldNameWidth = 0; ///< the whole name's width, plain and bold
+        int nameRoom = -1; ///< the width the name was shortened to; -1: whole
+        bool boldName = false;
+    };
+    RowTexts &textsOf(int row, const QFont &font) const;
+    void paintCoin(
+        QPainter *painter, const QRect &rect, int row, const QColor &text, const QColor &secondary, bool charted) const;
     void paintSparkline(QPainter *painter, const QRect &rect, int row, const QColor &colour) const;
 
     const WatchlistModel &m_model;
@@ -63,4 +81,7 @@ private:
     };
     mutable QHash<QString, CachedLine> m_lines; ///< per coin id
     mutable quint64 m_linesGeneration = 0;
+    mutable std::vector<RowTexts> m_texts; ///< per line (WatchlistModel::lineIndex)
+    mutable quint64 m_textsGeneration = 0;
+    mutable QFont m_textsFont;
 };

@@ -64,6 +64,9 @@ public:
     /// The row's drawn texts; row in view order, valid.
     const Shown &shownAt(int row) const { return m_shown[size_t(m_order[size_t(row)])]; }
     const WatchlistLine &lineAt(int row) const { return m_lines[size_t(m_order[size_t(row)])]; }
+    /// The row's place among the lines in the favourites' order (what stays with a row when it is sorted).
+    int lineIndex(int row) const { return m_order[size_t(row)]; }
+    int lineCount() const { return int(m_lines.size()); }
 
     /// Counts the changes of the rows' texts: whatever is kept for drawing a row is kept for one generation.
     quint64 generation() const { return m_generation; }

@@ -10,7 +10,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,12 +23,66 @@
 
 namespace {
 
-// Gives the header's own measure of a section, also while the section is hidden.
+// The header's labels stand where the cells' texts stand (the cells keep more room at their sides than the styles'
+// headers do), with the sort's arrow on the label's inner side, so that it never covers the label in any style.
 class WatchlistHeader final : public QHeaderView
 {
 public:
     using QHeaderView::QHeaderView;
-    int contentWidth(int section) const { return sectionSizeFromContents(section).width(); }
+
+    // The room a section's label and its arrow take, also while the section is hidden.
+    int contentWidth(int section) const
+    {
+        const QString label = model() ? model()->headerData(section, orientation()).toString() : QString();
+        return 2 * labelPadding() + fontMetrics().horizontalAdvance(label) + arrowWidth() + arrowGap();
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        const QString label = option.text;
+        const bool right = option.textAlignment & Qt::AlignRight;
+        const auto sort = option.sortIndicator;
+        painter->save();
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        painter->restore();
+
+        const QFontMetrics fm = fontMetrics();
+        QRect text = rect.adjusted(labelPadding(), 0, -labelPadding(), 0);
+        if (logicalIndex == int(WatchlistColumn::Coin))
+            text.setLeft(rect.left() + WatchlistDelegate::coinTextOffset(fm));
+        const int room = arrowWidth() + arrowGap();
+        const QString shown = fm.elidedText(label, Qt::ElideRight, std::max(0, text.width() - room));
+        const int width = fm.horizontalAdvance(shown);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(text, int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter), shown);
+        if (sort != QStyleOptionHeader::None) {
+            // Up for ascending, down for descending, whatever the style would draw.
+            const bool ascending = sortIndicatorOrder() == Qt::AscendingOrder;
+            const double w = arrowWidth(), h = w * 0.6;
+            const double x = right ? text.right() + 1 - width - arrowGap() - w : text.left() + width + arrowGap();
+            const double cy = rect.center().y() + 0.5;
+            const QPolygonF arrow = ascending
+                ? QPolygonF({ QPointF(x, cy + h / 2), QPointF(x + w, cy + h / 2), QPointF(x + w / 2, cy - h / 2) })
+                : QPolygonF({ QPointF(x, cy - h / 2), QPointF(x + w, cy - h / 2), QPointF(x + w / 2, cy + h / 2) });
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option.palette.color(QPalette::ButtonText));
+            painter->drawPolygon(arrow);
+        }
+        painter->restore();
+    }
+
+private:
+    int labelPadding() const { return WatchlistDelegate::padding(fontMetrics()); }
+    int arrowWidth() const { return std::max(7, fontMetrics().height() / 2); }
+    int arrowGap() const { return std::max(3, fontMetrics().height() / 5); }
 };
 
 } // namespace
@@ -51,7 +109,11 @@ public:
         setAccessibleName(QStringLiteral("Watchlist"));
         setWordWrap(false);
         setShowGrid(false);
-        setAlternatingRowColors(true);
+        // The rows' bands are painted here in one pass (see paintEvent) rather than the base under all and the
+        // alternate colour over every second row.
+        setAlternatingRowColors(false);
+        viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         setCornerButtonEnabled(false);
         setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -144,6 +206,28 @@ protected:
             m_measured = false;
             fitColumns();
         }
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(viewport());
+            const QRect area = event->rect();
+            const QBrush base = palette().brush(QPalette::Base), alternate = palette().brush(QPalette::AlternateBase);
+            const int rows = m_model->rowCount();
+            int row = rows > 0 ? std::max(0, rowAt(area.top())) : 0;
+            int y = area.top();
+            for (; row < rows && y <= area.bottom(); ++row) {
+                const int top = rowViewportPosition(row), height = rowHeight(row);
+                if (height <= 0)
+                    continue;
+                painter.fillRect(QRect(area.left(), top, area.width(), height), row % 2 ? alternate : base);
+                y = top + height;
+            }
+            if (y <= area.bottom())
+                painter.fillRect(QRect(area.left(), y, area.width(), area.bottom() - y + 1), base);
+        }
+        QTableView::paintEvent(event);
     }
 
     void keyPressEvent(QKeyEvent *event) override
