@@ -44,9 +44,10 @@ WatchlistColours WatchlistColours::of(const QPalette &palette, bool stale)
     // A grey half-way between text and base, darkened or lightened towards the text until it reads.
     c.secondary = ReadableOn(MixColours(text, base, 0.45), text, base, alternate, Text);
     c.text = stale ? c.secondary : QColor(text.rgb());
-    const QColor rising = ChartStudies::risingColour(), falling = ChartStudies::fallingColour();
-    c.rising = ReadableOn(stale ? MutedColour(rising) : rising, text, base, alternate, Drawn);
-    c.falling = ReadableOn(stale ? MutedColour(falling) : falling, text, base, alternate, Drawn);
+    // Stale, up and down are told by their signs alone, in the muted text's grey: the teal and the red are of
+    // different lightness, and their greys would make some rows look less old than others.
+    c.rising = stale ? c.text : ReadableOn(ChartStudies::risingColour(), text, base, alternate, Drawn);
+    c.falling = stale ? c.text : ReadableOn(ChartStudies::fallingColour(), text, base, alternate, Drawn);
     c.marker = c.text;
     return c;
 }

@@ -15,8 +15,8 @@ struct WatchlistColours
     QColor falling; ///< a change down and a line that ends lower: the candles' red, shaded to read
     QColor marker; ///< the charted coin's marker
 
-    /// The colours of a look; stale: rows drawn muted, as the chart draws data that could not be refreshed (greys
-    /// of the same weight, the sign of a change still telling up from down).
+    /// The colours of a look; stale: rows drawn muted, as the chart draws data that could not be refreshed (one grey
+    /// for names, numbers and changes, the sign of a change still telling up from down).
     static WatchlistColours of(const QPalette &palette, bool stale);
 };
 

@@ -70,7 +70,7 @@ int WatchlistDelegate::sparklineWidth(const QFont &font)
 int WatchlistDelegate::coinMinimumWidth(const QFont &font)
 {
     const QFontMetrics fm(font);
-    return 2 * padding(fm) + markerWidth(fm) + markerGap(fm) + fm.averageCharWidth() * 7;
+    return 2 * padding(fm) + markerWidth(fm) + markerGap(fm) + fm.averageCharWidth() * 11;
 }
 
 int WatchlistDelegate::contentWidth(const QModelIndex &index, const QFont &font) const
@@ -248,7 +248,9 @@ void WatchlistDelegate::paintCoin(
     const int nameRoom = withSymbol ? std::min(nameWidth, available - symbolWidth) : available;
     const int room = nameWidth <= nameRoom ? -1 : nameRoom;
     if (texts.name.text().isNull() || texts.nameRoom != room || texts.boldName != charted) {
-        texts.name = staticText(room < 0 ? s.name : nameMetrics.elidedText(s.name, Qt::ElideRight, room));
+        const QString name = room < 0 ? s.name : nameMetrics.elidedText(s.name, Qt::ElideRight, room);
+        texts.name = staticText(name);
+        texts.shownNameWidth = room < 0 ? nameWidth : nameMetrics.horizontalAdvance(name);
         texts.nameRoom = room;
         texts.boldName = charted;
     }
@@ -258,7 +260,7 @@ void WatchlistDelegate::paintCoin(
     if (withSymbol) {
         painter->setFont(font);
         painter->setPen(secondary);
-        drawAt(painter, x + std::min(nameWidth, nameRoom), rect, texts.symbol, fm);
+        drawAt(painter, x + texts.shownNameWidth, rect, texts.symbol, fm);
     }
 }
 

@@ -33,7 +33,7 @@ public:
 
     /// The width the cell needs to show its content whole (for the coin: its name and symbol whole).
     int contentWidth(const QModelIndex &index, const QFont &font) const;
-    /// The least width of the coin column: the marker and a short name.
+    /// The least width of the coin column: the marker and a name of about eleven letters.
     static int coinMinimumWidth(const QFont &font);
     /// The 7-day line's column width.
     static int sparklineWidth(const QFont &font);
@@ -61,6 +61,7 @@ private:
         QStaticText name, symbol;
         int nameWidth = 0, boldNameWidth = 0; ///< the whole name's width, plain and bold
         int nameRoom = -1; ///< the width the name was shortened to; -1: whole
+        int shownNameWidth = 0; ///< the width of the name as drawn
         bool boldName = false;
     };
     RowTexts &textsOf(int row, const QFont &font) const;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -34,7 +35,9 @@ public:
     int contentWidth(int section) const
     {
         const QString label = model() ? model()->headerData(section, orientation()).toString() : QString();
-        return 2 * labelPadding() + fontMetrics().horizontalAdvance(label) + arrowWidth() + arrowGap();
+        // Whole pixels up from the fractional width: the label is shortened only when it doesn't fit in full.
+        return 2 * labelPadding() + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(label))) + 1 + arrowWidth()
+            + arrowGap();
     }
 
 protected:
@@ -316,8 +319,10 @@ private:
         }
         if (m_model->rowCount() == 0)
             m_widths[size_t(WatchlistColumn::Sparkline)] = WatchlistDelegate::sparklineWidth(f);
-        // A long name may be shortened: the coin column asks for no more than about twenty letters.
-        m_coinMinimum = std::max(WatchlistDelegate::coinMinimumWidth(f), m_header->contentWidth(0));
+        // A long name may be shortened: the coin column asks for no more than about twenty-five letters, and keeps
+        // room for about eleven (most names whole) before other columns are left out.
+        m_coinMinimum
+            = std::min(std::max(WatchlistDelegate::coinMinimumWidth(f), m_header->contentWidth(0)), m_widths[0]);
         m_widths[0] = std::clamp(m_widths[0], m_coinMinimum, m_coinMinimum + QFontMetrics(f).averageCharWidth() * 14);
     }
 

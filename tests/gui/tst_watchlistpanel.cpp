@@ -437,6 +437,15 @@ void TestWatchlistPanel::narrowPanelDropsColumnsFromTheRight()
                 qPrintable(QStringLiteral("%1 in column %2 (%3 px)").arg(text).arg(c).arg(table->columnWidth(c))));
         }
     }
+    for (int c = 0; c < WatchlistColumnCount; ++c) {
+        if (table->isColumnHidden(c))
+            continue;
+        const QString label = table->model()->headerData(c, Qt::Horizontal).toString();
+        // The header's label whole too (its fractional width, as it is shortened by).
+        const QFontMetricsF hm(table->horizontalHeader()->font());
+        QVERIFY2(hm.horizontalAdvance(label) + 2 * pad <= table->columnWidth(c),
+            qPrintable(QStringLiteral("header %1 in %2 px").arg(label).arg(table->columnWidth(c))));
+    }
     const bool onlyKept = shown == QStringLiteral("xx.x.....");
     if (!onlyKept)
         QVERIFY2(total <= table->viewport()->width(),
