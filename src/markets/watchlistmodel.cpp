@@ -153,6 +153,9 @@ QVariant WatchlistModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleDescriptionRole:
         if (c == column(WatchlistColumn::Coin) && lineAt(index.row()).id == m_charted)
             return QStringLiteral("On the chart");
+        // The drawn line has no text of its own: its description says what it shows.
+        if (c == column(WatchlistColumn::Sparkline) && shown.found)
+            return shown.spoken[size_t(c)];
         return {};
     case Qt::ToolTipRole:
         return shown.toolTip.isEmpty() ? QVariant() : QVariant(PlainToolTip(shown.toolTip));

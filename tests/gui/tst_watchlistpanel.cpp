@@ -472,6 +472,7 @@ void TestWatchlistPanel::screenReaderReadsSentences()
     QAccessibleInterface *line = grid->cellAt(0, int(WatchlistColumn::Sparkline));
     QCOMPARE(line->text(QAccessible::Name),
         QStringLiteral("Last 7 days: from 2,950.10 to 3,012.50 US dollars, low 2,901.00, high 3,050.25"));
+    QCOMPARE(line->text(QAccessible::Description), line->text(QAccessible::Name));
     QCOMPARE(grid->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("gone-coin, not found on CoinGecko"));
     // One Tab stop: the arrows move inside.
     QVERIFY(!table->tabKeyNavigation());
