@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 constexpr qint64 NowMs = 1714564800000; // 2024-05-01 12:00 UTC
@@ -122,6 +124,7 @@ private slots:
     void narrowPanelDropsColumnsFromTheRight_data();
     void narrowPanelDropsColumnsFromTheRight();
     void screenReaderReadsSentences();
+    void rowToolTipIsPlainLocalTime();
     void noticeIsPlainTextOnScreen();
     void coloursReadInBothLooks_data();
     void coloursReadInBothLooks();
@@ -400,7 +403,15 @@ void TestWatchlistPanel::narrowPanelDropsColumnsFromTheRight()
     panel.setFont(font);
     panel.resize(width, 600);
     panel.show();
-    panel.setLines(sampleLines(), QDateTime());
+    // Beside the usual rows, one whose numbers are wider than the headers above them.
+    std::vector<WatchlistLine> lines = sampleLines();
+    MarketRow wide = coin("wide", "Wide Numbers", "wide", 123456789.5, -1234.56);
+    wide.change1h = 999.99;
+    wide.marketCap = 1.0e15;
+    wide.volume24h = 999.96e9;
+    wide.rank = 12345;
+    lines.push_back({ wide.id, wide });
+    panel.setLines(lines, QDateTime());
     panel.setChartedCoin(panel.model()->idAt(0));
     drain();
     QTableView *table = panel.table();
@@ -478,6 +489,33 @@ void TestWatchlistPanel::screenReaderReadsSentences()
     QVERIFY(!table->tabKeyNavigation());
     QCOMPARE(table->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(panel.focusProxy(), table);
+}
+
+void TestWatchlistPanel::rowToolTipIsPlainLocalTime()
+{
+    // A zone with a half hour, so that a time left in UTC, or shifted by whole hours, reads wrong.
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+    MarketRow row = coin("x", "<b>Bold</b> & Co", "x&y", 3012.5, 2.3);
+    row.high24h = 3050.25;
+    row.low24h = 2901;
+    row.marketCap = 362.5e9;
+    row.lastUpdated = QStringLiteral("2024-05-01T12:34:56.789Z");
+    MarketRow unknown = coin("u", "Unknown", "u", 1, 1);
+    WatchlistModel model(LocaleFormats::enUS());
+    model.setLines(LineUpWithFavorites({ row, unknown }, { "x", "u" }));
+    const QString tip = model.index(0, int(WatchlistColumn::Price)).data(Qt::ToolTipRole).toString();
+    qunsetenv("TZ");
+    tzset();
+    // Markup in a name is shown as written: the tooltip escapes it.
+    QVERIFY2(tip.contains(QLatin1String("&lt;b&gt;Bold&lt;/b&gt; &amp; Co X&amp;Y")), qPrintable(tip));
+    for (const char *part : { "24 h high: 3,050.25 USD", "24 h low: 2,901.00 USD", "Market cap: 362,500,000,000 USD",
+             "24 h volume: unknown", "Updated by CoinGecko: 05/01/2024 06:04:56 PM" })
+        QVERIFY2(tip.contains(QLatin1String(part)), qPrintable(tip));
+    const QString plain = model.index(1, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(plain.contains(QLatin1String("24 h high: unknown"))
+            && plain.contains(QLatin1String("Updated by CoinGecko: unknown")),
+        qPrintable(plain));
 }
 
 void TestWatchlistPanel::noticeIsPlainTextOnScreen()
