@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -89,11 +90,13 @@ struct Scene
     }
 };
 
-// One scene for all: finding its width draws the lines at every width tried.
+// One scene for all (finding its width draws the lines at every width tried), ended by main before the application.
+std::unique_ptr<Scene> g_scene;
 Scene &theScene()
 {
-    static Scene scene;
-    return scene;
+    if (!g_scene)
+        g_scene = std::make_unique<Scene>();
+    return *g_scene;
 }
 
 void BM_WatchlistRepaint(benchmark::State &state)
@@ -143,6 +146,7 @@ int main(int argc, char **argv)
     if (!reporter.seconds.count("BM_WatchlistRepaint") || !reporter.seconds.count("BM_WatchlistNewReplyPaint")
         || !reporter.seconds.count("BM_BareFill")) {
         std::fprintf(stderr, "bench_watchlist: a benchmark did not run (filtered out?): no figure to give\n");
+        g_scene.reset();
         return 1;
     }
     const double repaint = ms("BM_WatchlistRepaint");
@@ -153,6 +157,7 @@ int main(int argc, char **argv)
         scene.panel.width(), scene.panel.height(), kRatio, ms("BM_BareFill"));
     std::printf("a new reply and the paint after it (every row's texts laid out, every line drawn anew): %.2f ms CPU\n",
         ms("BM_WatchlistNewReplyPaint"));
+    g_scene.reset();
     benchmark::Shutdown();
     return 0;
 }
