@@ -243,8 +243,9 @@ void WatchlistDelegate::paintCoin(
     const QFontMetrics nameMetrics(nameFont);
     const int symbolWidth = s.symbol.isEmpty() ? 0 : texts.widths[0];
     const int nameWidth = charted ? texts.boldNameWidth : texts.nameWidth;
-    // The symbol stays as long as a few letters of the name fit beside it; the name gives way first.
-    const bool withSymbol = !s.symbol.isEmpty() && available - symbolWidth >= fm.averageCharWidth() * 4;
+    // The symbol shows where the whole name fits beside it; a narrower cell gives the name its room (the row's
+    // tooltip and its sentence still name the symbol).
+    const bool withSymbol = !s.symbol.isEmpty() && nameWidth + symbolWidth <= available;
     const int nameRoom = withSymbol ? std::min(nameWidth, available - symbolWidth) : available;
     const int room = nameWidth <= nameRoom ? -1 : nameRoom;
     if (texts.name.text().isNull() || texts.nameRoom != room || texts.boldName != charted) {
