@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -121,13 +122,61 @@ QStaticText staticText(const QString &text)
     return st;
 }
 
-/// Draws a laid-out text in the rectangle's height, from x.
-void drawAt(QPainter *painter, qreal x, const QRect &rect, const QStaticText &text, const QFontMetrics &fm)
-{
-    painter->drawStaticText(QPointF(x, rect.top() + (rect.height() - fm.height()) / 2), text);
-}
+// The room a text's picture keeps around it for glyphs that reach beyond their advance.
+constexpr int PictureMargin = 2;
 
 } // namespace
+
+/// Draws a laid-out text in the painter's font and the colour, in the rectangle's height from x: from its picture where
+/// the painter lands on the device's pixels one to one (the window, a picture of the panel), made anew for another
+/// colour or scale; as text anywhere else.
+void WatchlistDelegate::drawAt(QPainter *painter, qreal x, const QRect &rect, const QStaticText &text,
+    TextPicture &picture, const QColor &colour, const QFontMetrics &fm)
+{
+    const QPointF at(x, rect.top() + (rect.height() - fm.height()) / 2);
+    const QTransform device = painter->deviceTransform();
+    const qreal ratio = device.m11();
+    const QPointF corner = at - QPointF(PictureMargin, PictureMargin);
+    const QPointF onDevice = device.map(corner);
+    const bool exact = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster
+        && device.type() <= QTransform::TxScale && ratio > 0 && ratio == device.m22()
+        && onDevice == QPointF(onDevice.toPoint());
+    if (!exact) {
+        painter->setPen(colour);
+        painter->drawStaticText(at, text);
+        return;
+    }
+    if (!picture.made || picture.colour != colour.rgba() || picture.ratio != ratio) {
+        const QSize size = text.size().toSize() + QSize(2 * PictureMargin + 1, 2 * PictureMargin + 1);
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setFont(painter->font());
+        p.setPen(colour);
+        p.drawStaticText(QPointF(PictureMargin, PictureMargin), text);
+        p.end();
+        // Only the rows that hold ink: a blend costs by the pixel, and a line of figures is mostly the space above
+        // and below them.
+        const auto inked = [&image](int y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            return std::any_of(line, line + image.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; });
+        };
+        int top = 0, bottom = image.height() - 1;
+        while (top <= bottom && !inked(top))
+            ++top;
+        while (bottom >= top && !inked(bottom))
+            --bottom;
+        picture.offset = top;
+        picture.image = top <= bottom ? image.copy(0, top, image.width(), bottom - top + 1) : QImage();
+        picture.image.setDevicePixelRatio(ratio);
+        picture.colour = colour.rgba();
+        picture.ratio = ratio;
+        picture.made = true;
+    }
+    if (!picture.image.isNull())
+        painter->drawImage(corner + QPointF(0, picture.offset / ratio), picture.image);
+}
 
 WatchlistDelegate::RowTexts &WatchlistDelegate::textsOf(int row, const QFont &font) const
 {
@@ -209,10 +258,10 @@ void WatchlistDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             const int sign = s.signs[size_t(c - column(WatchlistColumn::Change1h))];
             colour = sign > 0 ? look.rising : sign < 0 ? look.falling : text;
         }
-        const RowTexts &texts = textsOf(row, option.font);
-        painter->setPen(colour);
+        RowTexts &texts = textsOf(row, option.font);
         // Right-aligned and whole: the panel gives the column the width of its widest text.
-        drawAt(painter, inner.right() + 1 - texts.widths[size_t(c)], option.rect, texts.cells[size_t(c)], fm);
+        drawAt(painter, inner.right() + 1 - texts.widths[size_t(c)], option.rect, texts.cells[size_t(c)],
+            texts.cellPictures[size_t(c)], colour, fm);
     }
 }
 
@@ -251,17 +300,16 @@ void WatchlistDelegate::paintCoin(
     if (texts.name.text().isNull() || texts.nameRoom != room || texts.boldName != charted) {
         const QString name = room < 0 ? s.name : nameMetrics.elidedText(s.name, Qt::ElideRight, room);
         texts.name = staticText(name);
+        texts.namePicture = TextPicture();
         texts.shownNameWidth = room < 0 ? nameWidth : nameMetrics.horizontalAdvance(name);
         texts.nameRoom = room;
         texts.boldName = charted;
     }
     painter->setFont(nameFont);
-    painter->setPen(text);
-    drawAt(painter, x, rect, texts.name, nameMetrics);
+    drawAt(painter, x, rect, texts.name, texts.namePicture, text, nameMetrics);
     if (withSymbol) {
         painter->setFont(font);
-        painter->setPen(secondary);
-        drawAt(painter, x + texts.shownNameWidth, rect, texts.symbol, fm);
+        drawAt(painter, x + texts.shownNameWidth, rect, texts.symbol, texts.symbolPicture, secondary, fm);
     }
 }
 

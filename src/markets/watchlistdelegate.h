@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QStaticText>
 #include <QStyledItemDelegate>
@@ -52,11 +53,23 @@ private:
         WatchlistColours colours;
     };
     const WatchlistColours &colours(const QPalette &palette) const;
-    /// A row's texts laid out once (QStaticText), so that a repaint only draws their glyphs.
+    /// A text as a picture, made when first drawn in a colour at a scale: a repaint then blends the picture instead of
+    /// the text's glyphs one by one, which was most of its cost.
+    struct TextPicture
+    {
+        bool made = false;
+        QImage image; ///< the rows of device pixels that hold ink (null: none)
+        int offset = 0; ///< the device pixel row of the picture the image starts at
+        QRgb colour = 0;
+        qreal ratio = 0;
+    };
+    /// A row's texts laid out once (QStaticText), and their pictures.
     struct RowTexts
     {
         bool made = false;
         std::array<QStaticText, WatchlistColumnCount> cells;
+        std::array<TextPicture, WatchlistColumnCount> cellPictures;
+        TextPicture namePicture, symbolPicture;
         std::array<int, WatchlistColumnCount> widths {}; ///< the cells' texts' widths; [0]: the symbol's
         QStaticText name, symbol;
         int nameWidth = 0, boldNameWidth = 0; ///< the whole name's width, plain and bold
@@ -65,6 +78,8 @@ private:
         bool boldName = false;
     };
     RowTexts &textsOf(int row, const QFont &font) const;
+    static void drawAt(QPainter *painter, qreal x, const QRect &rect, const QStaticText &text, TextPicture &picture,
+        const QColor &colour, const QFontMetrics &fm);
     void paintCoin(
         QPainter *painter, const QRect &rect, int row, const QColor &text, const QColor &secondary, bool charted) const;
     void paintSparkline(QPainter *painter, const QRect &rect, int row, const QColor &colour) const;
